@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The message of every command that cannot reach the archive. The line breaks are a line
+// feed followed by a carriage return, twice, as the program has always written them.
+inline const QString kAccessMessage = QStringLiteral(
+    "Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\r"
+    "Accertarsi di possedere i privilegi di scrittura nella cartella di installazione del "
+    "programma.");

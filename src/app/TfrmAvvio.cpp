@@ -1,0 +1,66 @@
+#include "app/TfrmAvvio.h"
+
+#include "app/Application.h"
+#include "app/TfrmSplash.h"
+#include "card/TfrmMagazzino.h"
+#include "help/HelpTopics.h"
+#include "help/TMisc.h"
+#include "help/TfrmGuida.h"
+#include "help/TfrmInfo.h"
+#include "lists/TfrmMenuRiepilogo.h"
+
+TfrmAvvio::TfrmAvvio(Application& app)
+    : Window(app, QStringLiteral("frmAvvio"), QStringLiteral(" Stockaro")) {
+    for (ui::Image* i :
+         {&imgTitolo, &imgLogo, &imgSottotitolo, &imgInfo, &imgGuida, &imgMagazzino, &btnMagazzino,
+          &imgInventario, &btnInventario, &imgCopyright, &imgSito, &imgEsci})
+        add(*i);
+    imgMagazzino.onClick = btnMagazzino.onClick = [this] { imgMagazzinoClick(); };
+    imgInventario.onClick = btnInventario.onClick = [this] { imgInventarioClick(); };
+    imgInfo.onClick = [this] { imgInfoClick(); };
+    imgGuida.onClick = [this] { imgGuidaClick(); };
+    imgCopyright.onClick = [this] { imgCopyrightClick(); };
+    imgSito.onClick = [this] { imgSitoClick(); };
+    imgEsci.onClick = [this] { imgEsciClick(); };
+    onClose = [this] { FormClose(); };
+}
+
+void TfrmAvvio::imgMagazzinoClick() {
+    app().frmMagazzino().show();
+    hide();
+}
+
+void TfrmAvvio::imgInventarioClick() {
+    app().frmMenuRiepilogo().show();
+    hide();
+}
+
+void TfrmAvvio::imgInfoClick() {
+    TfrmInfo info(app());
+    desktop().showModal(info);
+}
+
+void TfrmAvvio::imgGuidaClick() {
+    TfrmGuida guida(app());
+    guida.showTopic(OverviewTopic());
+    desktop().showModal(guida);
+}
+
+void TfrmAvvio::imgCopyrightClick() {
+    TfrmSplash splash(app());
+    desktop().showModal(splash);
+}
+
+void TfrmAvvio::imgSitoClick() {
+    TMisc::Open(desktop(), MakerWebSite());
+}
+
+void TfrmAvvio::imgEsciClick() {
+    desktop().terminate();
+}
+
+// Closing the start screen ends the program at once, without a question; the hidden
+// windows go with it.
+void TfrmAvvio::FormClose() {
+    desktop().terminate();
+}

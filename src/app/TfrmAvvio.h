@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/Window.h"
+
+// The start screen: the two working areas (product cards and inventory), help, about,
+// the maker's page and the way out.
+class TfrmAvvio : public Window {
+public:
+    explicit TfrmAvvio(Application& app);
+
+    ui::Image imgTitolo{"imgTitolo"}, imgLogo{"imgLogo"},
+        imgSottotitolo{"imgSottotitolo",
+                       QStringLiteral("Software per registrare i prodotti in magazzino e ottenere "
+                                      "l'inventario della merce in giacenza.")};
+    ui::Image imgMagazzino{"imgMagazzino"}, btnMagazzino{"btnMagazzino", "REGISTRA PRODOTTI"};
+    ui::Image imgInventario{"imgInventario"},
+        btnInventario{"btnInventario", "VISUALIZZA INVENTARIO"};
+    ui::Image imgInfo{"imgInfo"}, imgGuida{"imgGuida"}, imgCopyright{"imgCopyright"},
+        imgEsci{"imgEsci"};
+    ui::Image imgSito{"imgSito"};
+
+    void imgMagazzinoClick();
+    void imgInventarioClick();
+    void imgInfoClick();
+    void imgGuidaClick();
+    void imgCopyrightClick();
+    void imgSitoClick();
+    void imgEsciClick();
+    void FormClose();
+};

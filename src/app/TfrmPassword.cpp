@@ -1,0 +1,4 @@
+#include "app/TfrmPassword.h"
+
+TfrmPassword::TfrmPassword(Application& app)
+    : Window(app, QStringLiteral("frmPassword"), QStringLiteral(" Stockaro - Autenticazione")) {}

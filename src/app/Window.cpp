@@ -1,0 +1,7 @@
+#include "app/Window.h"
+
+#include "app/Application.h"
+
+ui::Desktop& Window::desktop() const {
+    return app_.desktop();
+}

@@ -1,0 +1,211 @@
+#include "archive/ArchiveFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace archive {
+
+// readMany reads straight into the vector's storage.
+static_assert(sizeof(recordtype) == kRecordSize);
+static_assert(std::is_trivially_copyable_v<recordtype>);
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const QString& path, int error) {
+    throw ArchiveError(what + " " + path.toStdString() + ": " + std::strerror(error));
+}
+
+// An advisory lock on the whole file, held by this open file description (not by the
+// process), so that two ArchiveFile objects in one process exclude each other too.
+// Released when the guard goes out of scope.
+class FileLock {
+public:
+    FileLock(int fd, short type, const QString& path) : fd_(fd) {
+        struct flock lock = {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 0; // up to the end, however far the file grows
+        for (;;) {
+            if (::fcntl(fd_, F_OFD_SETLKW, &lock) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno == EINTR) continue;
+            // A file system without locks (some network shares, some USB sticks): the
+            // archive must still work there, only without protection between copies.
+            if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return;
+            Fail("cannot lock", path, errno);
+        }
+    }
+    ~FileLock() {
+        if (!held_) return;
+        struct flock lock = {};
+        lock.l_type = F_UNLCK;
+        lock.l_whence = SEEK_SET;
+        ::fcntl(fd_, F_OFD_SETLK, &lock);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+// Reads until count bytes or the end of the file; returns how many were read.
+qint64 ReadAt(int fd, char* buffer, qint64 count, qint64 offset, const QString& path) {
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, buffer + done, count - done, offset + done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail("cannot read", path, errno);
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
+void WriteAt(int fd, const char* buffer, qint64 count, qint64 offset, const QString& path) {
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd, buffer + done, count - done, offset + done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail("cannot write", path, errno);
+        }
+        if (n == 0) Fail("cannot write", path, EIO);
+        done += n;
+    }
+    // The card is reported as saved only once it is on the disk. EINVAL only says that the
+    // file (a device, say) has nothing to flush.
+    if (::fsync(fd) != 0 && errno != EINVAL) Fail("cannot flush", path, errno);
+}
+
+void RequireOpen(int fd, const QString& path) {
+    if (fd < 0) throw ArchiveError("archive not open: " + path.toStdString());
+}
+
+// The byte offset of a record index; an index no file can reach is an error, not an overflow.
+qint64 OffsetOf(qint64 index, const QString& path) {
+    if (index > std::numeric_limits<qint64>::max() / kRecordSize - 1)
+        throw ArchiveError("record index out of range in " + path.toStdString());
+    return index * kRecordSize;
+}
+
+qint64 RecordsIn(int fd, const QString& path) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) Fail("cannot measure", path, errno);
+    return qint64(st.st_size) / kRecordSize;
+}
+
+} // namespace
+
+QString ArchiveFile::pathIn(const QString& folder) {
+    if (folder.isEmpty()) return kFileName;
+    if (folder.endsWith(QLatin1Char('/'))) return folder + kFileName;
+    return folder + QLatin1Char('/') + kFileName;
+}
+
+ArchiveFile::ArchiveFile(QString path) : path_(std::move(path)) {}
+
+ArchiveFile::~ArchiveFile() {
+    close();
+}
+
+void ArchiveFile::open() {
+    close();
+    const QByteArray native = QFile::encodeName(path_);
+    int fd;
+    do {
+        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Fail("cannot open", path_, errno);
+    fd_ = fd;
+    pos_ = 0;
+}
+
+void ArchiveFile::close() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+qint64 ArchiveFile::count() const {
+    RequireOpen(fd_, path_);
+    return RecordsIn(fd_, path_);
+}
+
+void ArchiveFile::seek(qint64 index) {
+    RequireOpen(fd_, path_);
+    if (index < 0) throw ArchiveError("negative record index in " + path_.toStdString());
+    pos_ = index;
+}
+
+void ArchiveFile::read(recordtype& record) {
+    RequireOpen(fd_, path_);
+    recordtype buffer;
+    {
+        FileLock lock(fd_, F_RDLCK, path_);
+        const qint64 n = ReadAt(fd_, reinterpret_cast<char*>(buffer.data()), kRecordSize,
+                                OffsetOf(pos_, path_), path_);
+        if (n != kRecordSize)
+            throw ArchiveError("no record " + std::to_string(pos_ + 1) + " in " +
+                               path_.toStdString());
+    }
+    record = buffer;
+    ++pos_;
+}
+
+int ArchiveFile::readMany(std::vector<recordtype>& out, int maxRecords) {
+    RequireOpen(fd_, path_);
+    out.clear();
+    if (maxRecords <= 0) return 0;
+    FileLock lock(fd_, F_RDLCK, path_);
+    const qint64 available = RecordsIn(fd_, path_) - pos_;
+    if (available <= 0) return 0;
+    const qint64 wanted = std::min<qint64>(available, maxRecords);
+    out.resize(wanted);
+    const qint64 got = ReadAt(fd_, reinterpret_cast<char*>(out.data()), wanted * kRecordSize,
+                              OffsetOf(pos_, path_), path_);
+    // Only whole records count; the file never shrinks, but a short read must not hand out
+    // a record half made of zeros.
+    const qint64 whole = got / kRecordSize;
+    out.resize(whole);
+    pos_ += whole;
+    return int(whole);
+}
+
+void ArchiveFile::write(const recordtype& record) {
+    RequireOpen(fd_, path_);
+    FileLock lock(fd_, F_WRLCK, path_);
+    WriteAt(fd_, reinterpret_cast<const char*>(record.data()), kRecordSize, OffsetOf(pos_, path_),
+            path_);
+    ++pos_;
+}
+
+qint64 ArchiveFile::append(const recordtype& record) {
+    RequireOpen(fd_, path_);
+    FileLock lock(fd_, F_WRLCK, path_);
+    // The end is found under the lock: another copy appending at the same moment waits for
+    // this write and then sees it. A trailing fragment is not a card and is overwritten.
+    const qint64 records = RecordsIn(fd_, path_);
+    WriteAt(fd_, reinterpret_cast<const char*>(record.data()), kRecordSize,
+            OffsetOf(records, path_), path_);
+    pos_ = records + 1;
+    return records + 1;
+}
+
+} // namespace archive

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "archive/Record.h"
+
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+namespace archive {
+
+// Any failure to open, create, read or write the archive. The commands catch it in their
+// guarded block and show their own message; what() is for the developer only.
+class ArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "Magazzino.pro": a plain sequence of 4950-byte records, no header. A command opens it,
+// runs one read or write pattern and closes it again; nothing keeps it open in between.
+//
+// Several copies of the program may share the file (a network folder, a USB stick). Each
+// write holds an exclusive advisory lock on the file for its own length and is flushed to
+// disk before it returns; each read holds a shared one. An append finds the end of the
+// file under the lock, so two copies appending at once get two different slots.
+class ArchiveFile {
+public:
+    static inline const QString kFileName = QStringLiteral("Magazzino.pro");
+
+    // The archive path inside a program folder (with or without a trailing separator).
+    static QString pathIn(const QString& folder);
+
+    explicit ArchiveFile(QString path);
+    ~ArchiveFile(); // closes
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+    // Opens the file for reading and writing, creating it empty when it is missing.
+    // Position: record index 0.
+    void open();
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Whole records in the file: its size divided by 4950. A trailing fragment shorter
+    // than a record is not a card.
+    qint64 count() const;
+
+    // Moves to record index (0-based; index i is slot i + 1). A negative index fails.
+    void seek(qint64 index);
+    // Index of the next record: after a read or write, the slot just transferred.
+    qint64 position() const { return pos_; }
+    bool atEnd() const { return pos_ >= count(); }
+
+    // Reads the record at the position and advances; at or past the end it fails.
+    void read(recordtype& record);
+    // Reads up to maxRecords whole records from the position into out (replacing its
+    // contents) under one lock, and advances past them. Returns how many were read;
+    // 0 at the end. For the passes over the whole archive.
+    int readMany(std::vector<recordtype>& out, int maxRecords);
+
+    // Writes the record at the position (appending when the position is the end) and
+    // advances.
+    void write(const recordtype& record);
+    // Writes the record as a new slot after the last whole record, found under the lock.
+    // Returns the new slot number; the position is then past it.
+    qint64 append(const recordtype& record);
+
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    qint64 pos_ = 0;
+};
+
+} // namespace archive

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace archive {
+
+// The 28 fields of a product card, in record order.
+enum class Field : int {
+    varCodice,
+    varTipologia,
+    varMarca,
+    varModello,
+    varAccessori,
+    varDescrizione,
+    varFornitore,
+    varRecapiti,
+    varData,
+    varCosto,
+    varValore,
+    varDocumento,
+    varOrdine,
+    varPrezzo,
+    varPercIva,
+    varPrezzo_con_Iva,
+    varCollocazione,
+    varGiacenza,
+    varSottoscorta,
+    varNote,
+    varFile01,
+    varFile02,
+    varFile03,
+    varDesc01,
+    varDesc02,
+    varDesc03,
+    varCartella,
+    varCartellaDesc,
+};
+
+constexpr int kFieldCount = 28;
+constexpr int kRecordSize = 4950;
+
+struct FieldInfo {
+    Field field;
+    const char* name; // "varCodice" ...
+    int width;        // characters the field can hold
+    int offset;       // of its length byte within the record
+};
+
+// The layout of every field, in record order (index = static_cast<int>(field)).
+const std::array<FieldInfo, kFieldCount>& Fields();
+inline const FieldInfo& Info(Field f) {
+    return Fields()[static_cast<int>(f)];
+}
+
+// One archive record: 28 length-prefixed Windows-1252 texts, 4950 bytes, no padding.
+class recordtype {
+public:
+    recordtype(); // every byte zero: every field empty
+
+    // The field's text: the length byte (never more than the width) decoded from
+    // Windows-1252. Not trimmed: the readers trim where they show it.
+    QString get(Field f) const;
+
+    // Stores a control's text: trimmed of blanks and control characters at both ends,
+    // encoded, cut to the field's width. The bytes after the text are zeroed, so a
+    // reused slot keeps nothing of the text it held before.
+    void set(Field f, const QString& text);
+
+    const std::array<std::uint8_t, kRecordSize>& bytes() const { return bytes_; }
+    std::uint8_t* data() { return bytes_.data(); }
+    const std::uint8_t* data() const { return bytes_.data(); }
+
+    // The record Delete writes into a slot.
+    static recordtype blankCard();
+
+private:
+    std::array<std::uint8_t, kRecordSize> bytes_;
+};
+
+// Texts of the blank card left by Delete.
+inline const QString kBlankCode = QStringLiteral("SCHEDA VUOTA");
+inline const QString kBlankNote = QStringLiteral("Scheda disponibile per registrare nuovi dati.");
+
+} // namespace archive

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "archive/Record.h"
+#include "ui/Keys.h"
+
+#include <QString>
+
+// The entry rules of the card's boxes, as functions of text and key, free of any window.
+namespace card {
+
+enum class BoxKind { Text, Whole, Money };
+
+// One edit box of the card: its record field, kind, width and label caption.
+struct BoxSpec {
+    const char* name;
+    archive::Field field;
+    BoxKind kind;
+    int width;
+    const char* caption;
+};
+
+// The twenty boxes in tab order; Enter moves along this ring, from the last back to the
+// first.
+constexpr int kBoxCount = 20;
+const BoxSpec& Box(int index);
+int NextBox(int index);
+
+// The text a numeric box shows on a blank card ("0" or "0,00"); empty for text boxes.
+QString ZeroText(BoxKind kind);
+
+// No box keeps more characters than its field stores: the first `width` are kept.
+QString CapLength(const QString& text, int width);
+
+// The key filter of a numeric box for a key other than Enter. Backspace, Delete, Left
+// and Right act normally; otherwise only a digit (or the comma in a money box) may be
+// typed and any other key is discarded (key and character set to zero). Returns true
+// when the box must be emptied before the key takes effect: its text, not blank, has
+// grown past 15 characters.
+bool NumericKeyDown(BoxKind kind, ui::Key& key, QChar& keyChar, const QString& text);
+
+// The text a box is left with when the focus leaves it.
+QString ExitText(BoxKind kind, int width, const QString& text);
+
+} // namespace card

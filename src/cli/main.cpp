@@ -1,0 +1,175 @@
+// stockaro-cli: the windows' own logic driven from the command line, for scripts and
+// checks. It shows no window: messages go to standard error.
+
+#include "app/Application.h"
+#include "app/Messages.h"
+#include "app/ProgramFolder.h"
+#include "archive/ArchiveFile.h"
+#include "archive/Record.h"
+#include "card/TfrmMagazzino.h"
+#include "ui/Desktop.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QString>
+
+#include <cstdio>
+
+namespace {
+
+const char* const kUsage =
+    "Uso: stockaro-cli [--cartella CARTELLA] COMANDO\n"
+    "\n"
+    "Comandi:\n"
+    "  conta       stampa il numero di schede dell'archivio\n"
+    "  scheda N    stampa la scheda numero N (1 = la prima) come oggetto JSON\n"
+    "  aiuto       mostra questo testo\n"
+    "\n"
+    "--cartella sceglie la cartella del programma, che contiene l'archivio\n"
+    "Magazzino.pro; senza, vale la cartella dell'eseguibile.\n"
+    "\n"
+    "Codici di uscita: 0 riuscito, 1 archivio non accessibile o scheda inesistente,\n"
+    "2 uso errato.\n";
+
+void printErr(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+void printOut(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+int usageError(const QString& why) {
+    printErr(why);
+    printErr(QStringLiteral("Usare \"stockaro-cli aiuto\" per l'elenco dei comandi."));
+    return 2;
+}
+
+// Messages keep their exact characters in the windows; on a terminal the line-break
+// pairs become plain line breaks.
+QString forTerminal(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    return text;
+}
+
+class TerminalDesktop : public ui::Desktop {
+public:
+    void message(const QString& text) override { printErr(forTerminal(text)); }
+    bool confirm(const QString& text) override {
+        printErr(forTerminal(text));
+        return false;
+    }
+    void open(const QString&) override {}
+    void showModal(ui::Form& form) override { form.close(); }
+    void terminate() override {}
+};
+
+QString jsonString(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+int count(Application& app) {
+    try {
+        archive::ArchiveFile file(app.archivePath());
+        file.open();
+        printOut(QString::number(file.count()));
+        return 0;
+    } catch (const std::exception&) {
+        app.desktop().message(kAccessMessage);
+        return 1;
+    }
+}
+
+int showCard(Application& app, const QString& number) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    if (!digits.match(number).hasMatch() || number.toLongLong() < 1)
+        return usageError(
+            QStringLiteral("Il numero della scheda deve essere un intero positivo: \"%1\".")
+                .arg(number));
+    const qint64 slot = number.toLongLong();
+
+    TfrmMagazzino& card = app.frmMagazzino();
+    card.show();
+    switch (card.showSlot(slot)) {
+    case TfrmMagazzino::SlotResult::Failed:
+        return 1;
+    case TfrmMagazzino::SlotResult::Missing:
+        printErr(QStringLiteral("La scheda %1 non esiste nell'archivio.").arg(slot));
+        return 1;
+    case TfrmMagazzino::SlotResult::Loaded:
+        break;
+    }
+
+    QStringList members;
+    for (const archive::FieldInfo& f : archive::Fields()) {
+        const ui::TextControl& c = card.fieldControl(f.field);
+        members << jsonString(c.name()) + QStringLiteral(": ") + jsonString(c.text());
+    }
+    members << jsonString(card.lblPosizione.name()) + QStringLiteral(": ") +
+                   jsonString(card.lblPosizione.text());
+    printOut(QStringLiteral("{\n  ") + members.join(QStringLiteral(",\n  ")) +
+             QStringLiteral("\n}"));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication qapp(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+
+    const FolderChoice choice = ChooseProgramFolder(args);
+    if (!choice.error.isEmpty()) return usageError(choice.error);
+    const QStringList& rest = choice.remaining;
+    if (rest.isEmpty()) return usageError(QStringLiteral("Manca il comando."));
+
+    const QString& command = rest.first();
+    if (command == QLatin1String("aiuto") || command == QLatin1String("--help") ||
+        command == QLatin1String("-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+
+    TerminalDesktop desktop;
+    Application app(desktop, choice.folder);
+    if (command == QLatin1String("conta")) {
+        if (rest.size() != 1)
+            return usageError(QStringLiteral("Il comando conta non vuole argomenti."));
+        return count(app);
+    }
+    if (command == QLatin1String("scheda")) {
+        if (rest.size() != 2)
+            return usageError(QStringLiteral("Il comando scheda vuole il numero della scheda."));
+        return showCard(app, rest[1]);
+    }
+    return usageError(QStringLiteral("Comando sconosciuto: \"%1\".").arg(command));
+}

@@ -1,0 +1,29 @@
+#include "help/TMisc.h"
+
+QString TMisc::Unquote(const QString& sCommand) {
+    if (sCommand.size() >= 2 && sCommand.startsWith(QLatin1Char('"')) &&
+        sCommand.endsWith(QLatin1Char('"')))
+        return sCommand.mid(1, sCommand.size() - 2);
+    return sCommand;
+}
+
+void TMisc::Open(ui::Desktop& desktop, const QString& sCommand) {
+    const QString target = Unquote(sCommand);
+    if (target.trimmed().isEmpty()) return;
+    desktop.open(target);
+}
+
+void BindLink(ui::Label& link, ui::Image& icon, std::function<void()> click,
+              std::function<void()> mouseDown, std::function<void()> mouseUp) {
+    link.setColor(kLinkColor);
+    link.onClick = icon.onClick = std::move(click);
+    link.onMouseDown = icon.onMouseDown = std::move(mouseDown);
+    link.onMouseUp = icon.onMouseUp = std::move(mouseUp);
+}
+
+QString MakerWebSite() {
+    return QStringLiteral(STOCKARO_WEB_SITE);
+}
+QString MakerMail() {
+    return QStringLiteral(STOCKARO_CONTACT_MAIL);
+}

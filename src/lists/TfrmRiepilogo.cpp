@@ -1,0 +1,5 @@
+#include "lists/TfrmRiepilogo.h"
+
+TfrmRiepilogo::TfrmRiepilogo(Application& app)
+    : Window(app, QStringLiteral("frmRiepilogo"),
+             QStringLiteral(" Stockaro - Visualizzazione Inventario")) {}

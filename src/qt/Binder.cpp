@@ -1,0 +1,169 @@
+#include "qt/Binder.h"
+
+#include "qt/Boundary.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace qtview {
+
+namespace {
+QColor Rgb(unsigned rgb) {
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+} // namespace
+
+Binder::Binder(ui::Form& form, QWidget* window) : form_(form), window_(window) {
+    const int id = form.changed.connect([this] {
+        window_->setWindowTitle(form_.caption());
+        if (window_->isVisible()) followFocus();
+    });
+    connections_.emplace_back(&form.changed, id);
+    window_->setWindowTitle(form_.caption());
+}
+
+Binder::~Binder() {
+    for (auto& [signal, id] : connections_)
+        signal->disconnect(id);
+}
+
+void Binder::watch(ui::Control& control, QWidget* widget, std::function<void()> sync) {
+    widgets_[&control] = widget;
+    sync();
+    connections_.emplace_back(&control.changed, control.changed.connect(std::move(sync)));
+}
+
+QWidget* Binder::widgetFor(const ui::Control* control) const {
+    const auto it = widgets_.find(control);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+void Binder::followFocus() {
+    QWidget* w = widgetFor(form_.focused());
+    if (w && !w->hasFocus() && w->isVisible()) w->setFocus(Qt::OtherFocusReason);
+}
+
+ModelLineEdit* Binder::edit(ui::Edit& model, QWidget* parent) {
+    auto* w = new ModelLineEdit(model, form_, parent);
+    watch(model, w, [w, &model] {
+        if (w->text() != model.text()) w->setText(model.text());
+        w->setReadOnly(model.readOnly());
+        w->setEchoMode(model.password() ? QLineEdit::Password : QLineEdit::Normal);
+        w->setEnabled(model.enabled());
+        w->setVisible(model.visible());
+    });
+    return w;
+}
+
+ModelButton* Binder::button(ui::Button& model, QWidget* parent) {
+    auto* w = new ModelButton(model, form_, parent);
+    watch(model, w, [w, &model] {
+        w->setText(model.caption());
+        w->setEnabled(model.enabled());
+        w->setVisible(model.visible());
+    });
+    return w;
+}
+
+ModelLabel* Binder::label(ui::Label& model, QWidget* parent) {
+    auto* w = new ModelLabel(model, parent);
+    const QPalette base = w->palette();
+    watch(model, w, [w, &model, base] {
+        w->setText(model.text());
+        QPalette pal = base;
+        if (model.color() != 0) pal.setColor(QPalette::WindowText, Rgb(model.color()));
+        w->setPalette(pal);
+        w->setVisible(model.visible());
+    });
+    return w;
+}
+
+CommandImage* Binder::image(ui::Image& model, const ImageLook& look, QWidget* parent) {
+    auto* w = new CommandImage(model, look, parent);
+    watch(model, w, [w, &model] {
+        w->setEnabled(model.enabled());
+        w->setVisible(model.visible());
+    });
+    return w;
+}
+
+// ----------------------------------------------------------------------------------------
+
+ScreenWindow::ScreenWindow(ui::Form& form) : form_(form), binder_(form, this) {
+    setObjectName(form.name());
+    spec_ = FindViewBuilder(form)(form, binder_, this);
+    if (spec_.size.isValid()) resize(spec_.size);
+    connection_ = form.changed.connect([this] { sync(); });
+    sync();
+}
+
+ScreenWindow::~ScreenWindow() {
+    form_.changed.disconnect(connection_);
+}
+
+void ScreenWindow::sync() {
+    if (form_.visible() && !isVisible()) {
+        if (spec_.maximized) {
+            // Without a window manager a maximised window keeps its own size: fill the
+            // screen ourselves.
+            if (const QScreen* s = screen()) setGeometry(s->availableGeometry());
+            showMaximized();
+        } else
+            show();
+        activateWindow();
+        raise();
+    } else if (!form_.visible() && isVisible()) {
+        hide();
+    }
+}
+
+void ScreenWindow::closeEvent(QCloseEvent* event) {
+    // The form decides what closing means (hand over to another screen, end the
+    // program); the widget only follows its visibility.
+    event->ignore();
+    Run([this] { form_.close(); });
+}
+
+void ScreenWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    binder_.followFocus();
+}
+
+// ----------------------------------------------------------------------------------------
+
+DialogWindow::DialogWindow(ui::Form& form, QWidget* parent)
+    : QDialog(parent), form_(form), binder_(form, this) {
+    setObjectName(form.name());
+    // No buttons in the title bar: the dialog is left through its own buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    const WindowSpec spec = FindViewBuilder(form)(form, binder_, this);
+    if (spec.size.isValid()) setFixedSize(spec.size);
+    connection_ = form.changed.connect([this] {
+        if (!form_.visible() && isVisible()) done(0);
+    });
+}
+
+DialogWindow::~DialogWindow() {
+    form_.changed.disconnect(connection_);
+}
+
+void DialogWindow::reject() {
+    Run([this] { form_.close(); });
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    Run([this] { form_.close(); });
+}
+
+void DialogWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    binder_.followFocus();
+}
+
+} // namespace qtview

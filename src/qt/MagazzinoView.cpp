@@ -1,0 +1,180 @@
+// The card window: four shaded sections of boxes, the command column, the navigation
+// strip and the status line, on a content panel centred in the maximised window.
+
+#include "card/TfrmMagazzino.h"
+#include "qt/Views.h"
+
+#include <QLabel>
+
+namespace qtview {
+
+namespace {
+
+constexpr int kRowStep = 42;
+constexpr int kFirstRow = 64;
+const QColor kSection(0xE3, 0xEE, 0xF9);
+const QColor kStatus(0x4F, 0x5D, 0x8A);
+
+struct Layout {
+    TfrmMagazzino& f;
+    Binder& b;
+    std::function<void()> surfaceMove;
+
+    Surface* section(QWidget* panel, QRect geometry, const QString& title, const QString& picture) {
+        auto* s = new Surface(panel, surfaceMove);
+        s->setObjectName(QStringLiteral("shpSezione"));
+        s->setFill(kSection, 10);
+        s->setGeometry(geometry);
+        auto* pic = new QLabel(s);
+        pic->setPixmap(QIcon(Picture(picture)).pixmap(48, 48));
+        pic->setGeometry(10, 8, 48, 48);
+        auto* caption = new QLabel(title, s);
+        caption->setFont(UiFont(QStringLiteral("Verdana"), 16, true));
+        caption->setStyleSheet(QStringLiteral("color: #1F5FA8;"));
+        caption->setGeometry(68, 18, geometry.width() - 80, 24);
+        return s;
+    }
+
+    // A caption above its box; returns the box.
+    ModelLineEdit* field(QWidget* section, ui::Edit& box, const char* caption, int row,
+                         int width = 376) {
+        const int y = kFirstRow + row * kRowStep;
+        auto* l = new QLabel(QString::fromUtf8(caption), section);
+        l->setFont(UiFont(QStringLiteral("Tahoma"), 13));
+        l->setGeometry(12, y - 2, 376, 17);
+        ModelLineEdit* e = b.edit(box, section);
+        e->setFont(UiFont(QStringLiteral("Tahoma"), 14));
+        e->setGeometry(12, y + 15, width, 25);
+        return e;
+    }
+
+    void after(QWidget* section, QWidget* box, const QString& text) {
+        auto* l = new QLabel(text, section);
+        l->setFont(UiFont(QStringLiteral("Tahoma"), 13));
+        l->move(box->geometry().right() + 8, box->geometry().top() + 4);
+        l->adjustSize();
+    }
+
+    ModelButton* button(QWidget* section, ui::Button& m, QWidget* box, int width) {
+        ModelButton* w = b.button(m, section);
+        w->setFont(UiFont(QStringLiteral("Tahoma"), 13, m.caption().size() == 1));
+        w->setGeometry(box->geometry().right() + 8, box->geometry().top() - 1, width, 27);
+        return w;
+    }
+};
+
+const char* CaptionOf(const TfrmMagazzino& f, const ui::Edit& box) {
+    for (int i = 0; i < card::kBoxCount; ++i)
+        if (&f.box(i) == &box) return card::Box(i).caption;
+    return "";
+}
+
+} // namespace
+
+WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
+    auto surfaceMove = [&f] {
+        if (f.onMouseMove) f.onMouseMove();
+    };
+    QWidget* p =
+        CentredPanel(window, Qt::white, QColor(0xBF, 0xD8, 0xEF), QSize(995, 692), surfaceMove);
+    p->setObjectName(QStringLiteral("panContainer"));
+    static_cast<Surface*>(p)->setFill(QColor(0xF9, 0xFB, 0xFE), 14);
+    Layout L{f, b, surfaceMove};
+
+    auto put = [&](QWidget* s, ui::Edit& box, int row, int width = 376) {
+        return L.field(s, box, CaptionOf(f, box), row, width);
+    };
+
+    Surface* s1 = L.section(p, QRect(12, 12, 400, 322), QStringLiteral("Identificazione articolo"),
+                            QStringLiteral("sez-identificazione"));
+    put(s1, f.txtCodice, 0);
+    put(s1, f.txtTipologia, 1);
+    put(s1, f.txtMarca, 2);
+    put(s1, f.txtModello, 3);
+    put(s1, f.txtDescrizione, 4);
+    put(s1, f.txtAccessori, 5);
+
+    Surface* s2 = L.section(p, QRect(12, 346, 400, 290), QStringLiteral("Fornitore e acquisto"),
+                            QStringLiteral("sez-fornitore"));
+    put(s2, f.txtFornitore, 0);
+    put(s2, f.txtRecapiti, 1);
+    put(s2, f.txtData, 2);
+    put(s2, f.txtDocumento, 3);
+    put(s2, f.txtOrdine, 4);
+
+    Surface* s3 = L.section(p, QRect(424, 12, 400, 390), QStringLiteral("Giacenza e prezzi"),
+                            QStringLiteral("sez-prezzi"));
+    QWidget* giacenza = put(s3, f.txtGiacenza, 0, 150);
+    ModelButton* plus = L.button(s3, f.btnAggiungi, giacenza, 34);
+    L.button(s3, f.btnSottrai, plus, 34)->move(plus->geometry().right() + 6, plus->y());
+    L.after(s3, put(s3, f.txtSottoscorta, 1, 150), QStringLiteral("pezzi rimasti."));
+    put(s3, f.txtCosto, 2, 150);
+    L.button(s3, f.btnValore, put(s3, f.txtValore, 3, 150), 200);
+    put(s3, f.txtPrezzo, 4, 150);
+    L.after(s3, put(s3, f.txtPercIva, 5, 50), QStringLiteral("%"));
+    L.button(s3, f.btnCalcola, put(s3, f.txtPrezzo_con_Iva, 6, 150), 200);
+
+    Surface* s4 = L.section(p, QRect(424, 414, 400, 222), QStringLiteral("Collocazione e note"),
+                            QStringLiteral("sez-collocazione"));
+    put(s4, f.txtCollocazione, 0);
+    put(s4, f.txtNote, 1);
+
+    // The command column, its decoration, and the navigation strip.
+    auto* column = new Surface(p, surfaceMove);
+    column->setObjectName(QStringLiteral("panControlli"));
+    column->setGeometry(836, 12, 148, 12 * 39);
+    int i = 0;
+    static const char* const icons[] = {"ico-nuovo",       "ico-duplica", "ico-salva",  "ico-trova",
+                                        "ico-stampa",      "ico-esporta", "ico-allega", "ico-web",
+                                        "ico-sottoscorta", "ico-elimina", "ico-guida",  "ico-esci"};
+    for (ui::Image* cmd : f.commandColumn()) {
+        ImageLook look;
+        look.bar = true;
+        look.icon = Picture(QString::fromLatin1(icons[i]));
+        look.fontSize = 11;
+        b.image(*cmd, look, column)->setGeometry(0, i * 39, 148, 32);
+        ++i;
+    }
+    auto* decoro = new Surface(p, surfaceMove);
+    decoro->setObjectName(QStringLiteral("shpDecoro"));
+    decoro->setGeometry(836, 488, 148, 120);
+    auto* imgDecoro = new QLabel(decoro);
+    imgDecoro->setPixmap(QIcon(Picture(QStringLiteral("decoro"))).pixmap(148, 120));
+    imgDecoro->setGeometry(0, 0, 148, 120);
+    imgDecoro->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* frecce = new Surface(p, surfaceMove);
+    frecce->setObjectName(QStringLiteral("shpFrecce"));
+    frecce->setFill(kSection, 8);
+    frecce->setGeometry(995 - 12 - 176, 644, 176, 40);
+    auto arrow = [&](ui::Image& m, const char* pic, int x) {
+        ImageLook look;
+        look.picture = Picture(QString::fromLatin1(pic));
+        b.image(m, look, frecce)->setGeometry(x, 6, 35, 28);
+    };
+    arrow(f.cmdPrimo, "nav-primo", 4);
+    arrow(f.cmdIndietro, "nav-indietro", 41);
+    ModelLabel* pos = b.label(f.lblPosizione, frecce);
+    pos->setFont(UiFont(QStringLiteral("Tahoma"), 15, true));
+    pos->setAlignment(Qt::AlignCenter);
+    pos->setGeometry(76, 6, 24, 28);
+    arrow(f.cmdAvanti, "nav-avanti", 100);
+    arrow(f.cmdUltimo, "nav-ultimo", 137);
+
+    auto* status = new Surface(p, surfaceMove);
+    status->setFill(kStatus, 8);
+    status->setGeometry(12, 648, 790, 32);
+    ModelLabel* info = b.label(f.panInfo, status);
+    info->setFont(UiFont(QStringLiteral("Tahoma"), 15));
+    info->setStyleSheet(QStringLiteral("color: white;"));
+    info->setGeometry(12, 0, 770, 32);
+
+    // The hidden labels that carry the attachments are never shown.
+    for (ui::Label* l : {&f.lblFile01, &f.lblFile02, &f.lblFile03, &f.lblDesc01, &f.lblDesc02,
+                         &f.lblDesc03, &f.lblCartella, &f.lblCartellaDesc})
+        b.label(*l, p);
+
+    return {QSize(1016, 713), true};
+}
+
+} // namespace qtview

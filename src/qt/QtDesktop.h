@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/Desktop.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class Application;
+
+namespace qtview {
+
+class ScreenWindow;
+
+// The desktop behind the windows' logic: real message boxes, the desktop's opening of
+// files and links, modal dialogs, and the screens the user moves between.
+class QtDesktop : public ui::Desktop {
+public:
+    QtDesktop();
+    ~QtDesktop() override;
+
+    void message(const QString& text) override;
+    bool confirm(const QString& text) override;
+    void open(const QString& target) override;
+    void showModal(ui::Form& form) override;
+    void terminate() override;
+
+    // Creates the windows of the five screens; each then shows and hides as its form says.
+    void attach(Application& app);
+
+    // How a message text is shown: its line-break pairs become line breaks.
+    static QString displayText(const QString& text);
+    // What the desktop is asked to open for a target: a web, mail or file address as it
+    // stands, anything else as a local path.
+    static QUrl targetUrl(const QString& target);
+
+private:
+    std::vector<std::unique_ptr<ScreenWindow>> screens_;
+};
+
+} // namespace qtview

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "qt/Binder.h"
+
+class TfrmAvvio;
+class TfrmSplash;
+class TfrmInfo;
+class TfrmGuida;
+class TfrmMagazzino;
+class TfrmMenuRiepilogo;
+
+namespace qtview {
+
+// One builder per window: layout and binding only; every rule stays in the window's logic.
+WindowSpec BuildAvvio(TfrmAvvio& form, Binder& b, QWidget* window);
+WindowSpec BuildSplash(TfrmSplash& form, Binder& b, QWidget* window);
+WindowSpec BuildInfo(TfrmInfo& form, Binder& b, QWidget* window);
+WindowSpec BuildGuida(TfrmGuida& form, Binder& b, QWidget* window);
+WindowSpec BuildMagazzino(TfrmMagazzino& form, Binder& b, QWidget* window);
+WindowSpec BuildMenuRiepilogo(TfrmMenuRiepilogo& form, Binder& b, QWidget* window);
+// A plain layout of a form's controls, one under the other.
+WindowSpec BuildGeneric(ui::Form& form, Binder& b, QWidget* window);
+
+// Shared pieces of the layouts.
+QFont UiFont(const QString& family, int pixelSize, bool bold = false);
+// The maximised screens: a gradient filling the window and a content panel of the
+// designed size centred in it. Returns the panel.
+QWidget* CentredPanel(QWidget* window, QColor top, QColor bottom, QSize panelSize,
+                      std::function<void()> onBackgroundMove = {});
+// A resource path of one of the program's pictures.
+QString Picture(const QString& name);
+
+} // namespace qtview

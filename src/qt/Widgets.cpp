@@ -1,0 +1,286 @@
+#include "qt/Widgets.h"
+
+#include "qt/Boundary.h"
+
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+
+namespace qtview {
+
+ui::Key KeyCode(int qtKey) {
+    using namespace ui::keys;
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return Enter;
+    case Qt::Key_Backspace:
+        return Backspace;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return Tab;
+    case Qt::Key_Escape:
+        return Escape;
+    case Qt::Key_Space:
+        return Space;
+    case Qt::Key_PageUp:
+        return PageUp;
+    case Qt::Key_PageDown:
+        return PageDown;
+    case Qt::Key_End:
+        return End;
+    case Qt::Key_Home:
+        return Home;
+    case Qt::Key_Left:
+        return Left;
+    case Qt::Key_Up:
+        return Up;
+    case Qt::Key_Right:
+        return Right;
+    case Qt::Key_Down:
+        return Down;
+    case Qt::Key_Insert:
+        return Insert;
+    case Qt::Key_Delete:
+        return Delete;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    default:
+        break;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return static_cast<ui::Key>(F1 + (qtKey - Qt::Key_F1));
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+        return static_cast<ui::Key>(qtKey);
+    return 0; // a key that only types its character
+}
+
+QChar KeyChar(const QString& text, Qt::KeyboardModifiers modifiers) {
+    // Shortcuts type nothing; neither do keys whose text is a control character.
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) return {};
+    if (text.size() != 1 || text.at(0).unicode() < 0x20 || text.at(0).unicode() == 0x7F) return {};
+    return text.at(0);
+}
+
+// ----------------------------------------------------------------------------------------
+
+ModelLineEdit::ModelLineEdit(ui::Edit& model, ui::Form& form, QWidget* parent)
+    : QLineEdit(parent), model_(model), form_(form) {
+    setObjectName(model.name());
+    setText(model.text());
+    connect(this, &QLineEdit::textEdited, this,
+            [this](const QString& t) { Run([&] { model_.setText(t); }); });
+}
+
+void ModelLineEdit::keyPressEvent(QKeyEvent* event) {
+    ui::Key key = KeyCode(event->key());
+    QChar ch = KeyChar(event->text(), event->modifiers());
+    Run([&] { model_.keyDown(key, ch); });
+    if (key == 0 && ch.isNull()) {
+        event->accept(); // the rules discarded the key
+        return;
+    }
+    // Enter is fully handled by the rules (it moves the focus); a line edit would only
+    // pass it on to the window.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void ModelLineEdit::keyReleaseEvent(QKeyEvent* event) {
+    QLineEdit::keyReleaseEvent(event);
+    Run([&] { model_.keyUp(); });
+}
+
+void ModelLineEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    Run([&] { form_.setFocus(model_); });
+}
+
+// ----------------------------------------------------------------------------------------
+
+ModelButton::ModelButton(ui::Button& model, ui::Form& form, QWidget* parent)
+    : QPushButton(model.caption(), parent), model_(model), form_(form) {
+    setObjectName(model.name());
+    setMouseTracking(true);
+    connect(this, &QPushButton::pressed, this, [this] { Run([&] { model_.mouseDown(); }); });
+    connect(this, &QPushButton::clicked, this, [this] { Run([&] { model_.click(); }); });
+}
+
+void ModelButton::focusInEvent(QFocusEvent* event) {
+    QPushButton::focusInEvent(event);
+    Run([&] { form_.setFocus(model_); });
+}
+
+void ModelButton::mouseMoveEvent(QMouseEvent* event) {
+    QPushButton::mouseMoveEvent(event);
+    Run([&] { model_.mouseMove(); });
+}
+
+// ----------------------------------------------------------------------------------------
+
+ModelLabel::ModelLabel(ui::Label& model, QWidget* parent) : QLabel(parent), model_(model) {
+    setObjectName(model.name());
+    setMouseTracking(true);
+}
+
+void ModelLabel::makeLink() {
+    QFont f = font();
+    f.setUnderline(true);
+    setFont(f);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ModelLabel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    Run([&] { model_.mouseDown(); });
+}
+
+void ModelLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    Run([&] { model_.mouseUp(); });
+    if (rect().contains(event->position().toPoint())) Run([&] { model_.click(); });
+}
+
+void ModelLabel::mouseMoveEvent(QMouseEvent* event) {
+    QLabel::mouseMoveEvent(event);
+    Run([&] { model_.mouseMove(); });
+}
+
+// ----------------------------------------------------------------------------------------
+
+CommandImage::CommandImage(ui::Image& model, ImageLook look, QWidget* parent)
+    : QWidget(parent), model_(model), look_(std::move(look)) {
+    setObjectName(model.name());
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    if (model.onClick || model.onMouseDown) setCursor(Qt::PointingHandCursor);
+    if (!look_.picture.isEmpty()) picture_ = new QSvgRenderer(look_.picture, this);
+    if (!look_.icon.isEmpty()) icon_ = new QSvgRenderer(look_.icon, this);
+    if (look_.caption.isEmpty()) look_.caption = model.caption();
+    setToolTip(QString());
+}
+
+void CommandImage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (look_.bar) {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        QColor top(0x3A, 0x86, 0xD4), bottom(0x1F, 0x5F, 0xA8);
+        if (hover_) {
+            top = top.lighter(112);
+            bottom = bottom.lighter(112);
+        }
+        if (pressed_) std::swap(top, bottom);
+        g.setColorAt(0, top);
+        g.setColorAt(1, bottom);
+        QPainterPath path;
+        const qreal radius = r.height() / 2.5;
+        path.addRoundedRect(r, radius, radius);
+        p.fillPath(path, g);
+        p.setPen(QPen(QColor(0x17, 0x4A, 0x85), 1));
+        p.drawPath(path);
+
+        qreal x = r.left() + r.height() * 0.35;
+        if (icon_) {
+            const qreal s = r.height() * 0.7;
+            icon_->render(&p, QRectF(x, r.top() + (r.height() - s) / 2, s, s));
+            x += s + r.height() * 0.25;
+        }
+        const QRectF text(x, r.top(), r.right() - x - 6, r.height());
+        // A long caption gets a smaller font rather than being cut.
+        QFont f(QStringLiteral("Verdana"));
+        f.setBold(true);
+        int size = look_.fontSize + 3;
+        do {
+            f.setPixelSize(size);
+        } while (QFontMetricsF(f).horizontalAdvance(look_.caption) > text.width() && --size > 8);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(text, (icon_ ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter,
+                   look_.caption);
+        return;
+    }
+    if (picture_) {
+        QRectF target = rect();
+        if (pressed_) target.translate(1, 1);
+        picture_->render(&p, target);
+    }
+}
+
+void CommandImage::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    update();
+    Run([&] { model_.mouseDown(); });
+}
+
+void CommandImage::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = false;
+    update();
+    Run([&] { model_.mouseUp(); });
+    if (rect().contains(event->position().toPoint())) Run([&] { model_.click(); });
+}
+
+void CommandImage::mouseMoveEvent(QMouseEvent*) {
+    Run([&] { model_.mouseMove(); });
+}
+
+void CommandImage::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    update();
+}
+
+void CommandImage::leaveEvent(QEvent*) {
+    hover_ = false;
+    pressed_ = false;
+    update();
+}
+
+// ----------------------------------------------------------------------------------------
+
+Surface::Surface(QWidget* parent, std::function<void()> onMove)
+    : QWidget(parent), onMove_(std::move(onMove)) {
+    setMouseTracking(true);
+}
+
+void Surface::paintEvent(QPaintEvent*) {
+    if (!fill_.isValid()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill_);
+    if (radius_ > 0)
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    else
+        p.drawRect(rect());
+}
+
+void Surface::mouseMoveEvent(QMouseEvent* event) {
+    if (onMove_) Run(onMove_);
+    QWidget::mouseMoveEvent(event);
+}
+
+GradientBackground::GradientBackground(QWidget* parent, QColor top, QColor bottom,
+                                       std::function<void()> onMove)
+    : Surface(parent, std::move(onMove)), top_(top), bottom_(bottom) {}
+
+void GradientBackground::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, top_);
+    g.setColorAt(1, bottom_);
+    p.fillRect(rect(), g);
+}
+
+} // namespace qtview

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "ui/Controls.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QSvgRenderer;
+
+namespace qtview {
+
+// Maps a toolkit key press to the key code and character the entry rules use.
+ui::Key KeyCode(int qtKey);
+QChar KeyChar(const QString& text, Qt::KeyboardModifiers modifiers);
+
+// An edit box bound to its model: key presses go through the model's key rules first
+// (which may discard them), typing updates the model, and the model's text is shown.
+class ModelLineEdit : public QLineEdit {
+public:
+    ModelLineEdit(ui::Edit& model, ui::Form& form, QWidget* parent);
+    ui::Edit& model() const { return model_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    ui::Edit& model_;
+    ui::Form& form_;
+};
+
+// A push button bound to its model; it takes the focus, so the box being edited runs its
+// exit rule before the click.
+class ModelButton : public QPushButton {
+public:
+    ModelButton(ui::Button& model, ui::Form& form, QWidget* parent);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    ui::Button& model_;
+    ui::Form& form_;
+};
+
+// A text label bound to its model: text, colour, visibility; it forwards pointer events,
+// so it can serve as a link or as a status surface.
+class ModelLabel : public QLabel {
+public:
+    ModelLabel(ui::Label& model, QWidget* parent);
+    // A link: underlined, hand cursor.
+    void makeLink();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    ui::Label& model_;
+};
+
+// How a clickable image paints itself.
+struct ImageLook {
+    QString picture;  // resource of an SVG picture, filling the control
+    QString icon;     // resource of a small icon, for a command bar
+    QString caption;  // the word of a command bar
+    bool bar = false; // a blue rounded bar with icon and white caption
+    int fontSize = 11;
+};
+
+// A clickable picture used as a command: no keyboard focus (clicking it leaves the box
+// being edited untouched), hand cursor, pointer events forwarded to the model.
+class CommandImage : public QWidget {
+public:
+    CommandImage(ui::Image& model, ImageLook look, QWidget* parent);
+    ui::Image& model() const { return model_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    ui::Image& model_;
+    ImageLook look_;
+    QSvgRenderer* picture_ = nullptr;
+    QSvgRenderer* icon_ = nullptr;
+    bool hover_ = false;
+    bool pressed_ = false;
+};
+
+// A surface whose pointer movement reaches a handler (the status line's emptying
+// surfaces). Paints an optional fill and rounded border.
+class Surface : public QWidget {
+public:
+    Surface(QWidget* parent, std::function<void()> onMove = {});
+    void setFill(const QColor& fill, int radius = 0) {
+        fill_ = fill;
+        radius_ = radius;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> onMove_;
+    QColor fill_;
+    int radius_ = 0;
+};
+
+// A vertical gradient background, bottom colour to top colour.
+class GradientBackground : public Surface {
+public:
+    GradientBackground(QWidget* parent, QColor top, QColor bottom,
+                       std::function<void()> onMove = {});
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor top_, bottom_;
+};
+
+} // namespace qtview

@@ -1,0 +1,88 @@
+#include "ui/Controls.h"
+
+namespace ui {
+
+void Control::setVisible(bool v) {
+    if (visible_ == v) return;
+    visible_ = v;
+    notify();
+}
+
+void Control::setEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    notify();
+}
+
+void TextControl::setText(const QString& text) {
+    if (text_ == text) return;
+    text_ = text;
+    notify();
+    textChanged();
+}
+
+void Edit::setReadOnly(bool r) {
+    if (readOnly_ == r) return;
+    readOnly_ = r;
+    notify();
+}
+
+void Edit::setPassword(bool p) {
+    if (password_ == p) return;
+    password_ = p;
+    notify();
+}
+
+void Label::setColor(unsigned rgb) {
+    if (color_ == rgb) return;
+    color_ = rgb;
+    notify();
+}
+
+void Button::setCaption(const QString& caption) {
+    if (caption_ == caption) return;
+    caption_ = caption;
+    notify();
+}
+
+void Form::show() {
+    const bool was = visible_;
+    visible_ = true;
+    if (!was) changed.fire();
+    if (onShow) onShow();
+}
+
+void Form::hide() {
+    if (!visible_) return;
+    visible_ = false;
+    changed.fire();
+}
+
+void Form::close() {
+    // The close event may hand over to another window and hide this one itself, or end
+    // the program; what is left visible afterwards is hidden here.
+    if (onClose) onClose();
+    hide();
+}
+
+void Form::setFocus(Control& control) {
+    if (focused_ == &control) return;
+    Control* old = focused_;
+    focused_ = &control;
+    if (old) old->exit();
+    changed.fire();
+}
+
+void Form::setCaption(const QString& caption) {
+    if (caption_ == caption) return;
+    caption_ = caption;
+    changed.fire();
+}
+
+Control* Form::find(const QString& name) const {
+    for (Control* c : controls_)
+        if (c->name() == name) return c;
+    return nullptr;
+}
+
+} // namespace ui

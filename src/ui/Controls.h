@@ -1,0 +1,238 @@
+#pragma once
+
+#include "ui/Keys.h"
+#include "ui/Signal.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// The small toolkit layer: models of the controls the windows use. A window's logic reads
+// and writes these models only; a view binds them to real widgets and forwards the user's
+// events to the hooks. Every setter notifies `changed`, so a programmatic change reaches
+// the screen, and an edit box's change hook fires on a programmatic change as well as on
+// typing (OK buttons and "Apri" buttons follow every change of their boxes).
+namespace ui {
+
+class Form;
+
+class Control {
+public:
+    explicit Control(QString name) : name_(std::move(name)) {}
+    virtual ~Control() = default;
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    const QString& name() const { return name_; }
+
+    bool visible() const { return visible_; }
+    void setVisible(bool v);
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool e);
+
+    // Whether the control takes the keyboard focus (edit boxes and push buttons do;
+    // labels and clickable images do not).
+    virtual bool focusable() const { return false; }
+    // Runs when the control loses the focus to another control of its window.
+    virtual void exit() {}
+
+    Signal changed;
+
+protected:
+    void notify() { changed.fire(); }
+
+private:
+    QString name_;
+    bool visible_ = true;
+    bool enabled_ = true;
+};
+
+// A control that holds a text: edit boxes and labels.
+class TextControl : public Control {
+public:
+    using Control::Control;
+
+    const QString& text() const { return text_; }
+    // Notifies only when the text differs from the current one.
+    void setText(const QString& text);
+
+protected:
+    virtual void textChanged() {}
+
+private:
+    QString text_;
+};
+
+// A single-line edit box (also masked, also read-only).
+class Edit : public TextControl {
+public:
+    using TextControl::TextControl;
+
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool r);
+    bool password() const { return password_; }
+    void setPassword(bool p);
+
+    bool focusable() const override { return true; }
+    void exit() override {
+        if (onExit) onExit();
+    }
+
+    // Key pressed: the handler may set both key and character to zero to discard it.
+    void keyDown(Key& key, QChar& keyChar) {
+        if (onKeyDown) onKeyDown(key, keyChar);
+    }
+    // Key released, after the press took effect in the box.
+    void keyUp() {
+        if (onKeyUp) onKeyUp();
+    }
+
+    std::function<void(Key&, QChar&)> onKeyDown;
+    std::function<void()> onKeyUp;
+    std::function<void()> onExit;
+    // Fires on every change of the text, typed or set by the program.
+    std::function<void()> onChange;
+
+protected:
+    void textChanged() override {
+        if (onChange) onChange();
+    }
+
+private:
+    bool readOnly_ = false;
+    bool password_ = false;
+};
+
+// A text element: a caption, a status line, a link, or a hidden text holder.
+class Label : public TextControl {
+public:
+    using TextControl::TextControl;
+
+    // 0xRRGGBB; 0 means the view's default colour.
+    unsigned color() const { return color_; }
+    void setColor(unsigned rgb);
+
+    // Pointer events, for labels that act as links or status surfaces.
+    void click() {
+        if (onClick) onClick();
+    }
+    void mouseDown() {
+        if (onMouseDown) onMouseDown();
+    }
+    void mouseUp() {
+        if (onMouseUp) onMouseUp();
+    }
+    void mouseMove() {
+        if (onMouseMove) onMouseMove();
+    }
+    std::function<void()> onClick, onMouseDown, onMouseUp, onMouseMove;
+
+private:
+    unsigned color_ = 0;
+};
+
+// A push button: takes the focus when clicked.
+class Button : public Control {
+public:
+    Button(QString name, QString caption)
+        : Control(std::move(name)), caption_(std::move(caption)) {}
+
+    const QString& caption() const { return caption_; }
+    void setCaption(const QString& caption);
+
+    bool focusable() const override { return true; }
+
+    void click() {
+        if (onClick) onClick();
+    }
+    void mouseDown() {
+        if (onMouseDown) onMouseDown();
+    }
+    void mouseMove() {
+        if (onMouseMove) onMouseMove();
+    }
+
+    std::function<void()> onClick, onMouseDown, onMouseMove;
+
+private:
+    QString caption_;
+};
+
+// A clickable picture used as a command: hand cursor, no keyboard focus, so clicking one
+// leaves the box being edited as it is (no exit rule runs). `caption` is the word its
+// picture shows, if any.
+class Image : public Control {
+public:
+    Image(QString name, QString caption = {})
+        : Control(std::move(name)), caption_(std::move(caption)) {}
+
+    const QString& caption() const { return caption_; }
+
+    void click() {
+        if (onClick) onClick();
+    }
+    void mouseDown() {
+        if (onMouseDown) onMouseDown();
+    }
+    void mouseUp() {
+        if (onMouseUp) onMouseUp();
+    }
+    void mouseMove() {
+        if (onMouseMove) onMouseMove();
+    }
+
+    std::function<void()> onClick, onMouseDown, onMouseUp, onMouseMove;
+
+private:
+    QString caption_;
+};
+
+// A window: caption, visibility, the focused control, and its show and close events.
+class Form {
+public:
+    Form(QString name, QString caption) : name_(std::move(name)), caption_(std::move(caption)) {}
+    virtual ~Form() = default;
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    const QString& name() const { return name_; }
+    const QString& caption() const { return caption_; }
+
+    bool visible() const { return visible_; }
+    // Makes the window visible and runs its show event.
+    void show();
+    void hide();
+    // Runs the close event, then hides the window (a modal dialog's loop ends with it).
+    void close();
+
+    Control* focused() const { return focused_; }
+    // Moves the focus; the control that had it runs its exit rule first.
+    void setFocus(Control& control);
+    bool hasFocus(const Control& control) const { return focused_ == &control; }
+
+    // Every control of the window, in tab order, for the views to bind.
+    const std::vector<Control*>& controls() const { return controls_; }
+    Control* find(const QString& name) const;
+
+    // Window events, bound by each window to its own handlers.
+    std::function<void()> onShow;
+    std::function<void()> onClose;
+    std::function<void()> onMouseMove;
+
+    Signal changed; // caption, visibility, focus
+
+protected:
+    // Each window registers its controls once, in tab order.
+    void add(Control& control) { controls_.push_back(&control); }
+    void setCaption(const QString& caption);
+
+private:
+    QString name_;
+    QString caption_;
+    bool visible_ = false;
+    Control* focused_ = nullptr;
+    std::vector<Control*> controls_;
+};
+
+} // namespace ui

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace ui {
+
+class Form;
+
+// What the windows need of the desktop around them: message boxes, the shell, modal
+// windows and the end of the program. The Qt implementation shows real dialogs; the tests
+// use a fake that records messages and answers from a script.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // An information box with one OK button. The text keeps its exact characters; the
+    // box shows the \r\n and \n\r pairs as line breaks.
+    virtual void message(const QString& text) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool confirm(const QString& text) = 0;
+    // Hands a file, folder, web address or mail link to the desktop, which opens it with
+    // the associated program. Reports nothing.
+    virtual void open(const QString& target) = 0;
+    // Shows a window modally and returns when it has been closed.
+    virtual void showModal(Form& form) = 0;
+    // Ends the program after the current event.
+    virtual void terminate() = 0;
+};
+
+} // namespace ui

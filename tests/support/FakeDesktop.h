@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/Controls.h"
+#include "ui/Desktop.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+// A desktop for the tests: records what the windows say and open, answers questions from
+// a script, and plays modal windows through a callback.
+class FakeDesktop : public ui::Desktop {
+public:
+    void message(const QString& text) override { messages.push_back(text); }
+    bool confirm(const QString& text) override;
+    void open(const QString& target) override { opened.push_back(target); }
+    void showModal(ui::Form& form) override;
+    void terminate() override { ++terminations; }
+
+    std::vector<QString> messages;
+    std::vector<QString> questions;
+    std::deque<bool> answers; // the next answers to confirm(); Yes when none is left
+    std::vector<QString> opened;
+    std::vector<QString> modalCaptions;
+    // Called with each modal window after it has been shown; the window is closed
+    // afterwards if the callback left it open.
+    std::function<void(ui::Form&)> onModal;
+    int terminations = 0;
+};

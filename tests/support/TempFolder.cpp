@@ -1,0 +1,43 @@
+#include "TempFolder.h"
+
+#include "archive/ArchiveFile.h"
+
+#include <QFile>
+#include <stdexcept>
+
+TempFolder::TempFolder() {
+    if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary folder");
+}
+
+QString TempFolder::archivePath() const {
+    return archive::ArchiveFile::pathIn(path());
+}
+
+QByteArray TempFolder::readArchive() const {
+    QFile f(archivePath());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void TempFolder::writeArchive(const QByteArray& bytes) const {
+    QFile f(archivePath());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write the test archive");
+}
+
+void TempFolder::writeCards(const std::vector<archive::recordtype>& cards) const {
+    QByteArray bytes;
+    for (const auto& c : cards)
+        bytes.append(reinterpret_cast<const char*>(c.data()), archive::kRecordSize);
+    writeArchive(bytes);
+}
+
+bool TempFolder::archiveExists() const {
+    return QFile::exists(archivePath());
+}
+
+archive::recordtype CardWithCode(const QString& code) {
+    archive::recordtype r;
+    r.set(archive::Field::varCodice, code);
+    return r;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "archive/Record.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <vector>
+
+// A fresh program folder for one test, removed afterwards.
+class TempFolder {
+public:
+    TempFolder();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    QString archivePath() const;
+
+    QByteArray readArchive() const;
+    void writeArchive(const QByteArray& bytes) const;
+    // Writes the records one after another as the whole archive.
+    void writeCards(const std::vector<archive::recordtype>& cards) const;
+    bool archiveExists() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A card whose code is the given text and whose other fields are empty.
+archive::recordtype CardWithCode(const QString& code);
