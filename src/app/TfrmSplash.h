@@ -1,19 +1,14 @@
 #pragma once
 
-#include "app/Window.h"
+#include "help/LinkWindow.h"
 
 // The window that presents the maker: a picture, the maker's web link and "Chiudi".
-class TfrmSplash : public Window {
+class TfrmSplash : public LinkWindow {
 public:
     explicit TfrmSplash(Application& app);
 
     ui::Image imgSplash{"imgSplash"};
     ui::Image imgWeb{"imgWeb"};
-    ui::Label lnkWeb{"lnkWeb"};
-    ui::Button btnChiudi{"btnChiudi", "Chiudi"};
 
-    void btnChiudiClick();
-    void lnkWebClick();
-    void lnkWebMouseDown();
-    void lnkWebMouseUp();
+    QString linkTarget() const override;
 };

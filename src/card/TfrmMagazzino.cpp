@@ -141,83 +141,62 @@ qint64 TfrmMagazzino::shownSlot() const {
 // Each navigation command opens the archive, reads at most one slot and closes it again
 // before any message is shown. Whatever fails on the way (no archive can be opened or
 // created, a read past the end, a damaged slot number) ends the command with the access
-// message; what was done before the failure stays done.
-
-void TfrmMagazzino::cmdPrimoClick() {
+// message; what was done before the failure stays done. The step returns true when the
+// archive turned out to hold no card.
+void TfrmMagazzino::navigate(const std::function<bool(ArchiveFile&)>& step) {
     try {
         bool empty = false;
         {
             ArchiveFile file(app().archivePath());
             file.open();
-            empty = file.count() == 0;
-            if (!empty) readSlot(file, 1);
+            empty = step(file);
         }
         if (empty) desktop().message(kEmptyArchiveMessage);
     } catch (const std::exception&) {
         desktop().message(kAccessMessage);
     }
+}
+
+void TfrmMagazzino::cmdPrimoClick() {
+    navigate([this](ArchiveFile& file) {
+        if (file.count() == 0) return true;
+        readSlot(file, 1);
+        return false;
+    });
 }
 
 void TfrmMagazzino::cmdUltimoClick() {
-    try {
-        bool empty = false;
-        {
-            ArchiveFile file(app().archivePath());
-            file.open();
-            const qint64 n = file.count();
-            empty = n == 0;
-            if (!empty) readSlot(file, n);
-        }
-        if (empty) desktop().message(kEmptyArchiveMessage);
-    } catch (const std::exception&) {
-        desktop().message(kAccessMessage);
-    }
+    navigate([this](ArchiveFile& file) {
+        const qint64 n = file.count();
+        if (n == 0) return true;
+        readSlot(file, n);
+        return false;
+    });
 }
 
 void TfrmMagazzino::cmdAvantiClick() {
-    try {
-        bool empty = false;
-        {
-            ArchiveFile file(app().archivePath());
-            file.open();
-            if (archive::Trim(lblPosizione.text()).isEmpty())
-                lblPosizione.setText(QStringLiteral("0"));
-            const qint64 s = shownSlot();
-            const qint64 n = file.count();
-            if (n == 0) {
-                lblPosizione.setText(QString());
-                empty = true;
-            } else if (s < n) {
-                readSlot(file, s + 1);
-            }
-            // On the last card, or past the end, the card stays as it is.
+    navigate([this](ArchiveFile& file) {
+        if (archive::Trim(lblPosizione.text()).isEmpty()) lblPosizione.setText(QStringLiteral("0"));
+        const qint64 s = shownSlot();
+        const qint64 n = file.count();
+        if (n == 0) {
+            lblPosizione.setText(QString());
+            return true;
         }
-        if (empty) desktop().message(kEmptyArchiveMessage);
-    } catch (const std::exception&) {
-        desktop().message(kAccessMessage);
-    }
+        // On the last card, or past the end, the card stays as it is.
+        if (s < n) readSlot(file, s + 1);
+        return false;
+    });
 }
 
 void TfrmMagazzino::cmdIndietroClick() {
-    try {
-        bool empty = false;
-        {
-            ArchiveFile file(app().archivePath());
-            file.open();
-            const QString s = archive::Trim(lblPosizione.text());
-            if (s == QLatin1String("1")) return; // already on the first card: nothing to say
-            const qint64 n = file.count();
-            if (n == 0)
-                empty = true;
-            else if (s.isEmpty())
-                readSlot(file, 1);
-            else
-                readSlot(file, shownSlot() - 1);
-        }
-        if (empty) desktop().message(kEmptyArchiveMessage);
-    } catch (const std::exception&) {
-        desktop().message(kAccessMessage);
-    }
+    navigate([this](ArchiveFile& file) {
+        const QString s = archive::Trim(lblPosizione.text());
+        if (s == QLatin1String("1")) return false; // already on the first card: nothing to say
+        if (file.count() == 0) return true;
+        readSlot(file, s.isEmpty() ? 1 : shownSlot() - 1);
+        return false;
+    });
 }
 
 TfrmMagazzino::SlotResult TfrmMagazzino::showSlot(qint64 slot) {

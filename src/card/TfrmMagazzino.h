@@ -5,6 +5,7 @@
 #include "card/EntryRules.h"
 
 #include <array>
+#include <functional>
 
 namespace archive {
 class ArchiveFile;
@@ -116,6 +117,7 @@ private:
     void boxExit(int index);
 
     void makeBlankCard();
+    void navigate(const std::function<bool(archive::ArchiveFile&)>& step);
     // Reads slot k of an open archive into the window.
     void readSlot(archive::ArchiveFile& file, qint64 slot);
     // The slot number shown, trimmed; throws when it is not a number.

@@ -13,14 +13,6 @@ void TMisc::Open(ui::Desktop& desktop, const QString& sCommand) {
     desktop.open(target);
 }
 
-void BindLink(ui::Label& link, ui::Image& icon, std::function<void()> click,
-              std::function<void()> mouseDown, std::function<void()> mouseUp) {
-    link.setColor(kLinkColor);
-    link.onClick = icon.onClick = std::move(click);
-    link.onMouseDown = icon.onMouseDown = std::move(mouseDown);
-    link.onMouseUp = icon.onMouseUp = std::move(mouseUp);
-}
-
 QString MakerWebSite() {
     return QStringLiteral(STOCKARO_WEB_SITE);
 }

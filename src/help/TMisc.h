@@ -21,10 +21,6 @@ public:
 constexpr unsigned kLinkColor = 0x00008B;
 constexpr unsigned kLinkPressedColor = 0xFFA500;
 
-// Binds a link text and its icon to the same three handlers.
-void BindLink(ui::Label& link, ui::Image& icon, std::function<void()> click,
-              std::function<void()> mouseDown, std::function<void()> mouseUp);
-
 // The maker's web site and contact address, set when the program is built.
 QString MakerWebSite();
 QString MakerMail();

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/Window.h"
+#include "help/LinkWindow.h"
 
 struct HelpTopic;
 
 // The help window: one topic's title and text, and the link to the full PDF guide.
-class TfrmGuida : public Window {
+class TfrmGuida : public LinkWindow {
 public:
     explicit TfrmGuida(Application& app);
 
@@ -13,14 +13,10 @@ public:
     ui::Label lblTitolo{"lblTitolo"};
     ui::Edit txtGuida{"txtGuida"};
     ui::Image imgPDF{"imgPDF"};
-    ui::Label lnkWeb{"lnkWeb"};
-    ui::Button btnChiudi{"btnChiudi", "Chiudi"};
 
     // Puts a topic's title and text into the window.
     void showTopic(const HelpTopic& topic);
 
-    void btnChiudiClick();
-    void lnkWebClick();
-    void lnkWebMouseDown();
-    void lnkWebMouseUp();
+    // The guide in the program folder, quoted: the folder's path may hold blanks.
+    QString linkTarget() const override;
 };

@@ -3,6 +3,7 @@
 
 #include "app/TfrmAvvio.h"
 #include "app/TfrmSplash.h"
+#include "help/LinkWindow.h"
 #include "help/TMisc.h"
 #include "help/TfrmGuida.h"
 #include "help/TfrmInfo.h"
@@ -40,6 +41,20 @@ CommandImage* Bar(Binder& b, ui::Image& m, QWidget* parent, QRect geometry, int 
     auto* w = b.image(m, look, parent);
     w->setGeometry(geometry);
     return w;
+}
+
+// The bottom row of the link windows: the link's icon and text at the left, "Chiudi" at
+// the right.
+void LinkRow(LinkWindow& f, Binder& b, ui::Image& icon, const QString& picture, QWidget* parent,
+             int y, int linkWidth) {
+    Pic(b, icon, picture, parent, QRect(22, y, 32, 32));
+    ModelLabel* link = b.label(f.lnkWeb, parent);
+    link->setFont(UiFont(QStringLiteral("Tahoma"), 18));
+    link->makeLink();
+    link->setGeometry(62, y, linkWidth, 32);
+    ModelButton* close = b.button(f.btnChiudi, parent);
+    close->setFont(UiFont(QStringLiteral("Verdana"), 15));
+    close->setGeometry(parent->width() - 22 - 120, y - 1, 120, 34);
 }
 
 // The web address as people read it: without the scheme.
@@ -83,14 +98,12 @@ WindowSpec BuildSplash(TfrmSplash& f, Binder& b, QWidget* window) {
     outer->addWidget(bg);
 
     Pic(b, f.imgSplash, QStringLiteral("splash"), bg, QRect(24, 20, 625, 380));
-    Pic(b, f.imgWeb, QStringLiteral("web"), bg, QRect(24, 434, 32, 32));
-    ModelLabel* link = b.label(f.lnkWeb, bg);
-    link->setFont(UiFont(QStringLiteral("Tahoma"), 18));
-    link->makeLink();
-    link->setGeometry(64, 434, 420, 32);
-    ModelButton* close = b.button(f.btnChiudi, bg);
-    close->setFont(UiFont(QStringLiteral("Verdana"), 15));
-    close->setGeometry(674 - 24 - 120, 434, 120, 34);
+    // The dark blue link needs a light ground on the dark end of the gradient.
+    auto* plate = new Surface(bg);
+    plate->setFill(QColor(255, 255, 255, 225), 8);
+    plate->setGeometry(16, 428, 480, 44);
+    bg->resize(674, 490);
+    LinkRow(f, b, f.imgWeb, QStringLiteral("web"), bg, 434, 420);
     return {QSize(674, 490), false};
 }
 
@@ -108,8 +121,8 @@ WindowSpec BuildInfo(TfrmInfo& f, Binder& b, QWidget* window) {
     name->setTextFormat(Qt::RichText);
     name->setText(
         QStringLiteral("<div style='font-size:26px; font-weight:bold; color:#1F5FA8'>Stockaro</div>"
-                       "<div style='font-size:13px; color:#5B6770'>Registrazione prodotti "
-                       "e inventario del magazzino</div>"));
+                       "<div style='font-size:13px; color:#5B6770'>Schede prodotto e "
+                       "inventario del magazzino</div>"));
     name->setGeometry(136, 30, 320, 70);
 
     auto* info = new QLabel(bg);
@@ -119,14 +132,8 @@ WindowSpec BuildInfo(TfrmInfo& f, Binder& b, QWidget* window) {
                                  "del programma: basta un clic sull'indirizzo qui sotto."));
     info->setGeometry(24, 150, 425, 60);
 
-    Pic(b, f.imgEmail, QStringLiteral("email"), bg, QRect(24, 236, 32, 32));
-    ModelLabel* link = b.label(f.lnkWeb, bg);
-    link->setFont(UiFont(QStringLiteral("Tahoma"), 18));
-    link->makeLink();
-    link->setGeometry(64, 236, 260, 32);
-    ModelButton* close = b.button(f.btnChiudi, bg);
-    close->setFont(UiFont(QStringLiteral("Verdana"), 15));
-    close->setGeometry(473 - 24 - 110, 236, 110, 34);
+    bg->resize(473, 290);
+    LinkRow(f, b, f.imgEmail, QStringLiteral("email"), bg, 236, 260);
     return {QSize(473, 290), false};
 }
 
@@ -161,14 +168,8 @@ WindowSpec BuildGuida(TfrmGuida& f, Binder& b, QWidget* window) {
     sync();
     f.txtGuida.changed.connect(sync);
 
-    Pic(b, f.imgPDF, QStringLiteral("pdf"), bg, QRect(22, 520, 32, 32));
-    ModelLabel* link = b.label(f.lnkWeb, bg);
-    link->setFont(UiFont(QStringLiteral("Tahoma"), 18));
-    link->makeLink();
-    link->setGeometry(62, 520, 380, 32);
-    ModelButton* close = b.button(f.btnChiudi, bg);
-    close->setFont(UiFont(QStringLiteral("Verdana"), 15));
-    close->setGeometry(670 - 22 - 120, 518, 120, 36);
+    bg->resize(670, 572);
+    LinkRow(f, b, f.imgPDF, QStringLiteral("pdf"), bg, 520, 380);
     return {QSize(670, 572), false};
 }
 

@@ -48,6 +48,25 @@ private:
     bool enabled_ = true;
 };
 
+// The pointer events of the controls that take them: a click (press and release on the
+// control), the button going down and up, and the pointer moving over it.
+class PointerEvents {
+public:
+    void click() {
+        if (onClick) onClick();
+    }
+    void mouseDown() {
+        if (onMouseDown) onMouseDown();
+    }
+    void mouseUp() {
+        if (onMouseUp) onMouseUp();
+    }
+    void mouseMove() {
+        if (onMouseMove) onMouseMove();
+    }
+    std::function<void()> onClick, onMouseDown, onMouseUp, onMouseMove;
+};
+
 // A control that holds a text: edit boxes and labels.
 class TextControl : public Control {
 public:
@@ -105,7 +124,7 @@ private:
 };
 
 // A text element: a caption, a status line, a link, or a hidden text holder.
-class Label : public TextControl {
+class Label : public TextControl, public PointerEvents {
 public:
     using TextControl::TextControl;
 
@@ -113,27 +132,12 @@ public:
     unsigned color() const { return color_; }
     void setColor(unsigned rgb);
 
-    // Pointer events, for labels that act as links or status surfaces.
-    void click() {
-        if (onClick) onClick();
-    }
-    void mouseDown() {
-        if (onMouseDown) onMouseDown();
-    }
-    void mouseUp() {
-        if (onMouseUp) onMouseUp();
-    }
-    void mouseMove() {
-        if (onMouseMove) onMouseMove();
-    }
-    std::function<void()> onClick, onMouseDown, onMouseUp, onMouseMove;
-
 private:
     unsigned color_ = 0;
 };
 
 // A push button: takes the focus when clicked.
-class Button : public Control {
+class Button : public Control, public PointerEvents {
 public:
     Button(QString name, QString caption)
         : Control(std::move(name)), caption_(std::move(caption)) {}
@@ -143,18 +147,6 @@ public:
 
     bool focusable() const override { return true; }
 
-    void click() {
-        if (onClick) onClick();
-    }
-    void mouseDown() {
-        if (onMouseDown) onMouseDown();
-    }
-    void mouseMove() {
-        if (onMouseMove) onMouseMove();
-    }
-
-    std::function<void()> onClick, onMouseDown, onMouseMove;
-
 private:
     QString caption_;
 };
@@ -162,27 +154,12 @@ private:
 // A clickable picture used as a command: hand cursor, no keyboard focus, so clicking one
 // leaves the box being edited as it is (no exit rule runs). `caption` is the word its
 // picture shows, if any.
-class Image : public Control {
+class Image : public Control, public PointerEvents {
 public:
     Image(QString name, QString caption = {})
         : Control(std::move(name)), caption_(std::move(caption)) {}
 
     const QString& caption() const { return caption_; }
-
-    void click() {
-        if (onClick) onClick();
-    }
-    void mouseDown() {
-        if (onMouseDown) onMouseDown();
-    }
-    void mouseUp() {
-        if (onMouseUp) onMouseUp();
-    }
-    void mouseMove() {
-        if (onMouseMove) onMouseMove();
-    }
-
-    std::function<void()> onClick, onMouseDown, onMouseUp, onMouseMove;
 
 private:
     QString caption_;

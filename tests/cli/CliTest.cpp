@@ -185,6 +185,8 @@ struct CountCase {
     const char* expected;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
 class CliContaSizes : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CliContaSizes, CountsWholeRecordsOnlyAndLeavesTheFileAlone) {
@@ -353,6 +355,8 @@ struct SparseCase {
     const char* otherText;
 };
 
+void PrintTo(const SparseCase& c, std::ostream* os) { *os << "scheda " << c.slot; }
+
 class CliSchedaSparse : public CliScheda, public ::testing::WithParamInterface<SparseCase> {};
 
 TEST_P(CliSchedaSparse, ShowsThatSlotWithUnsetFieldsEmpty) {
@@ -410,6 +414,8 @@ struct UsageCase {
     QStringList command; // run inside a valid program folder unless it names its own
     bool ownFolder;
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class CliUsage : public ::testing::TestWithParam<UsageCase> {};
 

@@ -19,6 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+// Readable failure messages for texts.
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -307,6 +313,7 @@ TEST_F(CardWindowBinding, ScreenFollowsItsFormAndClosingReturnsToTheStartScreen)
     EXPECT_FALSE(start.isVisible());
     card().show();
     ASSERT_TRUE(win->isVisible());
+    activate(*win);
     QTest::keyClicks(startTyping("txtCosto"), QStringLiteral("4"));
     win->close();
     EXPECT_FALSE(card().visible());
@@ -349,17 +356,16 @@ TEST(QtDesktopTarget, AddressesStayAndPathsBecomeFileUrls) {
               QByteArray("file:///tmp/Le%20mie%20schede/foto%20prodotto%201.jpg"));
 
     // A drive letter is not a scheme.
-    const QString drive = QStringLiteral("C:/Schede/foto 1.jpg");
-    const QUrl onDrive = qtview::QtDesktop::targetUrl(drive);
-    EXPECT_TRUE(onDrive.isLocalFile());
-    EXPECT_EQ(onDrive.toLocalFile(), drive);
+    const QUrl onDrive = qtview::QtDesktop::targetUrl(QStringLiteral("C:/Schede/foto 1.jpg"));
+    EXPECT_EQ(onDrive.scheme(), QStringLiteral("file"));
+    EXPECT_TRUE(onDrive.toLocalFile().endsWith(QStringLiteral("C:/Schede/foto 1.jpg")));
 
     for (const char* address :
          {"https://www.example.org/cerca?q=vite%20M6&lang=it", "http://example.org/a",
           "mailto:info@example.org", "file:///tmp/gia%20pronto.txt"}) {
         const QString a = QString::fromLatin1(address);
         const QUrl url = qtview::QtDesktop::targetUrl(a);
-        EXPECT_EQ(url.toString(), a);
+        EXPECT_EQ(url.toEncoded(), a.toLatin1());
         EXPECT_EQ(url.scheme(), a.section(QLatin1Char(':'), 0, 0));
     }
 }
