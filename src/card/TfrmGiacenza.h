@@ -2,8 +2,38 @@
 
 #include "app/Window.h"
 
-// The dialog that adds a quantity to the stock of the card, or subtracts one.
+// The stock dialog: adds a quantity to the card's stock, or subtracts one. Whether it adds
+// or subtracts is carried by the text of lblAggiunta, set by the button that opened it.
 class TfrmGiacenza : public Window {
 public:
     explicit TfrmGiacenza(Application& app);
+
+    static inline const QString kAdd = QStringLiteral("Quantità da aggiungere:");
+    static inline const QString kSubtract = QStringLiteral("Quantità da sottrarre:");
+
+    ui::Label lblGiacenza{"lblGiacenza"};
+    ui::Edit txtGiacenza{"txtGiacenza"};
+    ui::Label lblAggiunta{"lblAggiunta"};
+    ui::Edit txtAggiunta{"txtAggiunta"};
+    ui::Button btnTotale{"btnTotale", "Calcola totale"};
+    ui::Label lblTotale{"lblTotale"};
+    ui::Edit txtTotale{"txtTotale"};
+    ui::Button btnAggiorna{"btnAggiorna", "Applica e chiudi"};
+    ui::Button btnChiudi{"btnChiudi", "Annulla"};
+
+    void FormShow();
+    void btnTotaleClick();
+    void btnAggiornaClick();
+    void btnChiudiClick();
+    void txtGiacenzaKeyDown(ui::Key& key, QChar& keyChar);
+    void txtGiacenzaExit();
+    void txtAggiuntaKeyDown(ui::Key& key, QChar& keyChar);
+    void txtAggiuntaExit();
+
+private:
+    // Digits only; Enter moves on to `next`.
+    void quantityKeyDown(ui::Edit& box, ui::Control& next, ui::Key& key, QChar& keyChar);
+    // A blank or unreadable box gets "0", a number is rounded to a whole one; unlike the
+    // card's boxes the text is not cut to a width.
+    static void quantityExit(ui::Edit& box);
 };

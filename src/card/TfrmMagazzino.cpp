@@ -5,6 +5,11 @@
 #include "app/TfrmAvvio.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Numbers.h"
+#include "card/TfrmAllegaCartella.h"
+#include "card/TfrmGiacenza.h"
+#include "help/TMisc.h"
+
+#include <QUrl>
 
 #include <exception>
 
@@ -57,6 +62,26 @@ TfrmMagazzino::TfrmMagazzino(Application& app)
     cmdUltimo.onClick = [this] { cmdUltimoClick(); };
     cmdEsci.onClick = [this] { cmdEsciClick(); };
     cmdNuovo.onClick = [this] { cmdNuovoClick(); };
+    cmdDuplica.onClick = [this] { cmdDuplicaClick(); };
+    cmdSalva.onClick = [this] { cmdSalvaClick(); };
+    cmdElimina.onClick = [this] { cmdEliminaClick(); };
+    cmdFile.onClick = [this] { cmdFileClick(); };
+    cmdWeb.onClick = [this] { cmdWebClick(); };
+    btnValore.onClick = [this] { btnValoreClick(); };
+    btnCalcola.onClick = [this] { btnCalcolaClick(); };
+    btnAggiungi.onClick = [this] { btnAggiungiClick(); };
+    btnSottrai.onClick = [this] { btnSottraiClick(); };
+
+    // Every command shows its hint while the pointer is over it; the window's surfaces
+    // and the slot number empty the line.
+    for (ui::Image* c : commandColumn())
+        c->onMouseMove = [this, c] { panInfo.setText(hint(*c)); };
+    for (ui::Image* c : {&cmdPrimo, &cmdIndietro, &cmdAvanti, &cmdUltimo})
+        c->onMouseMove = [this, c] { panInfo.setText(hint(*c)); };
+    for (ui::Button* b : {&btnAggiungi, &btnSottrai, &btnValore, &btnCalcola})
+        b->onMouseMove = [this, b] { panInfo.setText(hint(*b)); };
+    onMouseMove = [this] { FormMouseMove(); };
+    lblPosizione.onMouseMove = [this] { FormMouseMove(); };
 }
 
 std::array<ui::Image*, 12> TfrmMagazzino::commandColumn() {
@@ -109,6 +134,18 @@ void TfrmMagazzino::cmdNuovoClick() {
     makeBlankCard();
 }
 
+void TfrmMagazzino::cmdFileClick() {
+    TfrmAllegaCartella dialog(app());
+    dialog.lblMemory.setText(QStringLiteral("magazzino"));
+    const std::array<std::pair<ui::Label*, ui::Label*>, 3> attachments{
+        {{&lblFile01, &lblDesc01}, {&lblFile02, &lblDesc02}, {&lblFile03, &lblDesc03}}};
+    for (int i = 0; i < 3; ++i) {
+        dialog.path(i).setText(archive::Trim(attachments[i].first->text()));
+        dialog.description(i).setText(archive::Trim(attachments[i].second->text()));
+    }
+    desktop().showModal(dialog);
+}
+
 void TfrmMagazzino::makeBlankCard() {
     for (int i = 0; i < card::kBoxCount; ++i)
         box(i).setText(card::ZeroText(card::Box(i).kind));
@@ -117,6 +154,18 @@ void TfrmMagazzino::makeBlankCard() {
         l->setText(QString());
     lblPosizione.setText(QString());
     setFocus(txtCodice);
+}
+
+void TfrmMagazzino::showBlankedCard() {
+    makeBlankCard();
+    txtCodice.setText(archive::kBlankCode);
+    txtNote.setText(archive::kBlankNote);
+}
+
+void TfrmMagazzino::fillRecord() {
+    qrecord = archive::recordtype();
+    for (const archive::FieldInfo& f : archive::Fields())
+        qrecord.set(f.field, fieldControl(f.field).text());
 }
 
 void TfrmMagazzino::LoadCard(const archive::recordtype& record, qint64 slot) {
@@ -197,6 +246,220 @@ void TfrmMagazzino::cmdIndietroClick() {
         readSlot(file, s.isEmpty() ? 1 : shownSlot() - 1);
         return false;
     });
+}
+
+qint64 TfrmMagazzino::storedSlot(ArchiveFile& file) const {
+    // Only a slot that holds a card can be written over: a damaged slot number must never
+    // leave a gap of empty records in the file.
+    const qint64 k = shownSlot();
+    if (k < 1 || k > file.count()) throw archive::ArchiveError("the slot number names no card");
+    return k;
+}
+
+void TfrmMagazzino::cmdDuplicaClick() {
+    if (archive::Trim(lblPosizione.text()).isEmpty()) {
+        desktop().message(kNoDuplicateMessage);
+        return;
+    }
+    lblPosizione.setText(QString());
+    try {
+        {
+            // Only proves that the archive can be reached before the user types on.
+            ArchiveFile file(app().archivePath());
+            file.open();
+            setFocus(txtCodice);
+        }
+        desktop().message(kDuplicatedMessage);
+    } catch (const std::exception&) {
+        desktop().message(kAccessMessage);
+    }
+}
+
+void TfrmMagazzino::cmdSalvaClick() {
+    if (archive::Trim(txtCodice.text()).isEmpty()) {
+        desktop().message(kNoCodeMessage);
+        setFocus(txtCodice);
+        return;
+    }
+    try {
+        for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta, &txtPercIva, &txtCosto, &txtValore,
+                            &txtPrezzo, &txtPrezzo_con_Iva}) {
+            if (archive::Trim(b->text()).isEmpty())
+                b->setText(
+                    card::ZeroText(b == &txtGiacenza || b == &txtSottoscorta || b == &txtPercIva
+                                       ? card::BoxKind::Whole
+                                       : card::BoxKind::Money));
+        }
+        // The command images take no focus, so a pasted quantity may still stand as typed.
+        for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta})
+            b->setText(
+                archive::FormatDecimal(archive::Rounder(archive::RequireDecimal(b->text()), 0)));
+
+        // A stored card always carries a price with VAT and a value worked out from it.
+        btnCalcola.click();
+        btnValore.click();
+
+        QString message;
+        {
+            ArchiveFile file(app().archivePath());
+            file.open();
+            fillRecord();
+            if (!archive::Trim(lblPosizione.text()).isEmpty()) {
+                file.seek(storedSlot(file) - 1);
+                file.write(qrecord);
+                lblPosizione.setText(QString::number(file.position()));
+                message = kSavedMessage;
+            } else {
+                // The end of the file is found under the write lock, so two copies of the
+                // program saving new cards at once get two different slots.
+                lblPosizione.setText(QString::number(file.append(qrecord)));
+                message = kInsertedMessage;
+            }
+        }
+        desktop().message(message);
+    } catch (const std::exception&) {
+        desktop().message(kAccessMessage);
+    }
+}
+
+void TfrmMagazzino::cmdEliminaClick() {
+    if (archive::Trim(lblPosizione.text()).isEmpty()) {
+        desktop().message(kNoDeleteMessage);
+        return;
+    }
+    if (!desktop().confirm(kDeleteQuestion)) return;
+    try {
+        {
+            ArchiveFile file(app().archivePath());
+            file.open();
+            file.seek(storedSlot(file) - 1);
+            qrecord = archive::recordtype::blankCard();
+            file.write(qrecord);
+            lblPosizione.setText(QString::number(file.position()));
+        }
+        const QString slot = lblPosizione.text();
+        showBlankedCard();
+        lblPosizione.setText(slot);
+        desktop().message(kDeletedMessage);
+        setFocus(txtCodice);
+    } catch (const std::exception&) {
+        desktop().message(kAccessMessage);
+    }
+}
+
+void TfrmMagazzino::btnValoreClick() {
+    if (archive::Trim(txtCosto.text()).isEmpty()) txtCosto.setText(QStringLiteral("0,00"));
+    if (archive::Trim(txtGiacenza.text()).isEmpty()) txtGiacenza.setText(QStringLiteral("0"));
+    if (archive::Trim(txtValore.text()).isEmpty()) txtValore.setText(QStringLiteral("0,00"));
+    try {
+        const double valCosto = archive::RequireDecimal(txtCosto.text());
+        const double valGiacenza = archive::RequireDecimal(txtGiacenza.text());
+        const double valValore = valCosto * valGiacenza;
+        txtValore.setText(archive::TwoDecimalText(valValore));
+    } catch (const std::exception&) {
+        txtCosto.setText(QStringLiteral("0,00"));
+        txtGiacenza.setText(QStringLiteral("0"));
+        txtValore.setText(QStringLiteral("0,00"));
+    }
+}
+
+void TfrmMagazzino::btnCalcolaClick() {
+    if (archive::Trim(txtPrezzo.text()).isEmpty()) txtPrezzo.setText(QStringLiteral("0,00"));
+    if (archive::Trim(txtPercIva.text()).isEmpty()) txtPercIva.setText(QStringLiteral("0"));
+    if (archive::Trim(txtPrezzo_con_Iva.text()).isEmpty())
+        txtPrezzo_con_Iva.setText(QStringLiteral("0,00"));
+    try {
+        const double valPrezzo_senza_Iva = archive::RequireDecimal(txtPrezzo.text());
+        const double valPercIva = archive::RequireDecimal(txtPercIva.text());
+        // Replaced at once, but a box holding something that is not an amount is a sign
+        // that the prices were mistyped.
+        archive::RequireDecimal(txtPrezzo_con_Iva.text());
+        const double valImposta = valPrezzo_senza_Iva * valPercIva / 100;
+        const double valPrezzo_con_Iva = valPrezzo_senza_Iva + valImposta;
+        txtPrezzo_con_Iva.setText(archive::TwoDecimalText(valPrezzo_con_Iva));
+    } catch (const std::exception&) {
+        desktop().message(kBadPriceMessage);
+        txtPrezzo.setText(QStringLiteral("0,00"));
+        txtPercIva.setText(QStringLiteral("0"));
+        txtPrezzo_con_Iva.setText(QStringLiteral("0,00"));
+        setFocus(txtPrezzo_con_Iva);
+    }
+}
+
+void TfrmMagazzino::openStockDialog(const QString& mode) {
+    if (archive::Trim(txtGiacenza.text()).isEmpty()) txtGiacenza.setText(QStringLiteral("0"));
+    TfrmGiacenza dialog(app());
+    dialog.lblAggiunta.setText(mode);
+    dialog.txtGiacenza.setText(archive::Trim(txtGiacenza.text()));
+    dialog.txtTotale.setText(archive::Trim(txtGiacenza.text()));
+    dialog.txtAggiunta.setText(QStringLiteral("0"));
+    desktop().showModal(dialog);
+}
+
+void TfrmMagazzino::btnAggiungiClick() {
+    openStockDialog(TfrmGiacenza::kAdd);
+}
+void TfrmMagazzino::btnSottraiClick() {
+    openStockDialog(TfrmGiacenza::kSubtract);
+}
+
+QString TfrmMagazzino::SearchAddress(const QString& searchText) {
+    // The search text is one query value: everything but the unreserved characters is
+    // percent-encoded, so "&", "#", "+" and "%" reach the search engine as typed.
+    return QStringLiteral("https://") + QStringLiteral(STOCKARO_SEARCH_HOST) +
+           QStringLiteral("/search?q=") + QString::fromLatin1(QUrl::toPercentEncoding(searchText));
+}
+
+void TfrmMagazzino::cmdWebClick() {
+    const QString marca = archive::Trim(txtMarca.text());
+    if (marca.isEmpty()) {
+        desktop().message(kNoBrandMessage);
+        setFocus(txtMarca);
+        return;
+    }
+    try {
+        const QString chiave =
+            SearchAddress(marca + QLatin1Char(' ') + archive::Trim(txtModello.text()));
+        TMisc::Open(desktop(), QLatin1Char('"') + chiave + QLatin1Char('"'));
+    } catch (const std::exception&) {
+        desktop().message(kNoConnectionMessage);
+    }
+}
+
+void TfrmMagazzino::FormMouseMove() {
+    panInfo.setText(QString());
+}
+
+QString TfrmMagazzino::hint(const ui::Control& control) const {
+    static const std::pair<const char*, const char*> hints[] = {
+        {"cmdNuovo", "Prepara la schermata per la registrazione di una nuova scheda."},
+        {"cmdDuplica", "Prepara la schermata per la registrazione di una nuova scheda duplicando i "
+                       "dati correnti."},
+        {"cmdSalva", "Salva la scheda corrente in archivio."},
+        {"cmdTrova", "Trova una scheda in archivio."},
+        {"cmdStampa", "Stampa la scheda corrente."},
+        {"cmdEsporta", "Esporta le schede in archivio in un file di Microsoft Excel."},
+        {"cmdFile", "Allega file alla scheda corrente."},
+        {"cmdWeb", "Cerca sul Web, tramite Google, informazioni relative all'articolo corrente."},
+        {"cmdSottoscorta", "Visualizza l'elenco dei materiali in esaurimento."},
+        {"cmdElimina", "Cancella i dati della scheda corrente."},
+        {"cmdGuida", "Visualizza la pagina della guida sensibile al contesto."},
+        {"cmdEsci", "Esci da questa schermata di lavoro."},
+        {"cmdPrimo", "Visualizza la prima scheda in archivio."},
+        {"cmdIndietro", "Visualizza la scheda precedente in archivio."},
+        {"cmdAvanti", "Visualizza la scheda successiva in archivio."},
+        {"cmdUltimo", "Visualizza l'ultima scheda in archivio."},
+        {"btnAggiungi", "Aggiorna la giacenza aggiungendo una certa quantità."},
+        {"btnSottrai", "Aggiorna la giacenza sottraendo una certa quantità."},
+        {"btnValore", "Calcola il valore totale della merce in magazzino moltiplicando il costo "
+                      "per la giacenza."},
+        {"btnCalcola",
+         "Calcola il prezzo IVA inclusa dell'articolo corrente in base all'aliquota indicata."},
+    };
+    if (find(control.name()) != &control) return {};
+    for (const auto& [name, text] : hints)
+        if (control.name() == QLatin1String(name)) return QString::fromUtf8(text);
+    return {};
 }
 
 TfrmMagazzino::SlotResult TfrmMagazzino::showSlot(qint64 slot) {

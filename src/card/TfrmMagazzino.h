@@ -71,8 +71,56 @@ public:
     void cmdUltimoClick();
     void cmdEsciClick();
 
-    // New: a blank card, not stored.
+    // Card commands. Save and Delete are the only writers of the archive.
     void cmdNuovoClick();
+    void cmdDuplicaClick();
+    void cmdSalvaClick();
+    void cmdEliminaClick();
+
+    // Calculations and the stock dialog.
+    void btnValoreClick();
+    void btnCalcolaClick();
+    void btnAggiungiClick();
+    void btnSottraiClick();
+
+    // Web search for brand and model.
+    void cmdWebClick();
+    // The address the web search opens for a search text.
+    static QString SearchAddress(const QString& searchText);
+
+    // Status line: each command's hint while the pointer is over it; the window's
+    // surfaces empty the line.
+    void FormMouseMove();
+    // The hint of a command of this window (empty for any other control).
+    QString hint(const ui::Control& control) const;
+#define STOCKARO_HINT_HANDLER(control)                                                             \
+    void control##MouseMove() {                                                                    \
+        panInfo.setText(hint(control));                                                            \
+    }
+    STOCKARO_HINT_HANDLER(cmdNuovo)
+    STOCKARO_HINT_HANDLER(cmdDuplica)
+    STOCKARO_HINT_HANDLER(cmdSalva)
+    STOCKARO_HINT_HANDLER(cmdTrova)
+    STOCKARO_HINT_HANDLER(cmdStampa)
+    STOCKARO_HINT_HANDLER(cmdEsporta)
+    STOCKARO_HINT_HANDLER(cmdFile)
+    STOCKARO_HINT_HANDLER(cmdWeb)
+    STOCKARO_HINT_HANDLER(cmdSottoscorta)
+    STOCKARO_HINT_HANDLER(cmdElimina)
+    STOCKARO_HINT_HANDLER(cmdGuida)
+    STOCKARO_HINT_HANDLER(cmdEsci)
+    STOCKARO_HINT_HANDLER(cmdPrimo)
+    STOCKARO_HINT_HANDLER(cmdIndietro)
+    STOCKARO_HINT_HANDLER(cmdAvanti)
+    STOCKARO_HINT_HANDLER(cmdUltimo)
+    STOCKARO_HINT_HANDLER(btnAggiungi)
+    STOCKARO_HINT_HANDLER(btnSottrai)
+    STOCKARO_HINT_HANDLER(btnValore)
+    STOCKARO_HINT_HANDLER(btnCalcola)
+#undef STOCKARO_HINT_HANDLER
+
+    // Attachments: the dialog that edits the six attachment texts.
+    void cmdFileClick();
 
     // Shows the card of one slot, as the arrows do. For the command-line tool.
     enum class SlotResult { Loaded, Missing, Failed };
@@ -117,6 +165,13 @@ private:
     void boxExit(int index);
 
     void makeBlankCard();
+    // The card Delete leaves in the window.
+    void showBlankedCard();
+    // Copies every control of the card into the record buffer, in record order.
+    void fillRecord();
+    // The slot number shown, which must name a card of the open archive.
+    qint64 storedSlot(archive::ArchiveFile& file) const;
+    void openStockDialog(const QString& mode);
     void navigate(const std::function<bool(archive::ArchiveFile&)>& step);
     // Reads slot k of an open archive into the window.
     void readSlot(archive::ArchiveFile& file, qint64 slot);
@@ -130,3 +185,33 @@ private:
 // Texts of the card window's messages.
 inline const QString kEmptyArchiveMessage =
     QStringLiteral("L'archivio non contiene nessuna scheda.");
+inline const QString kNoDuplicateMessage = QStringLiteral(
+    "Attenzione: la duplicazione di una scheda può avvenire soltanto dopo che questa è stata "
+    "inserita in archivio.");
+inline const QString kDuplicatedMessage = QStringLiteral(
+    "E' ora possibile apportare le proprie modifiche alla scheda corrente.\n\r\n\rAl termine "
+    "premere Salva per inserire la scheda in archivio.");
+inline const QString kNoCodeMessage =
+    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il codice articolo.");
+inline const QString kSavedMessage =
+    QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
+inline const QString kInsertedMessage =
+    QStringLiteral("La scheda corrente è stata inserita in archivio.");
+inline const QString kNoDeleteMessage = QStringLiteral(
+    "Attenzione: la cancellazione può essere applicata soltanto ad una scheda già registrata "
+    "in archivio.");
+inline const QString kDeleteQuestion = QStringLiteral(
+    "Attenzione: i dati cancellati non potranno essere recuperati.\r\n\r\nSi vuole proprio "
+    "eliminare la scheda corrente?");
+inline const QString kDeletedMessage = QStringLiteral(
+    "La cancellazione dei dati è stata completata con successo.\r\n\r\nSarà possibile in "
+    "qualsiasi momento utilizzare questa scheda vuota per inserire nuovi dati.");
+inline const QString kBadPriceMessage = QStringLiteral(
+    "Attenzione: valori non validi.\r\n\r\nInserire correttamente il prezzo e l'aliquota IVA "
+    "prima di premere il pulsante Calcola.");
+inline const QString kNoBrandMessage = QStringLiteral(
+    "Attenzione: per poter effettuare una ricerca sul Web è necessario compilare il campo "
+    "relativo alla marca dell'articolo.");
+inline const QString kNoConnectionMessage = QStringLiteral(
+    "Attenzione: il sistema non permette di collegarsi al motore di ricerca di Google.\n\r\n\r"
+    "Accertarsi che la propria connessione a Internet funzioni correttamente.");

@@ -6,10 +6,13 @@
 #include "app/ProgramFolder.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Record.h"
+#include "card/Importer.h"
 #include "card/TfrmMagazzino.h"
 #include "ui/Desktop.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QString>
 
@@ -21,15 +24,19 @@ const char* const kUsage =
     "Uso: stockaro-cli [--cartella CARTELLA] COMANDO\n"
     "\n"
     "Comandi:\n"
-    "  conta       stampa il numero di schede dell'archivio\n"
-    "  scheda N    stampa la scheda numero N (1 = la prima) come oggetto JSON\n"
-    "  aiuto       mostra questo testo\n"
+    "  conta             stampa il numero di schede dell'archivio\n"
+    "  scheda N          stampa la scheda numero N (1 = la prima) come oggetto JSON\n"
+    "  importa FILE.csv  inserisce in archivio una nuova scheda per ogni riga del file\n"
+    "                    CSV (UTF-8, separatore \";\" o \",\", nella prima riga le\n"
+    "                    intestazioni delle colonne, come \"Codice articolo\")\n"
+    "  aiuto             mostra questo testo\n"
     "\n"
     "--cartella sceglie la cartella del programma, che contiene l'archivio\n"
     "Magazzino.pro; senza, vale la cartella dell'eseguibile.\n"
     "\n"
-    "Codici di uscita: 0 riuscito, 1 archivio non accessibile o scheda inesistente,\n"
-    "2 uso errato.\n";
+    "Codici di uscita: 0 riuscito, 1 archivio non accessibile, scheda inesistente\n"
+    "o riga del file scartata, 2 uso errato (per importa: file illeggibile o\n"
+    "intestazioni errate, e nulla viene inserito).\n";
 
 void printErr(const QString& text) {
     std::fputs(text.toUtf8().constData(), stderr);
@@ -63,6 +70,7 @@ public:
         return false;
     }
     void open(const QString&) override {}
+    std::optional<QString> openFile(const QString&, const QString&) override { return std::nullopt; }
     void showModal(ui::Form& form) override { form.close(); }
     void terminate() override {}
 };
@@ -140,6 +148,43 @@ int showCard(Application& app, const QString& number) {
     return 0;
 }
 
+// Every row of the file goes through the card window as if typed and saved by hand.
+// The file is read and its headings checked before the archive is touched, so a file
+// that cannot be imported leaves no half of itself behind.
+int importFile(const QString& folder, const QString& path) {
+    const QFileInfo info(path);
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        return usageError(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return usageError(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
+    file.close();
+
+    card::ImportPlan plan;
+    try {
+        plan = card::PrepareImport(bytes);
+    } catch (const card::ImportError& e) {
+        printErr(QStringLiteral("Il file \"%1\" non può essere importato.").arg(path));
+        printErr(e.message());
+        return 2;
+    }
+
+    card::RecordingDesktop desktop;
+    Application app(desktop, folder);
+    TfrmMagazzino& window = app.frmMagazzino();
+    window.show();
+    int inserted = 0;
+    int discarded = 0;
+    card::ImportRows(window, desktop, plan, [&](const card::RowOutcome& row) {
+        for (const QString& m : row.messages)
+            printErr(QStringLiteral("Riga %1: ").arg(row.line) + forTerminal(m));
+        ++(row.inserted ? inserted : discarded);
+    });
+    printOut(QStringLiteral("%1 schede inserite, %2 righe scartate.").arg(inserted).arg(discarded));
+    return discarded == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +202,12 @@ int main(int argc, char** argv) {
         command == QLatin1String("-h")) {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+
+    if (command == QLatin1String("importa")) {
+        if (rest.size() != 2)
+            return usageError(QStringLiteral("Il comando importa vuole il nome del file CSV."));
+        return importFile(choice.folder, rest[1]);
     }
 
     TerminalDesktop desktop;

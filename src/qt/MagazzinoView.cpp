@@ -40,6 +40,7 @@ struct Layout {
                          int width = 376) {
         const int y = kFirstRow + row * kRowStep;
         auto* l = new QLabel(QString::fromUtf8(caption), section);
+        l->setAttribute(Qt::WA_NoMousePropagation); // captions leave the status line alone
         l->setFont(UiFont(QStringLiteral("Tahoma"), 13));
         l->setGeometry(12, y - 2, 376, 17);
         ModelLineEdit* e = b.edit(box, section);
@@ -50,6 +51,7 @@ struct Layout {
 
     void after(QWidget* section, QWidget* box, const QString& text) {
         auto* l = new QLabel(text, section);
+        l->setAttribute(Qt::WA_NoMousePropagation);
         l->setFont(UiFont(QStringLiteral("Tahoma"), 13));
         l->move(box->geometry().right() + 8, box->geometry().top() + 4);
         l->adjustSize();

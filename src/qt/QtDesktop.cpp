@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -51,6 +53,13 @@ void QtDesktop::open(const QString& target) {
     // Whatever the desktop makes of it is not reported: a missing file or program leaves
     // the window as it is.
     QDesktopServices::openUrl(targetUrl(target));
+}
+
+std::optional<QString> QtDesktop::openFile(const QString& title, const QString& filter) {
+    const QString file =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
+    if (file.isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(file);
 }
 
 void QtDesktop::showModal(ui::Form& form) {

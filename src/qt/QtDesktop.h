@@ -24,6 +24,7 @@ public:
     void message(const QString& text) override;
     bool confirm(const QString& text) override;
     void open(const QString& target) override;
+    std::optional<QString> openFile(const QString& title, const QString& filter) override;
     void showModal(ui::Form& form) override;
     void terminate() override;
 

@@ -1,5 +1,7 @@
 #include "app/TfrmAvvio.h"
 #include "app/TfrmSplash.h"
+#include "card/TfrmAllegaCartella.h"
+#include "card/TfrmGiacenza.h"
 #include "card/TfrmMagazzino.h"
 #include "help/TfrmGuida.h"
 #include "help/TfrmInfo.h"
@@ -24,6 +26,8 @@ ViewBuilder FindViewBuilder(ui::Form& form) {
     if (dynamic_cast<TfrmGuida*>(&form)) return For(&BuildGuida);
     if (dynamic_cast<TfrmMagazzino*>(&form)) return For(&BuildMagazzino);
     if (dynamic_cast<TfrmMenuRiepilogo*>(&form)) return For(&BuildMenuRiepilogo);
+    if (dynamic_cast<TfrmGiacenza*>(&form)) return For(&BuildGiacenza);
+    if (dynamic_cast<TfrmAllegaCartella*>(&form)) return For(&BuildAllegaCartella);
     return &BuildGeneric;
 }
 

@@ -8,6 +8,8 @@ class TfrmInfo;
 class TfrmGuida;
 class TfrmMagazzino;
 class TfrmMenuRiepilogo;
+class TfrmGiacenza;
+class TfrmAllegaCartella;
 
 namespace qtview {
 
@@ -18,6 +20,8 @@ WindowSpec BuildInfo(TfrmInfo& form, Binder& b, QWidget* window);
 WindowSpec BuildGuida(TfrmGuida& form, Binder& b, QWidget* window);
 WindowSpec BuildMagazzino(TfrmMagazzino& form, Binder& b, QWidget* window);
 WindowSpec BuildMenuRiepilogo(TfrmMenuRiepilogo& form, Binder& b, QWidget* window);
+WindowSpec BuildGiacenza(TfrmGiacenza& form, Binder& b, QWidget* window);
+WindowSpec BuildAllegaCartella(TfrmAllegaCartella& form, Binder& b, QWidget* window);
 // A plain layout of a form's controls, one under the other.
 WindowSpec BuildGeneric(ui::Form& form, Binder& b, QWidget* window);
 

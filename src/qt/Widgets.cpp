@@ -73,6 +73,9 @@ QChar KeyChar(const QString& text, Qt::KeyboardModifiers modifiers) {
 ModelLineEdit::ModelLineEdit(ui::Edit& model, ui::Form& form, QWidget* parent)
     : QLineEdit(parent), model_(model), form_(form) {
     setObjectName(model.name());
+    // Moving over a box leaves the status line as it is: the pointer must not reach the
+    // surface beneath it.
+    setAttribute(Qt::WA_NoMousePropagation);
     setText(model.text());
     connect(this, &QLineEdit::textEdited, this,
             [this](const QString& t) { Run([&] { model_.setText(t); }); });

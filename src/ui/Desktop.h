@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace ui {
 
 class Form;
@@ -21,6 +23,9 @@ public:
     // Hands a file, folder, web address or mail link to the desktop, which opens it with
     // the associated program. Reports nothing.
     virtual void open(const QString& target) = 0;
+    // The file-open dialog: the chosen file's full path, or nothing when the user
+    // cancels. A dialog that cannot be shown throws.
+    virtual std::optional<QString> openFile(const QString& title, const QString& filter) = 0;
     // Shows a window modally and returns when it has been closed.
     virtual void showModal(Form& form) = 0;
     // Ends the program after the current event.

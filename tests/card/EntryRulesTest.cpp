@@ -161,7 +161,7 @@ TEST_F(CardWindowTest, LeavingABoxRewritesItsText) {
 TEST_F(CardWindowTest, ExitRuleRunsForAPushButtonButNotForACommandImage) {
     card.setFocus(card.txtCosto);
     card.txtCosto.setText("5,5");
-    card.cmdSalva.click(); // command images take no focus
+    card.cmdPrimo.click(); // command images take no focus
     EXPECT_EQ(card.txtCosto.text(), "5,5");
     card.setFocus(card.btnValore);
     EXPECT_EQ(card.txtCosto.text(), "5,50");

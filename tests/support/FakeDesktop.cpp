@@ -1,5 +1,7 @@
 #include "FakeDesktop.h"
 
+#include <stdexcept>
+
 bool FakeDesktop::confirm(const QString& text) {
     questions.push_back(text);
     if (answers.empty()) return true;
@@ -13,4 +15,12 @@ void FakeDesktop::showModal(ui::Form& form) {
     form.show();
     if (onModal) onModal(form);
     if (form.visible()) form.close();
+}
+
+std::optional<QString> FakeDesktop::openFile(const QString& title, const QString& filter) {
+    fileDialogs.emplace_back(title, filter);
+    if (files.empty()) throw std::runtime_error("file dialog failed");
+    auto f = files.front();
+    files.pop_front();
+    return f;
 }

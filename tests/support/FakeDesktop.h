@@ -16,6 +16,7 @@ public:
     void message(const QString& text) override { messages.push_back(text); }
     bool confirm(const QString& text) override;
     void open(const QString& target) override { opened.push_back(target); }
+    std::optional<QString> openFile(const QString& title, const QString& filter) override;
     void showModal(ui::Form& form) override;
     void terminate() override { ++terminations; }
 
@@ -24,6 +25,10 @@ public:
     std::deque<bool> answers; // the next answers to confirm(); Yes when none is left
     std::vector<QString> opened;
     std::vector<QString> modalCaptions;
+    // The file dialog's answers: a path, or nothing for Cancel; when none is left the
+    // dialog fails (throws). Each call records its title and filter.
+    std::deque<std::optional<QString>> files;
+    std::vector<std::pair<QString, QString>> fileDialogs;
     // Called with each modal window after it has been shown; the window is closed
     // afterwards if the callback left it open.
     std::function<void(ui::Form&)> onModal;
