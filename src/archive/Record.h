@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace archive {
 
@@ -63,6 +64,14 @@ public:
     // The field's text: the length byte (never more than the width) decoded from
     // Windows-1252. Not trimmed: the readers trim where they show it.
     QString get(Field f) const;
+    // The field's stored bytes (length byte capped at the width), undecoded: for the
+    // passes over the whole archive, which match on bytes and decode only what they show.
+    std::string_view raw(Field f) const {
+        const FieldInfo& info = Info(f);
+        const int length = bytes_[info.offset] < info.width ? bytes_[info.offset] : info.width;
+        return {reinterpret_cast<const char*>(bytes_.data()) + info.offset + 1,
+                static_cast<size_t>(length)};
+    }
 
     // Stores a control's text: trimmed of blanks and control characters at both ends,
     // encoded, cut to the field's width. The bytes after the text are zeroed, so a

@@ -7,7 +7,11 @@
 #include "archive/Numbers.h"
 #include "card/TfrmAllegaCartella.h"
 #include "card/TfrmGiacenza.h"
+#include "help/HelpTopics.h"
 #include "help/TMisc.h"
+#include "help/TfrmGuida.h"
+#include "lists/TfrmSottoscorta.h"
+#include "lists/TfrmTrovaMagazzino.h"
 
 #include <QUrl>
 
@@ -67,6 +71,9 @@ TfrmMagazzino::TfrmMagazzino(Application& app)
     cmdElimina.onClick = [this] { cmdEliminaClick(); };
     cmdFile.onClick = [this] { cmdFileClick(); };
     cmdWeb.onClick = [this] { cmdWebClick(); };
+    cmdTrova.onClick = [this] { cmdTrovaClick(); };
+    cmdSottoscorta.onClick = [this] { cmdSottoscortaClick(); };
+    cmdGuida.onClick = [this] { cmdGuidaClick(); };
     btnValore.onClick = [this] { btnValoreClick(); };
     btnCalcola.onClick = [this] { btnCalcolaClick(); };
     btnAggiungi.onClick = [this] { btnAggiungiClick(); };
@@ -132,6 +139,22 @@ void TfrmMagazzino::cmdEsciClick() {
 
 void TfrmMagazzino::cmdNuovoClick() {
     makeBlankCard();
+}
+
+void TfrmMagazzino::cmdTrovaClick() {
+    TfrmTrovaMagazzino search(app());
+    desktop().showModal(search);
+}
+
+void TfrmMagazzino::cmdSottoscortaClick() {
+    TfrmSottoscorta lowStock(app());
+    desktop().showModal(lowStock);
+}
+
+void TfrmMagazzino::cmdGuidaClick() {
+    TfrmGuida guida(app());
+    guida.showTopic(CardTopic());
+    desktop().showModal(guida);
 }
 
 void TfrmMagazzino::cmdFileClick() {

@@ -122,6 +122,11 @@ public:
     // Attachments: the dialog that edits the six attachment texts.
     void cmdFileClick();
 
+    // The windows opened from the card: search, low-stock list, help.
+    void cmdTrovaClick();
+    void cmdSottoscortaClick();
+    void cmdGuidaClick();
+
     // Shows the card of one slot, as the arrows do. For the command-line tool.
     enum class SlotResult { Loaded, Missing, Failed };
     SlotResult showSlot(qint64 slot);

@@ -2,14 +2,27 @@
 
 #include "app/Application.h"
 #include "app/TfrmAvvio.h"
+#include "help/HelpTopics.h"
+#include "help/TfrmGuida.h"
+#include "lists/TfrmRiepilogo.h"
 
 TfrmMenuRiepilogo::TfrmMenuRiepilogo(Application& app)
     : Window(app, QStringLiteral("frmMenuRiepilogo"),
              QStringLiteral(" Stockaro - Visualizzazione Inventario")) {
-    add(txtTipologia);
-    add(btnVisualizza);
-    add(imgEsci);
+    lblIstruzioni.setText(
+        QStringLiteral("Indicare una tipologia di articoli e premere il pulsante Visualizza."));
+    lblTutti.setText(QStringLiteral("Per ottenere l'inventario di tutti gli articoli in magazzino, "
+                                    "premere il pulsante Visualizza senza indicare alcuna tipologia."));
+    lblAttendere.setText(QStringLiteral("Caricamento inventario in corso. Attendere..."));
+    lblAttendere.setVisible(false);
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&lblIstruzioni, &txtTipologia,
+                                                              &btnVisualizza, &lblTutti,
+                                                              &lblAttendere, &imgEsci, &imgGuida})
+        add(*c);
+    btnVisualizza.onMouseDown = [this] { btnVisualizzaMouseDown(); };
+    btnVisualizza.onClick = [this] { btnVisualizzaClick(); };
     imgEsci.onClick = [this] { imgEsciClick(); };
+    imgGuida.onClick = [this] { imgGuidaClick(); };
     onShow = [this] { FormShow(); };
     onClose = [this] { FormClose(); };
 }
@@ -24,6 +37,18 @@ void TfrmMenuRiepilogo::FormClose() {
     hide();
 }
 
-void TfrmMenuRiepilogo::imgEsciClick() {
-    close();
+// The view is built in one pass before it shows: the wait label goes up on the press.
+void TfrmMenuRiepilogo::btnVisualizzaMouseDown() { lblAttendere.setVisible(true); }
+
+void TfrmMenuRiepilogo::btnVisualizzaClick() {
+    TfrmRiepilogo view(app());
+    desktop().showModal(view);
+}
+
+void TfrmMenuRiepilogo::imgEsciClick() { close(); }
+
+void TfrmMenuRiepilogo::imgGuidaClick() {
+    TfrmGuida guida(app());
+    guida.showTopic(InventoryTopic());
+    desktop().showModal(guida);
 }

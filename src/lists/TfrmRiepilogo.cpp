@@ -1,5 +1,82 @@
 #include "lists/TfrmRiepilogo.h"
 
+#include "app/Application.h"
+#include "archive/Numbers.h"
+#include "help/HelpTopics.h"
+#include "help/TfrmGuida.h"
+#include "lists/TfrmMenuRiepilogo.h"
+
+#include <exception>
+
+using archive::Field;
+
 TfrmRiepilogo::TfrmRiepilogo(Application& app)
-    : Window(app, QStringLiteral("frmRiepilogo"),
-             QStringLiteral(" Stockaro - Visualizzazione Inventario")) {}
+    : ListWindow(app, QStringLiteral("frmRiepilogo"),
+                 QStringLiteral(" Stockaro - Visualizzazione Inventario"), 12) {
+    lblTotale.setText(QStringLiteral("0,00"));
+    panInfo.setText(QStringLiteral("Il presente inventario contiene 0 articoli."));
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&titTipologia, &txtTrova, &btnTrova,
+                                                              &imgGuida, &lstRecords, &lblTotale,
+                                                              &panInfo, &btnStampa, &btnEsci})
+        add(*c);
+    onShow = [this] { FormShow(); };
+    onClose = [this] { FormClose(); };
+    btnStampa.onClick = [this] { btnStampaClick(); };
+    btnEsci.onClick = [this] { btnEsciClick(); };
+    imgGuida.onClick = [this] { imgGuidaClick(); };
+}
+
+QString TfrmRiepilogo::TotalText(double total) {
+    return QStringLiteral("€ ") +
+           archive::CompleteDecimals(archive::FormatDecimal(archive::Rounder(total, 4)));
+}
+
+void TfrmRiepilogo::FormShow() {
+    resetFind();
+    lblTotale.setText(QStringLiteral("0,00"));
+    const QString choice = app().frmMenuRiepilogo().txtTipologia.text();
+    const bool allItems = archive::Trim(choice).isEmpty();
+    titTipologia.setText(allItems ? kAllItems : archive::Trim(choice));
+    const lists::CategoryFilter category(choice);
+
+    std::vector<QString> items;
+    double total = 0;
+    int summed = 0;
+    try {
+        lstRecords.clear();
+        lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64) {
+            if (!allItems && !category.matches(r)) return true;
+            items.push_back(lists::InventoryItem(r));
+            // The value stored with the card, as the card window last worked it out.
+            total += archive::RequireDecimal(r.get(Field::varValore));
+            ++summed;
+            return true;
+        });
+    } catch (const std::exception&) {
+        // A card whose value is not a number, or an archive that cannot be read, ends the
+        // building there: what was listed stays, with the plain running total.
+        lstRecords.setItems(std::move(items));
+        if (summed > 0) lblTotale.setText(archive::FormatDecimal(total));
+        return;
+    }
+    lstRecords.setItems(std::move(items));
+    lstRecords.setItemWidth(1400, true);
+    lblTotale.setText(TotalText(total));
+    panInfo.setText(QStringLiteral("Il presente inventario contiene %1 articoli.").arg(lstRecords.count()));
+    setFocus(txtTrova);
+}
+
+void TfrmRiepilogo::FormClose() {
+    lstRecords.clear();
+    app().frmMenuRiepilogo().lblAttendere.setVisible(false);
+}
+
+void TfrmRiepilogo::btnStampaClick() {}
+
+void TfrmRiepilogo::btnEsciClick() { close(); }
+
+void TfrmRiepilogo::imgGuidaClick() {
+    TfrmGuida guida(app());
+    guida.showTopic(InventoryTopic());
+    desktop().showModal(guida);
+}

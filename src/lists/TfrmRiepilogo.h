@@ -1,9 +1,27 @@
 #pragma once
 
-#include "app/Window.h"
+#include "lists/ListWindow.h"
 
-// The inventory view: the listed products and the total value of their stock.
-class TfrmRiepilogo : public Window {
+// The inventory view: the cards of the archive, all or those of one category, with the
+// total value of their stock.
+class TfrmRiepilogo : public ListWindow {
 public:
     explicit TfrmRiepilogo(Application& app);
+
+    static inline const QString kAllItems = QStringLiteral("Tutti gli articoli in magazzino.");
+
+    ui::Label titTipologia{"titTipologia"};
+    ui::Label lblTotale{"lblTotale"};
+    ui::Label panInfo{"panInfo"};
+    ui::Button btnStampa{"btnStampa", "Stampa inventario"}, btnEsci{"btnEsci", "Esci"};
+    ui::Image imgGuida{"imgGuida"};
+
+    void FormShow();
+    void FormClose();
+    void btnStampaClick();
+    void btnEsciClick();
+    void imgGuidaClick();
+
+    // The total as the view shows it: "€ " and two to four decimals.
+    static QString TotalText(double total);
 };

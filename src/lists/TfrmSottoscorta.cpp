@@ -1,4 +1,54 @@
 #include "lists/TfrmSottoscorta.h"
 
+#include "app/Application.h"
+#include "lists/ListCore.h"
+
+#include <exception>
+
 TfrmSottoscorta::TfrmSottoscorta(Application& app)
-    : Window(app, QStringLiteral("frmSottoscorta"), QStringLiteral(" Materiali in Esaurimento")) {}
+    : ListWindow(app, QStringLiteral("frmSottoscorta"), QStringLiteral(" Materiali in Esaurimento"), 11) {
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&txtTrova, &btnTrova, &lstRecords,
+                                                              &btnStampa, &btnChiudi})
+        add(*c);
+    onShow = [this] { FormShow(); };
+    onClose = [this] { FormClose(); };
+    btnStampa.onClick = [this] { btnStampaClick(); };
+    btnChiudi.onClick = [this] { btnChiudiClick(); };
+    lstRecords.onDblClick = [this] { lstRecordsDblClick(); };
+    enterMovesToFind();
+}
+
+void TfrmSottoscorta::FormShow() {
+    resetFind();
+
+    std::vector<QString> items;
+    skipped = 0;
+    try {
+        lstRecords.clear();
+        lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64) {
+            // A card whose stock or threshold is not a number cannot be judged: it is
+            // passed over, and the cards after it are still looked at.
+            const std::optional<bool> low = lists::IsLowStock(r);
+            if (!low)
+                ++skipped;
+            else if (*low)
+                items.push_back(lists::LowStockItem(r));
+            return true;
+        });
+    } catch (const std::exception&) {
+        // The archive cannot be read: what was found so far is listed, without a message.
+        lstRecords.setItems(std::move(items));
+        return;
+    }
+    lstRecords.setItems(std::move(items));
+    lstRecords.setItemWidth(1400, true);
+    setFocus(txtTrova);
+}
+
+void TfrmSottoscorta::FormClose() { lstRecords.clear(); }
+
+void TfrmSottoscorta::btnStampaClick() {}
+
+void TfrmSottoscorta::btnChiudiClick() { close(); }
+
+void TfrmSottoscorta::lstRecordsDblClick() { openChosenCard(&lists::LowStockItem); }

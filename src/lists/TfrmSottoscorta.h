@@ -1,9 +1,21 @@
 #pragma once
 
-#include "app/Window.h"
+#include "lists/ListWindow.h"
 
-// The list of the products whose stock has reached their low-stock threshold.
-class TfrmSottoscorta : public Window {
+// The low-stock list: every card whose stock has reached or fallen below its threshold,
+// built each time the window is shown.
+class TfrmSottoscorta : public ListWindow {
 public:
     explicit TfrmSottoscorta(Application& app);
+
+    ui::Button btnStampa{"btnStampa", "Stampa"}, btnChiudi{"btnChiudi", "Chiudi"};
+
+    // Cards passed over because their stock or threshold is not a number.
+    int skipped = 0;
+
+    void FormShow();
+    void FormClose();
+    void btnStampaClick();
+    void btnChiudiClick();
+    void lstRecordsDblClick();
 };

@@ -1,5 +1,124 @@
 #include "lists/TfrmTrovaMagazzino.h"
 
+#include "app/Application.h"
+#include "app/Messages.h"
+#include "lists/ListCore.h"
+
+#include <exception>
+
+using archive::Field;
+
+namespace {
+
+struct CriterionSpec {
+    Field field;
+    const char* caption;
+};
+
+constexpr CriterionSpec kSpecs[TfrmTrovaMagazzino::kCriteria] = {
+    {Field::varCodice, "Codice articolo:"},
+    {Field::varTipologia, "Tipologia:"},
+    {Field::varMarca, "Marca:"},
+    {Field::varModello, "Modello:"},
+    {Field::varDescrizione, "Descrizione:"},
+    {Field::varAccessori, "Accessori:"},
+    {Field::varFornitore, "Fornitore:"},
+    {Field::varDocumento, "Estremi documento di acquisto:"},
+    {Field::varCollocazione, "Collocazione in magazzino:"},
+    {Field::varNote, "Note:"},
+};
+
+QString CountText(int n) {
+    return QStringLiteral("Il presente elenco contiene %1 schede.").arg(n);
+}
+
+} // namespace
+
 TfrmTrovaMagazzino::TfrmTrovaMagazzino(Application& app)
-    : Window(app, QStringLiteral("frmTrovaMagazzino"),
-             QStringLiteral(" Trova articoli in magazzino")) {}
+    : ListWindow(app, QStringLiteral("frmTrovaMagazzino"),
+                 QStringLiteral(" Trova articoli in magazzino"), 11),
+      criteria_{&txtCodice,    &txtTipologia, &txtMarca,    &txtModello,      &txtDescrizione,
+                &txtAccessori, &txtFornitore, &txtDocumento, &txtCollocazione, &txtNote} {
+    add(panAvvio);
+    for (int i = 0; i < kCriteria; ++i) {
+        ui::Edit& box = criterion(i);
+        add(box);
+        // Enter goes on to the next criterion, round to the first.
+        box.onKeyDown = [this, i](ui::Key& key, QChar&) {
+            if (key == ui::keys::Enter) setFocus(criterion((i + 1) % kCriteria));
+        };
+    }
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&btnAnnulla, &btnCerca, &lblAttendere,
+                                                              &panContainer, &txtTrova, &btnTrova,
+                                                              &lstRecords, &lblTrovate, &btnStampa,
+                                                              &btnChiudi})
+        add(*c);
+
+    lblAttendere.setText(QStringLiteral("Ricerca schede in corso. Attendere..."));
+    lblAttendere.setVisible(false);
+    panContainer.setVisible(false);
+    lblTrovate.setText(CountText(0));
+
+    onShow = [this] { FormShow(); };
+    onClose = [this] { FormClose(); };
+    btnCerca.onMouseDown = [this] { btnCercaMouseDown(); };
+    btnCerca.onClick = [this] { btnCercaClick(); };
+    btnAnnulla.onClick = [this] { btnAnnullaClick(); };
+    btnChiudi.onClick = [this] { btnChiudiClick(); };
+    btnStampa.onClick = [this] { btnStampaClick(); };
+    lstRecords.onDblClick = [this] { lstRecordsDblClick(); };
+    enterMovesToFind();
+}
+
+QString TfrmTrovaMagazzino::CriterionCaption(int index) {
+    return QString::fromUtf8(kSpecs[index].caption);
+}
+
+void TfrmTrovaMagazzino::FormShow() {
+    resetFind();
+    setFocus(txtCodice);
+}
+
+void TfrmTrovaMagazzino::FormClose() {
+    lstRecords.clear();
+    lblAttendere.setVisible(false);
+}
+
+// The window is not repainted while the pass runs: the wait label goes up as soon as the
+// button is pressed.
+void TfrmTrovaMagazzino::btnCercaMouseDown() { lblAttendere.setVisible(true); }
+
+void TfrmTrovaMagazzino::btnCercaClick() {
+    lists::SearchCriteria criteria;
+    for (int i = 0; i < kCriteria; ++i) criteria.add(kSpecs[i].field, criterion(i).text());
+    lblConta = criteria.activeCount();
+
+    std::vector<QString> items;
+    try {
+        lstRecords.clear();
+        lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64) {
+            if (criteria.matches(r)) items.push_back(lists::SearchItem(r));
+            return true;
+        });
+    } catch (const std::exception&) {
+        // The items found before the failure stay in the (hidden) list.
+        lstRecords.setItems(std::move(items));
+        desktop().message(kAccessMessage);
+        return;
+    }
+    lstRecords.setItems(std::move(items));
+    lstRecords.setItemWidth(1400, true);
+    lblTrovate.setText(CountText(lstRecords.count()));
+    panContainer.setVisible(true);
+    panAvvio.setVisible(false);
+    lblAttendere.setVisible(false);
+    txtTrova.setText(QString());
+    setFocus(txtTrova);
+}
+
+void TfrmTrovaMagazzino::btnAnnullaClick() { close(); }
+void TfrmTrovaMagazzino::btnChiudiClick() { close(); }
+
+void TfrmTrovaMagazzino::btnStampaClick() {}
+
+void TfrmTrovaMagazzino::lstRecordsDblClick() { openChosenCard(&lists::SearchItem); }

@@ -1,9 +1,46 @@
 #pragma once
 
-#include "app/Window.h"
+#include "lists/ListWindow.h"
 
-// The search window: cards found by fragments of up to ten fields.
-class TfrmTrovaMagazzino : public Window {
+#include <array>
+
+// The search window: cards found by fragments of up to ten fields, listed, searched
+// within the list, printed, and handed back to the card window by a double-click.
+class TfrmTrovaMagazzino : public ListWindow {
 public:
     explicit TfrmTrovaMagazzino(Application& app);
+
+    // Criteria panel.
+    ui::Panel panAvvio{"panAvvio"};
+    ui::Edit txtCodice{"txtCodice"}, txtTipologia{"txtTipologia"}, txtMarca{"txtMarca"},
+        txtModello{"txtModello"}, txtDescrizione{"txtDescrizione"}, txtAccessori{"txtAccessori"},
+        txtFornitore{"txtFornitore"}, txtDocumento{"txtDocumento"},
+        txtCollocazione{"txtCollocazione"}, txtNote{"txtNote"};
+    ui::Button btnAnnulla{"btnAnnulla", "Annulla"}, btnCerca{"btnCerca", "Cerca"};
+    ui::Label lblAttendere{"lblAttendere"};
+
+    // Results panel.
+    ui::Panel panContainer{"panContainer"};
+    ui::Label lblTrovate{"lblTrovate"};
+    ui::Button btnStampa{"btnStampa", "Stampa"}, btnChiudi{"btnChiudi", "Chiudi"};
+
+    // The criteria boxes in their order, with their captions.
+    static constexpr int kCriteria = 10;
+    ui::Edit& criterion(int index) const { return *criteria_[static_cast<size_t>(index)]; }
+    static QString CriterionCaption(int index);
+
+    // Number of active criteria of the last search.
+    int lblConta = 0;
+
+    void FormShow();
+    void FormClose();
+    void btnCercaMouseDown();
+    void btnCercaClick();
+    void btnAnnullaClick();
+    void btnChiudiClick();
+    void btnStampaClick();
+    void lstRecordsDblClick();
+
+private:
+    std::array<ui::Edit*, kCriteria> criteria_;
 };

@@ -20,6 +20,18 @@ const QColor kLightBlue(0xBF, 0xD8, 0xEF);
 const QColor kSection(0xE3, 0xEE, 0xF9);
 const QColor kCaption(0x1F, 0x5F, 0xA8);
 const QColor kGreyText(0x70, 0x70, 0x70);
+const QColor kReadOnlyGround(0xF3, 0xF4, 0xF6);
+
+// A dialog's push buttons would otherwise take the default-button frame, which here
+// would single out the first "Sfoglia..." for no reason.
+ModelButton* Push(Binder& b, ui::Button& model, QWidget* parent, QRect geometry,
+                  bool bold = false) {
+    ModelButton* w = b.button(model, parent);
+    w->setAutoDefault(false);
+    w->setFont(UiFont(QStringLiteral("Tahoma"), 13, bold));
+    w->setGeometry(geometry);
+    return w;
+}
 
 ModelLabel* Caption(Binder& b, ui::Label& model, QWidget* parent, QRect geometry, bool bold) {
     ModelLabel* l = b.label(model, parent);
@@ -43,9 +55,10 @@ void BuildSlot(const TfrmAllegaCartella::Slot& s, Binder& b, QWidget* parent, in
     Caption(b, s.lblPercorso, section, QRect(10, 6, inner, 17), true);
     ModelLineEdit* path = b.edit(s.txtFile, section);
     path->setFont(UiFont(QStringLiteral("Tahoma"), 13));
-    // Grey text: the path is shown, not typed.
+    // Grey text on a grey ground: the path is shown, not typed.
     QPalette pal = path->palette();
     pal.setColor(QPalette::Text, kGreyText);
+    pal.setColor(QPalette::Base, kReadOnlyGround);
     path->setPalette(pal);
     path->setGeometry(10, 25, 362, 26);
 
@@ -53,12 +66,8 @@ void BuildSlot(const TfrmAllegaCartella::Slot& s, Binder& b, QWidget* parent, in
     clear.picture = Picture(QStringLiteral("cancella"));
     b.image(s.imgCancella, clear, section)->setGeometry(379, 28, 20, 20);
 
-    ModelButton* browse = b.button(s.btnSfoglia, section);
-    browse->setFont(UiFont(QStringLiteral("Tahoma"), 13));
-    browse->setGeometry(408, 24, 100, 28);
-    ModelButton* open = b.button(s.btnApri, section);
-    open->setFont(UiFont(QStringLiteral("Tahoma"), 13));
-    open->setGeometry(514, 24, inner + 10 - 514, 28);
+    Push(b, s.btnSfoglia, section, QRect(408, 24, 100, 28));
+    Push(b, s.btnApri, section, QRect(514, 24, inner + 10 - 514, 28));
 
     Caption(b, s.lblDescrizione, section, QRect(10, 54, inner, 17), true);
     ModelLineEdit* description = b.edit(s.txtDesc, section);
@@ -87,12 +96,8 @@ WindowSpec BuildAllegaCartella(TfrmAllegaCartella& f, Binder& b, QWidget* window
     // Bottom right, "Applica e chiudi" first, in the tab order too.
     const int buttonsTop = kSlotTop + 3 * kSlotStep + 2;
     const int cancelLeft = kWidth - kMargin - 110;
-    ModelButton* apply = b.button(f.btnApplica, bg);
-    apply->setFont(UiFont(QStringLiteral("Tahoma"), 13, true));
-    apply->setGeometry(cancelLeft - 8 - 160, buttonsTop, 160, 30);
-    ModelButton* cancel = b.button(f.btnAnnulla, bg);
-    cancel->setFont(UiFont(QStringLiteral("Tahoma"), 13));
-    cancel->setGeometry(cancelLeft, buttonsTop, 110, 30);
+    Push(b, f.btnApplica, bg, QRect(cancelLeft - 8 - 160, buttonsTop, 160, 30), true);
+    Push(b, f.btnAnnulla, bg, QRect(cancelLeft, buttonsTop, 110, 30));
     return {QSize(kWidth, kHeight), false};
 }
 

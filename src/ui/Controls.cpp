@@ -1,5 +1,7 @@
 #include "ui/Controls.h"
 
+#include <algorithm>
+
 namespace ui {
 
 void Control::setVisible(bool v) {
@@ -42,6 +44,43 @@ void Label::setColor(unsigned rgb) {
 void Button::setCaption(const QString& caption) {
     if (caption_ == caption) return;
     caption_ = caption;
+    notify();
+}
+
+bool ListBox::ListOrder(const QString& a, const QString& b) {
+    const auto fold = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? c - 32 : c; };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = fold(a[i].unicode()), y = fold(b[i].unicode());
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+void ListBox::setItems(std::vector<QString> items) {
+    std::stable_sort(items.begin(), items.end(), &ListBox::ListOrder);
+    items_ = std::move(items);
+    selected_ = -1;
+    notify();
+}
+
+void ListBox::clear() {
+    if (items_.empty() && selected_ == -1) return;
+    items_.clear();
+    selected_ = -1;
+    notify();
+}
+
+void ListBox::setSelected(int index) {
+    if (index < -1 || index >= count()) index = -1;
+    if (selected_ == index) return;
+    selected_ = index;
+    notify();
+}
+
+void ListBox::setItemWidth(int width, bool scrollBars) {
+    itemWidth_ = width;
+    scrollBars_ = scrollBars;
     notify();
 }
 

@@ -165,6 +165,58 @@ private:
     QString caption_;
 };
 
+// A container whose visibility switches a group of controls at once.
+class Panel : public Control {
+public:
+    using Control::Control;
+};
+
+// A sorted list box of text items, each drawn in the list's own fixed font, with one
+// selected item (or none). Items are kept in list order: ascending by their whole text,
+// character codes compared one by one after folding the letters a-z to capitals.
+class ListBox : public Control {
+public:
+    ListBox(QString name, QString fontFamily, int fontSize)
+        : Control(std::move(name)), fontFamily_(std::move(fontFamily)), fontSize_(fontSize) {}
+
+    bool focusable() const override { return true; }
+
+    const std::vector<QString>& items() const { return items_; }
+    int count() const { return static_cast<int>(items_.size()); }
+    const QString& item(int index) const { return items_.at(static_cast<size_t>(index)); }
+    // Replaces every item; they are put in list order.
+    void setItems(std::vector<QString> items);
+    void clear();
+
+    // -1 when no item is selected.
+    int selected() const { return selected_; }
+    void setSelected(int index);
+
+    const QString& fontFamily() const { return fontFamily_; }
+    int fontSize() const { return fontSize_; }
+    // Width of the items' area in pixels, and whether scroll bars show; set once a list
+    // has been built so long lines can be scrolled into view.
+    int itemWidth() const { return itemWidth_; }
+    void setItemWidth(int width, bool scrollBars);
+    bool scrollBars() const { return scrollBars_; }
+
+    void dblClick() {
+        if (onDblClick) onDblClick();
+    }
+    std::function<void()> onDblClick;
+
+    // Whether a comes before b in list order.
+    static bool ListOrder(const QString& a, const QString& b);
+
+private:
+    QString fontFamily_;
+    int fontSize_;
+    std::vector<QString> items_;
+    int selected_ = -1;
+    int itemWidth_ = 0;
+    bool scrollBars_ = false;
+};
+
 // A window: caption, visibility, the focused control, and its show and close events.
 class Form {
 public:

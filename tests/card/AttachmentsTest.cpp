@@ -41,9 +41,9 @@ protected:
     // The card's eight attachment texts, to compare before and after.
     QStringList cardTexts() {
         QStringList t;
-        for (ui::Label* l : {&card.lblFile01, &card.lblFile02, &card.lblFile03, &card.lblDesc01,
-                             &card.lblDesc02, &card.lblDesc03, &card.lblCartella,
-                             &card.lblCartellaDesc})
+        for (ui::Label* l :
+             {&card.lblFile01, &card.lblFile02, &card.lblFile03, &card.lblDesc01, &card.lblDesc02,
+              &card.lblDesc03, &card.lblCartella, &card.lblCartellaDesc})
             t << l->text();
         return t;
     }
@@ -191,9 +191,9 @@ TEST_F(Attachments, ApriOpensThePathAsOneTarget) {
         d.txtFile02.setText(QStringLiteral("  /non esiste/più.pdf "));
         d.btnApri02Click();
     });
-    EXPECT_EQ(desktop.opened,
-              (std::vector<QString>{QStringLiteral("/home/utente/Le mie schede/foto prodotto 1.jpg"),
-                                    QStringLiteral("/non esiste/più.pdf")}));
+    EXPECT_EQ(desktop.opened, (std::vector<QString>{
+                                  QStringLiteral("/home/utente/Le mie schede/foto prodotto 1.jpg"),
+                                  QStringLiteral("/non esiste/più.pdf")}));
     EXPECT_TRUE(desktop.messages.empty());
 }
 
@@ -224,8 +224,8 @@ TEST_F(Attachments, ApplyWritesBackOnlyForTheCardWindowsTag) {
         const char* tag;
         bool writes;
     } cases[] = {
-        {"magazzino", true},  {"  magazzino ", true}, {"Magazzino", false},
-        {"giacenza", false},  {"", false},            {"magazzino2", false},
+        {"magazzino", true}, {"  magazzino ", true}, {"Magazzino", false}, {"giacenza", false},
+        {"", false},         {"magazzino2", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -237,8 +237,8 @@ TEST_F(Attachments, ApplyWritesBackOnlyForTheCardWindowsTag) {
             d.btnApplicaClick();
             EXPECT_EQ(d.visible(), !c.writes);
         });
-        EXPECT_EQ(card.lblDesc01.text(),
-                  c.writes ? QStringLiteral("Nuova descrizione") : QStringLiteral("Scheda tecnica"));
+        EXPECT_EQ(card.lblDesc01.text(), c.writes ? QStringLiteral("Nuova descrizione")
+                                                  : QStringLiteral("Scheda tecnica"));
         if (!c.writes) {
             EXPECT_EQ(cardTexts(), before);
         }
@@ -272,10 +272,10 @@ TEST_F(Attachments, TabOrderRunsSlotBySlot) {
     QStringList order;
     for (const ui::Control* c : d.controls())
         if (c->focusable()) order << c->name();
-    EXPECT_EQ(order, (QStringList{"txtFile01", "btnSfoglia01", "btnApri01", "txtDesc01",
-                                  "txtFile02", "btnSfoglia02", "btnApri02", "txtDesc02",
-                                  "txtFile03", "btnSfoglia03", "btnApri03", "txtDesc03",
-                                  "btnApplica", "btnAnnulla"}));
+    EXPECT_EQ(order,
+              (QStringList{"txtFile01", "btnSfoglia01", "btnApri01", "txtDesc01", "txtFile02",
+                           "btnSfoglia02", "btnApri02", "txtDesc02", "txtFile03", "btnSfoglia03",
+                           "btnApri03", "txtDesc03", "btnApplica", "btnAnnulla"}));
 }
 
 // The captions the dialog shows come from its models.

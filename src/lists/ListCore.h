@@ -1,0 +1,89 @@
+#pragma once
+
+#include "archive/Record.h"
+#include "ui/Controls.h"
+#include "ui/Desktop.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the search, the low-stock list and the inventory share: one pass over the archive,
+// the fixed-width item texts, find in list, and the way from an item back to its card.
+namespace lists {
+
+// Reads the archive at `path` (created empty when missing) from the first record to the
+// last in large blocks, calling visit(record, slot) for each; visit returns false to stop.
+// Throws archive::ArchiveError when the archive cannot be opened or read.
+void ScanArchive(const QString& path,
+                 const std::function<bool(const archive::recordtype&, qint64 slot)>& visit);
+
+// The text padded with blanks and cut to exactly `width` characters.
+QString Pad(const QString& text, int width);
+// A field's text as the lists show it: decoded and trimmed.
+QString Shown(const archive::recordtype& record, archive::Field field);
+
+// The item texts of the three lists.
+QString SearchItem(const archive::recordtype& record);
+QString LowStockItem(const archive::recordtype& record);
+QString InventoryItem(const archive::recordtype& record);
+using ItemBuilder = QString (*)(const archive::recordtype&);
+
+// The A-Z folding the lists use on Windows-1252 bytes: only the 26 ASCII capitals change.
+std::string AsciiLowerBytes(std::string_view bytes);
+// Whether `needle` (already folded) occurs in `haystack` once folded.
+bool ContainsFolded(std::string_view haystack, const std::string& needle);
+
+// The search criteria: up to ten fragments, each looked for in its own field. A fragment
+// is active when it is not blank; it is used as typed, blanks kept, A-Z folded.
+class SearchCriteria {
+public:
+    void add(archive::Field field, const QString& typed);
+    int activeCount() const { return static_cast<int>(active_.size()); }
+    // Every active fragment occurs in its field.
+    bool matches(const archive::recordtype& record) const;
+
+private:
+    struct Criterion {
+        archive::Field field;
+        std::string needle; // folded Windows-1252 bytes
+        bool encodable;     // false: a character no card can hold, so it never matches
+    };
+    std::vector<Criterion> active_;
+};
+
+// Whether a card's stock has reached its low-stock threshold (stock <= threshold, both read
+// as decimal numbers); nothing when either is not a number.
+std::optional<bool> IsLowStock(const archive::recordtype& record);
+
+// Whether a card belongs to the inventory of a category typed by the user: its category,
+// not blank, contains the typed text (A-Z folded, blanks kept).
+class CategoryFilter {
+public:
+    explicit CategoryFilter(const QString& typed);
+    bool matches(const archive::recordtype& record) const;
+
+private:
+    std::string needle_;
+    bool encodable_ = true;
+};
+
+// Find in list, shared by the three list windows. Selects the next item holding the find
+// text (A-Z folded) after the selected one, wrapping at the end; a new text starts from
+// the first item. `oldSearch` is the window's memory of the last text.
+void FindInList(ui::ListBox& list, const QString& findText, QString& oldSearch,
+                ui::Desktop& desktop);
+inline const QString kEmptyListMessage =
+    QStringLiteral("Ricerca non applicabile: la lista non contiene nessuna voce.");
+
+// The way back from a list item to its card: every record whose item text equals the
+// selected one is loaded with `load` (so with equal items the last card of the file stays).
+// Returns the number of records loaded.
+int LoadChosenCards(const QString& archivePath, ItemBuilder build, const QString& selected,
+                    const std::function<void(const archive::recordtype&, qint64 slot)>& load);
+
+} // namespace lists

@@ -1,0 +1,45 @@
+#include "lists/ListWindow.h"
+
+#include "app/Application.h"
+#include "card/TfrmMagazzino.h"
+
+#include <exception>
+
+ListWindow::ListWindow(Application& app, QString name, QString caption, int fontSize)
+    : Window(app, std::move(name), std::move(caption)),
+      lstRecords(QStringLiteral("lstRecords"), QStringLiteral("Courier New"), fontSize) {
+    btnTrova.onClick = [this] { btnTrovaClick(); };
+}
+
+void ListWindow::resetFind() {
+    OldSearch.clear();
+    lstRecords.setSelected(lstRecords.count() > 0 ? 0 : -1);
+    txtTrova.setText(QString());
+}
+
+void ListWindow::btnTrovaClick() {
+    try {
+        lists::FindInList(lstRecords, txtTrova.text(), OldSearch, desktop());
+    } catch (const std::exception&) {
+    }
+}
+
+void ListWindow::openChosenCard(lists::ItemBuilder build) {
+    try {
+        if (lstRecords.selected() >= 0) {
+            TfrmMagazzino& card = app().frmMagazzino();
+            lists::LoadChosenCards(app().archivePath(), build, lstRecords.item(lstRecords.selected()),
+                                   [&card](const archive::recordtype& r, qint64 slot) {
+                                       card.LoadCard(r, slot);
+                                   });
+        }
+    } catch (const std::exception&) {
+    }
+    close();
+}
+
+void ListWindow::enterMovesToFind() {
+    txtTrova.onKeyDown = [this](ui::Key& key, QChar&) {
+        if (key == ui::keys::Enter) setFocus(btnTrova);
+    };
+}

@@ -1,0 +1,195 @@
+// Runs "stockaro-cli importa" as a separate process on CSV files written here, then reads
+// the cards back with "scheda" and "conta" to see what reached the archive.
+
+#include "support/TempFolder.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+std::ostream& operator<<(std::ostream& os, const CliRun& r) {
+    return os << "exit " << r.exitCode << "\n--- stdout:\n"
+              << r.out.constData() << "\n--- stderr:\n"
+              << r.err.constData();
+}
+
+CliRun Cli(const TempFolder& folder, const QStringList& command) {
+    QProcess p;
+    p.setProgram(QStringLiteral(STOCKARO_CLI));
+    p.setArguments(QStringList{QStringLiteral("--cartella"), folder.path()} + command);
+    p.start();
+    CliRun r;
+    if (!p.waitForStarted(10000) || !p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "stockaro-cli did not run: " << STOCKARO_CLI;
+        return r;
+    }
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "stockaro-cli crashed";
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QString WriteFile(const TempFolder& folder, const QByteArray& bytes) {
+    const QString path = folder.file(QStringLiteral("schede.csv"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write the test file";
+    return path;
+}
+
+CliRun Import(const TempFolder& folder, const QByteArray& csv) {
+    return Cli(folder, {QStringLiteral("importa"), WriteFile(folder, csv)});
+}
+
+QByteArray LastLine(const QByteArray& out) {
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    return lines.isEmpty() ? QByteArray() : lines.last();
+}
+
+QJsonObject Card(const TempFolder& folder, int slot) {
+    const CliRun r = Cli(folder, {QStringLiteral("scheda"), QString::number(slot)});
+    EXPECT_EQ(r.exitCode, 0) << r;
+    return QJsonDocument::fromJson(r.out).object();
+}
+
+TEST(CliImporta, AllRowsSavedExitsZeroAndTheCardsReadBack) {
+    TempFolder folder;
+    const CliRun r =
+        Import(folder, "\xEF\xBB\xBF"
+                       "Prezzo senza IVA,Perc. IVA,Codice articolo,Note,Giacenza,Costo\r\n"
+                       "10,22,TRAPANO,\"a rate, senza interessi\",2,\"5,5\"\r\n"
+                       "1,4,VITE,\"prima\r\nseconda\",,\r\n");
+
+    EXPECT_EQ(r.exitCode, 0) << r;
+    EXPECT_TRUE(r.err.isEmpty()) << r;
+    EXPECT_EQ(LastLine(r.out), "2 schede inserite, 0 righe scartate.") << r;
+
+    const QJsonObject first = Card(folder, 1);
+    EXPECT_EQ(first.value("txtCodice").toString(), "TRAPANO");
+    EXPECT_EQ(first.value("txtNote").toString(), "a rate, senza interessi");
+    EXPECT_EQ(first.value("txtCosto").toString(), "5,50");
+    EXPECT_EQ(first.value("txtValore").toString(), "11,00");
+    EXPECT_EQ(first.value("txtPrezzo_con_Iva").toString(), "12,20");
+    const QJsonObject second = Card(folder, 2);
+    EXPECT_EQ(second.value("txtCodice").toString(), "VITE");
+    EXPECT_EQ(second.value("txtNote").toString(), "prima\r\nseconda");
+    EXPECT_EQ(second.value("txtGiacenza").toString(), "0");
+    EXPECT_EQ(second.value("txtPrezzo_con_Iva").toString(), "1,04");
+    EXPECT_EQ(second.value("lblPosizione").toString(), "2");
+}
+
+TEST(CliImporta, RefusedRowsAreNamedByTheirLineAndExitOne) {
+    TempFolder folder;
+    const CliRun r = Import(folder, "Codice articolo;Note;Prezzo senza IVA\n"
+                                    "A;\"su due\nrighe\";1\n" // lines 2-3
+                                    ";senza codice;1\n"       // line 4
+                                    "\n"                      // line 5: skipped
+                                    "B;x;1;troppi\n"          // line 6
+                                    "C;;1e20\n");             // line 7: saved after a warning
+
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              QString::fromUtf8(
+                  "Riga 4: Attenzione: per salvare la scheda è necessario indicare il codice "
+                  "articolo.\n"
+                  "Riga 6: La riga ha 4 campi ma le intestazioni sono 3: la riga non è stata "
+                  "importata.\n"
+                  "Riga 7: Attenzione: valori non validi.\n\nInserire correttamente il prezzo e "
+                  "l'aliquota IVA prima di premere il pulsante Calcola.\n"))
+        << r;
+    EXPECT_EQ(LastLine(r.out), "2 schede inserite, 2 righe scartate.") << r;
+
+    const CliRun count = Cli(folder, {QStringLiteral("conta")});
+    EXPECT_EQ(count.out.trimmed(), "2") << count;
+    EXPECT_EQ(Card(folder, 2).value("txtCodice").toString(), "C");
+}
+
+TEST(CliImporta, OnlyTheHeadingRowImportsNothingAndSucceeds) {
+    TempFolder folder;
+    const CliRun r = Import(folder, "Codice articolo;Marca\n\n");
+    EXPECT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(r.out, "0 schede inserite, 0 righe scartate.\n") << r;
+}
+
+TEST(CliImporta, AnArchiveThatCannotBeOpenedDiscardsEveryRow) {
+    TempFolder folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
+
+    const CliRun r = Import(folder, "Codice articolo\nA\nB\n");
+
+    EXPECT_EQ(r.exitCode, 1) << r;
+    for (const char* line :
+         {"Riga 2: Attenzione: il sistema non permette di accedere all'archivio.",
+          "Riga 3: Attenzione: il sistema non permette di accedere all'archivio."})
+        EXPECT_TRUE(r.err.contains(line)) << line << "\n" << r;
+    EXPECT_EQ(LastLine(r.out), "0 schede inserite, 2 righe scartate.") << r;
+}
+
+// A file that cannot be imported, or a command without its file: nothing is written,
+// not even an empty archive, and no count is printed.
+struct RefusedCase {
+    const char* name;
+    const char* csv;  // nullptr: the file is not written
+    QStringList args; // after "importa"; "@" stands for the file's path
+    const char* mentions;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliImportaRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(CliImportaRefused, ExitsTwoAndWritesNothing) {
+    const RefusedCase& c = GetParam();
+    TempFolder folder;
+    const QString path = c.csv ? WriteFile(folder, c.csv) : folder.file("assente.csv");
+    QStringList args{QStringLiteral("importa")};
+    for (const QString& a : c.args)
+        args << (a == QLatin1String("@") ? path : a);
+
+    const CliRun r = Cli(folder, args);
+
+    EXPECT_EQ(r.exitCode, 2) << r;
+    EXPECT_TRUE(r.out.isEmpty()) << r;
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.mentions)))
+        << "stderr should mention " << c.mentions << "\n"
+        << r;
+    EXPECT_FALSE(folder.archiveExists()) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CliImportaRefused,
+    ::testing::Values(
+        RefusedCase{"UnknownHeading", "Codice articolo;Prezzo\nA;1\n", {"@"}, "\"Prezzo\""},
+        RefusedCase{"HeadingTwice", "Note;Codice articolo;Note\nA;B;C\n", {"@"}, "\"Note\""},
+        RefusedCase{"EmptyHeadingRow", "\nCodice articolo\nA\n", {"@"}, "intestazioni"},
+        RefusedCase{"UnclosedQuote", "Codice articolo\n\"A\nB\n", {"@"}, "riga 2"},
+        RefusedCase{"MissingFile", nullptr, {"@"}, "assente.csv"},
+        RefusedCase{"FolderInsteadOfFile", nullptr, {"."}, "\".\""},
+        RefusedCase{"NoFile", nullptr, {}, "importa"},
+        RefusedCase{"TwoFiles", "Codice articolo\nA\n", {"@", "@"}, "importa"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
