@@ -8,6 +8,10 @@
 #include "archive/Record.h"
 #include "card/Importer.h"
 #include "card/TfrmMagazzino.h"
+#include "lists/TfrmMenuRiepilogo.h"
+#include "lists/TfrmRiepilogo.h"
+#include "lists/TfrmSottoscorta.h"
+#include "lists/TfrmTrovaMagazzino.h"
 #include "ui/Desktop.h"
 
 #include <QCoreApplication>
@@ -17,6 +21,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -29,6 +34,16 @@ const char* const kUsage =
     "  importa FILE.csv  inserisce in archivio una nuova scheda per ogni riga del file\n"
     "                    CSV (UTF-8, separatore \";\" o \",\", nella prima riga le\n"
     "                    intestazioni delle colonne, come \"Codice articolo\")\n"
+    "  cerca [--codice T] [--tipologia T] [--marca T] [--modello T] [--descrizione T]\n"
+    "        [--accessori T] [--fornitore T] [--documento T] [--collocazione T]\n"
+    "        [--note T]\n"
+    "                    elenca le schede che contengono tutti i testi indicati,\n"
+    "                    ciascuno nel suo campo, poi il numero delle schede trovate\n"
+    "  sottoscorta       elenca le schede con giacenza pari o inferiore alla soglia\n"
+    "                    di avviso sottoscorta\n"
+    "  inventario [--tipologia T]\n"
+    "                    elenca le schede (tutte, o quelle della tipologia indicata),\n"
+    "                    poi il valore totale e il numero degli articoli\n"
     "  aiuto             mostra questo testo\n"
     "\n"
     "--cartella sceglie la cartella del programma, che contiene l'archivio\n"
@@ -70,7 +85,9 @@ public:
         return false;
     }
     void open(const QString&) override {}
-    std::optional<QString> openFile(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> openFile(const QString&, const QString&) override {
+        return std::nullopt;
+    }
     void showModal(ui::Form& form) override { form.close(); }
     void terminate() override {}
 };
@@ -185,6 +202,95 @@ int importFile(const QString& folder, const QString& path) {
     return discarded == 0 ? 0 : 1;
 }
 
+// The options of a list command: each "--name VALUE" or "--name=VALUE" for a known name.
+struct Options {
+    std::map<QString, QString> values;
+    QString error;
+};
+
+Options ParseOptions(const QStringList& args, const QStringList& known) {
+    Options o;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString name = args[i];
+        QString value;
+        const qsizetype eq = name.indexOf(QLatin1Char('='));
+        if (name.startsWith(QLatin1String("--")) && eq > 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else if (known.contains(name.mid(2))) {
+            o.error = QStringLiteral("L'opzione %1 richiede un testo.").arg(name);
+            return o;
+        }
+        if (!name.startsWith(QLatin1String("--")) || !known.contains(name.mid(2))) {
+            o.error = QStringLiteral("Opzione sconosciuta: \"%1\".").arg(name);
+            return o;
+        }
+        o.values[name.mid(2)] = value;
+    }
+    return o;
+}
+
+void printItems(const ui::ListBox& list) {
+    for (const QString& item : list.items())
+        printOut(item);
+}
+
+int search(Application& app, const QStringList& args) {
+    static const QStringList names{"codice",       "tipologia", "marca",     "modello",
+                                   "descrizione",  "accessori", "fornitore", "documento",
+                                   "collocazione", "note"};
+    const Options o = ParseOptions(args, names);
+    if (!o.error.isEmpty()) return usageError(o.error);
+
+    TfrmTrovaMagazzino window(app);
+    window.show();
+    for (int i = 0; i < TfrmTrovaMagazzino::kCriteria; ++i) {
+        const auto it = o.values.find(names[i]);
+        if (it != o.values.end()) window.criterion(i).setText(it->second);
+    }
+    window.btnCerca.mouseDown();
+    window.btnCerca.click();
+    // The results panel opens only when the whole archive was read.
+    if (!window.panContainer.visible()) return 1;
+    printItems(window.lstRecords);
+    printOut(window.lblTrovate.text());
+    return 0;
+}
+
+int lowStock(Application& app) {
+    TfrmSottoscorta window(app);
+    window.show();
+    // The list gives the find box the focus only when the whole archive was read.
+    if (!window.hasFocus(window.txtTrova)) {
+        app.desktop().message(kAccessMessage);
+        return 1;
+    }
+    printItems(window.lstRecords);
+    return 0;
+}
+
+int inventory(Application& app, const QStringList& args) {
+    const Options o = ParseOptions(args, {QStringLiteral("tipologia")});
+    if (!o.error.isEmpty()) return usageError(o.error);
+    const auto it = o.values.find(QStringLiteral("tipologia"));
+    app.frmMenuRiepilogo().txtTipologia.setText(it == o.values.end() ? QString() : it->second);
+
+    TfrmRiepilogo window(app);
+    window.show();
+    const bool complete = window.hasFocus(window.txtTrova);
+    printItems(window.lstRecords);
+    printOut(window.lblTotale.text());
+    printOut(window.panInfo.text());
+    if (!complete) {
+        printErr(QStringLiteral("L'inventario è incompleto: una scheda ha un valore che non è un "
+                                "numero, oppure l'archivio non è accessibile."));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -222,5 +328,12 @@ int main(int argc, char** argv) {
             return usageError(QStringLiteral("Il comando scheda vuole il numero della scheda."));
         return showCard(app, rest[1]);
     }
+    if (command == QLatin1String("cerca")) return search(app, rest.mid(1));
+    if (command == QLatin1String("sottoscorta")) {
+        if (rest.size() != 1)
+            return usageError(QStringLiteral("Il comando sottoscorta non vuole argomenti."));
+        return lowStock(app);
+    }
+    if (command == QLatin1String("inventario")) return inventory(app, rest.mid(1));
     return usageError(QStringLiteral("Comando sconosciuto: \"%1\".").arg(command));
 }

@@ -42,7 +42,9 @@ QString Pad(const QString& text, int width) {
     return text + QString(width - text.size(), QLatin1Char(' '));
 }
 
-QString Shown(const recordtype& record, Field field) { return archive::Trim(record.get(field)); }
+QString Shown(const recordtype& record, Field field) {
+    return archive::Trim(record.get(field));
+}
 
 namespace {
 QString BrandAndModel(const recordtype& r) {
@@ -92,7 +94,8 @@ bool ContainsFolded(std::string_view haystack, const std::string& needle) {
 void SearchCriteria::add(Field field, const QString& typed) {
     if (archive::Trim(typed).isEmpty()) return;
     const QByteArray encoded = archive::EncodeCp1252(typed);
-    active_.push_back({field, AsciiLowerBytes(std::string_view(encoded.constData(), encoded.size())),
+    active_.push_back({field,
+                       AsciiLowerBytes(std::string_view(encoded.constData(), encoded.size())),
                        Encodable(typed, encoded)});
 }
 
@@ -123,7 +126,8 @@ bool CategoryFilter::matches(const recordtype& record) const {
     return !blank && encodable_ && ContainsFolded(category, needle_);
 }
 
-void FindInList(ui::ListBox& list, const QString& findText, QString& oldSearch, ui::Desktop& desktop) {
+void FindInList(ui::ListBox& list, const QString& findText, QString& oldSearch,
+                ui::Desktop& desktop) {
     if (list.count() == 0) {
         desktop.message(kEmptyListMessage);
         return;

@@ -28,10 +28,9 @@ void ListWindow::openChosenCard(lists::ItemBuilder build) {
     try {
         if (lstRecords.selected() >= 0) {
             TfrmMagazzino& card = app().frmMagazzino();
-            lists::LoadChosenCards(app().archivePath(), build, lstRecords.item(lstRecords.selected()),
-                                   [&card](const archive::recordtype& r, qint64 slot) {
-                                       card.LoadCard(r, slot);
-                                   });
+            lists::LoadChosenCards(
+                app().archivePath(), build, lstRecords.item(lstRecords.selected()),
+                [&card](const archive::recordtype& r, qint64 slot) { card.LoadCard(r, slot); });
         }
     } catch (const std::exception&) {
     }

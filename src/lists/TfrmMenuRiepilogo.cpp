@@ -11,13 +11,14 @@ TfrmMenuRiepilogo::TfrmMenuRiepilogo(Application& app)
              QStringLiteral(" Stockaro - Visualizzazione Inventario")) {
     lblIstruzioni.setText(
         QStringLiteral("Indicare una tipologia di articoli e premere il pulsante Visualizza."));
-    lblTutti.setText(QStringLiteral("Per ottenere l'inventario di tutti gli articoli in magazzino, "
-                                    "premere il pulsante Visualizza senza indicare alcuna tipologia."));
+    lblTutti.setText(
+        QStringLiteral("Per ottenere l'inventario di tutti gli articoli in magazzino, "
+                       "premere il pulsante Visualizza senza indicare alcuna tipologia."));
     lblAttendere.setText(QStringLiteral("Caricamento inventario in corso. Attendere..."));
     lblAttendere.setVisible(false);
-    for (ui::Control* c : std::initializer_list<ui::Control*>{&lblIstruzioni, &txtTipologia,
-                                                              &btnVisualizza, &lblTutti,
-                                                              &lblAttendere, &imgEsci, &imgGuida})
+    for (ui::Control* c :
+         std::initializer_list<ui::Control*>{&lblIstruzioni, &txtTipologia, &btnVisualizza,
+                                             &lblTutti, &lblAttendere, &imgEsci, &imgGuida})
         add(*c);
     btnVisualizza.onMouseDown = [this] { btnVisualizzaMouseDown(); };
     btnVisualizza.onClick = [this] { btnVisualizzaClick(); };
@@ -38,14 +39,18 @@ void TfrmMenuRiepilogo::FormClose() {
 }
 
 // The view is built in one pass before it shows: the wait label goes up on the press.
-void TfrmMenuRiepilogo::btnVisualizzaMouseDown() { lblAttendere.setVisible(true); }
+void TfrmMenuRiepilogo::btnVisualizzaMouseDown() {
+    lblAttendere.setVisible(true);
+}
 
 void TfrmMenuRiepilogo::btnVisualizzaClick() {
     TfrmRiepilogo view(app());
     desktop().showModal(view);
 }
 
-void TfrmMenuRiepilogo::imgEsciClick() { close(); }
+void TfrmMenuRiepilogo::imgEsciClick() {
+    close();
+}
 
 void TfrmMenuRiepilogo::imgGuidaClick() {
     TfrmGuida guida(app());

@@ -62,7 +62,8 @@ void TfrmRiepilogo::FormShow() {
     lstRecords.setItems(std::move(items));
     lstRecords.setItemWidth(1400, true);
     lblTotale.setText(TotalText(total));
-    panInfo.setText(QStringLiteral("Il presente inventario contiene %1 articoli.").arg(lstRecords.count()));
+    panInfo.setText(
+        QStringLiteral("Il presente inventario contiene %1 articoli.").arg(lstRecords.count()));
     setFocus(txtTrova);
 }
 
@@ -73,7 +74,9 @@ void TfrmRiepilogo::FormClose() {
 
 void TfrmRiepilogo::btnStampaClick() {}
 
-void TfrmRiepilogo::btnEsciClick() { close(); }
+void TfrmRiepilogo::btnEsciClick() {
+    close();
+}
 
 void TfrmRiepilogo::imgGuidaClick() {
     TfrmGuida guida(app());

@@ -6,7 +6,8 @@
 #include <exception>
 
 TfrmSottoscorta::TfrmSottoscorta(Application& app)
-    : ListWindow(app, QStringLiteral("frmSottoscorta"), QStringLiteral(" Materiali in Esaurimento"), 11) {
+    : ListWindow(app, QStringLiteral("frmSottoscorta"), QStringLiteral(" Materiali in Esaurimento"),
+                 11) {
     for (ui::Control* c : std::initializer_list<ui::Control*>{&txtTrova, &btnTrova, &lstRecords,
                                                               &btnStampa, &btnChiudi})
         add(*c);
@@ -45,10 +46,16 @@ void TfrmSottoscorta::FormShow() {
     setFocus(txtTrova);
 }
 
-void TfrmSottoscorta::FormClose() { lstRecords.clear(); }
+void TfrmSottoscorta::FormClose() {
+    lstRecords.clear();
+}
 
 void TfrmSottoscorta::btnStampaClick() {}
 
-void TfrmSottoscorta::btnChiudiClick() { close(); }
+void TfrmSottoscorta::btnChiudiClick() {
+    close();
+}
 
-void TfrmSottoscorta::lstRecordsDblClick() { openChosenCard(&lists::LowStockItem); }
+void TfrmSottoscorta::lstRecordsDblClick() {
+    openChosenCard(&lists::LowStockItem);
+}

@@ -37,7 +37,7 @@ QString CountText(int n) {
 TfrmTrovaMagazzino::TfrmTrovaMagazzino(Application& app)
     : ListWindow(app, QStringLiteral("frmTrovaMagazzino"),
                  QStringLiteral(" Trova articoli in magazzino"), 11),
-      criteria_{&txtCodice,    &txtTipologia, &txtMarca,    &txtModello,      &txtDescrizione,
+      criteria_{&txtCodice,    &txtTipologia, &txtMarca,     &txtModello,      &txtDescrizione,
                 &txtAccessori, &txtFornitore, &txtDocumento, &txtCollocazione, &txtNote} {
     add(panAvvio);
     for (int i = 0; i < kCriteria; ++i) {
@@ -48,10 +48,9 @@ TfrmTrovaMagazzino::TfrmTrovaMagazzino(Application& app)
             if (key == ui::keys::Enter) setFocus(criterion((i + 1) % kCriteria));
         };
     }
-    for (ui::Control* c : std::initializer_list<ui::Control*>{&btnAnnulla, &btnCerca, &lblAttendere,
-                                                              &panContainer, &txtTrova, &btnTrova,
-                                                              &lstRecords, &lblTrovate, &btnStampa,
-                                                              &btnChiudi})
+    for (ui::Control* c : std::initializer_list<ui::Control*>{
+             &btnAnnulla, &btnCerca, &lblAttendere, &panContainer, &txtTrova, &btnTrova,
+             &lstRecords, &lblTrovate, &btnStampa, &btnChiudi})
         add(*c);
 
     lblAttendere.setText(QStringLiteral("Ricerca schede in corso. Attendere..."));
@@ -86,11 +85,14 @@ void TfrmTrovaMagazzino::FormClose() {
 
 // The window is not repainted while the pass runs: the wait label goes up as soon as the
 // button is pressed.
-void TfrmTrovaMagazzino::btnCercaMouseDown() { lblAttendere.setVisible(true); }
+void TfrmTrovaMagazzino::btnCercaMouseDown() {
+    lblAttendere.setVisible(true);
+}
 
 void TfrmTrovaMagazzino::btnCercaClick() {
     lists::SearchCriteria criteria;
-    for (int i = 0; i < kCriteria; ++i) criteria.add(kSpecs[i].field, criterion(i).text());
+    for (int i = 0; i < kCriteria; ++i)
+        criteria.add(kSpecs[i].field, criterion(i).text());
     lblConta = criteria.activeCount();
 
     std::vector<QString> items;
@@ -116,9 +118,15 @@ void TfrmTrovaMagazzino::btnCercaClick() {
     setFocus(txtTrova);
 }
 
-void TfrmTrovaMagazzino::btnAnnullaClick() { close(); }
-void TfrmTrovaMagazzino::btnChiudiClick() { close(); }
+void TfrmTrovaMagazzino::btnAnnullaClick() {
+    close();
+}
+void TfrmTrovaMagazzino::btnChiudiClick() {
+    close();
+}
 
 void TfrmTrovaMagazzino::btnStampaClick() {}
 
-void TfrmTrovaMagazzino::lstRecordsDblClick() { openChosenCard(&lists::SearchItem); }
+void TfrmTrovaMagazzino::lstRecordsDblClick() {
+    openChosenCard(&lists::SearchItem);
+}
