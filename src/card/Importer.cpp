@@ -1,5 +1,7 @@
 #include "card/Importer.h"
 
+#include <stdexcept>
+
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
 #include "card/TfrmMagazzino.h"
@@ -352,5 +354,7 @@ std::vector<RowOutcome> ImportRows(TfrmMagazzino& window, RecordingDesktop& desk
     }
     return outcomes;
 }
+
+ui::Canvas& RecordingDesktop::printer() { throw std::logic_error("an import does not print"); }
 
 } // namespace card

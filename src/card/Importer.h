@@ -95,6 +95,12 @@ public:
     bool confirm(const QString& text) override;
     void open(const QString& target) override;
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
+    // An import never prints: every print stops at its first question.
+    std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<int> printDialog(int) override { return std::nullopt; }
+    ui::Canvas& printer() override;
     void showModal(ui::Form& form) override;
     void terminate() override {}
 

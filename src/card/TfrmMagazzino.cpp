@@ -12,6 +12,7 @@
 #include "help/TfrmGuida.h"
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
+#include "print/Printing.h"
 
 #include <QUrl>
 
@@ -74,6 +75,7 @@ TfrmMagazzino::TfrmMagazzino(Application& app)
     cmdTrova.onClick = [this] { cmdTrovaClick(); };
     cmdSottoscorta.onClick = [this] { cmdSottoscortaClick(); };
     cmdGuida.onClick = [this] { cmdGuidaClick(); };
+    cmdStampa.onClick = [this] { cmdStampaClick(); };
     btnValore.onClick = [this] { btnValoreClick(); };
     btnCalcola.onClick = [this] { btnCalcolaClick(); };
     btnAggiungi.onClick = [this] { btnAggiungiClick(); };
@@ -155,6 +157,36 @@ void TfrmMagazzino::cmdGuidaClick() {
     TfrmGuida guida(app());
     guida.showTopic(CardTopic());
     desktop().showModal(guida);
+}
+
+void TfrmMagazzino::cmdStampaClick() {
+    const std::optional<int> copies = print::AskForCopies(desktop(), print::kCardQuestion);
+    if (!copies) return;
+    // The threshold, the attachments and the slot number are not printed.
+    const std::vector<print::LabelledValue> fields{
+        {QStringLiteral("Codice articolo:"), txtCodice.text()},
+        {QStringLiteral("Tipologia:"), txtTipologia.text()},
+        {QStringLiteral("Marca:"), txtMarca.text()},
+        {QStringLiteral("Modello:"), txtModello.text()},
+        {QStringLiteral("Descrizione:"), txtDescrizione.text()},
+        {QStringLiteral("Accessori:"), txtAccessori.text()},
+        {QStringLiteral("Fornitore:"), txtFornitore.text()},
+        {QStringLiteral("Recapiti:"), txtRecapiti.text()},
+        {QStringLiteral("Data acquisto:"), txtData.text()},
+        {QStringLiteral("Documento acquisto:"), txtDocumento.text()},
+        {QStringLiteral("Modalità ordine merce:"), txtOrdine.text()},
+        {QStringLiteral("Giacenza:"), txtGiacenza.text()},
+        {QStringLiteral("Costo:"), txtCosto.text()},
+        {QStringLiteral("Valore (costo x giacenza):"), txtValore.text()},
+        {QStringLiteral("Prezzo senza IVA:"), txtPrezzo.text()},
+        {QStringLiteral("Perc. IVA:"), txtPercIva.text()},
+        {QStringLiteral("Prezzo con IVA:"), txtPrezzo_con_Iva.text()},
+        {QStringLiteral("Collocazione in magazzino:"), txtCollocazione.text()},
+        {QStringLiteral("Note:"), txtNote.text()},
+    };
+    print::PrintCopies(desktop().printer(), *copies, [&](ui::Canvas& canvas, const QDateTime& now) {
+        print::DrawCard(canvas, fields, now);
+    });
 }
 
 void TfrmMagazzino::cmdFileClick() {

@@ -126,6 +126,8 @@ public:
     void cmdTrovaClick();
     void cmdSottoscortaClick();
     void cmdGuidaClick();
+    // Prints the card as it stands on the screen, saved or not.
+    void cmdStampaClick();
 
     // Shows the card of one slot, as the arrows do. For the command-line tool.
     enum class SlotResult { Loaded, Missing, Failed };

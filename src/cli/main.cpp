@@ -12,6 +12,7 @@
 #include "lists/TfrmRiepilogo.h"
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
+#include "ui/Canvas.h"
 #include "ui/Desktop.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <stdexcept>
 #include <map>
 
 namespace {
@@ -88,6 +90,12 @@ public:
     std::optional<QString> openFile(const QString&, const QString&) override {
         return std::nullopt;
     }
+    // Nothing is asked on a terminal: a print started here stops at its first question.
+    std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<int> printDialog(int) override { return std::nullopt; }
+    ui::Canvas& printer() override { throw std::logic_error("no printer on a terminal"); }
     void showModal(ui::Form& form) override { form.close(); }
     void terminate() override {}
 };

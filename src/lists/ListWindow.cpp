@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "card/TfrmMagazzino.h"
+#include "print/Printing.h"
 
 #include <exception>
 
@@ -41,4 +42,18 @@ void ListWindow::enterMovesToFind() {
     txtTrova.onKeyDown = [this](ui::Key& key, QChar&) {
         if (key == ui::keys::Enter) setFocus(btnTrova);
     };
+}
+
+void ListWindow::printList(const QString& question, const QString& title,
+                           std::optional<QString> totalLine) {
+    if (lstRecords.count() == 0) {
+        desktop().message(print::kEmptyListMessage);
+        return;
+    }
+    const std::optional<int> copies = print::AskForCopies(desktop(), question);
+    if (!copies) return;
+    const print::ListDocument document{title, lstRecords.items(), std::move(totalLine)};
+    print::PrintCopies(desktop().printer(), *copies, [&](ui::Canvas& canvas, const QDateTime& now) {
+        print::DrawList(canvas, document, now);
+    });
 }

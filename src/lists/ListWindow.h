@@ -3,6 +3,8 @@
 #include "app/Window.h"
 #include "lists/ListCore.h"
 
+#include <optional>
+
 // A window built around one sorted list of cards: the search, the low-stock list and the
 // inventory. Each has its own find box, its own list and its own memory of the last
 // find-in-list text.
@@ -27,4 +29,8 @@ protected:
     void openChosenCard(lists::ItemBuilder build);
     // Enter in the find box moves to "Trova" rather than starting the find.
     void enterMovesToFind();
+    // Prints the list as shown, in list order, after the usual question, copies prompt
+    // and print dialog; an empty list is refused with a message.
+    void printList(const QString& question, const QString& title,
+                   std::optional<QString> totalLine = std::nullopt);
 };

@@ -5,6 +5,7 @@
 #include "help/HelpTopics.h"
 #include "help/TfrmGuida.h"
 #include "lists/TfrmMenuRiepilogo.h"
+#include "print/Printing.h"
 
 #include <exception>
 
@@ -72,7 +73,11 @@ void TfrmRiepilogo::FormClose() {
     app().frmMenuRiepilogo().lblAttendere.setVisible(false);
 }
 
-void TfrmRiepilogo::btnStampaClick() {}
+void TfrmRiepilogo::btnStampaClick() {
+    printList(print::kInventoryQuestion,
+              QStringLiteral("Inventario merce - Tipologia: ") + archive::Trim(titTipologia.text()),
+              QStringLiteral("VALORE TOTALE: ") + archive::Trim(lblTotale.text()));
+}
 
 void TfrmRiepilogo::btnEsciClick() {
     close();

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "lists/ListCore.h"
+#include "print/Printing.h"
 
 #include <exception>
 
@@ -50,7 +51,9 @@ void TfrmSottoscorta::FormClose() {
     lstRecords.clear();
 }
 
-void TfrmSottoscorta::btnStampaClick() {}
+void TfrmSottoscorta::btnStampaClick() {
+    printList(print::kListQuestion, QStringLiteral("Materiali in esaurimento"));
+}
 
 void TfrmSottoscorta::btnChiudiClick() {
     close();

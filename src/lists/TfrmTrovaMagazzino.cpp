@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/Messages.h"
 #include "lists/ListCore.h"
+#include "print/Printing.h"
 
 #include <exception>
 
@@ -125,7 +126,9 @@ void TfrmTrovaMagazzino::btnChiudiClick() {
     close();
 }
 
-void TfrmTrovaMagazzino::btnStampaClick() {}
+void TfrmTrovaMagazzino::btnStampaClick() {
+    printList(print::kListQuestion, QStringLiteral("Articoli in magazzino"));
+}
 
 void TfrmTrovaMagazzino::lstRecordsDblClick() {
     openChosenCard(&lists::SearchItem);

@@ -74,7 +74,11 @@ ModelLabel* Binder::label(ui::Label& model, QWidget* parent) {
         QPalette pal = base;
         if (model.color() != 0) pal.setColor(QPalette::WindowText, Rgb(model.color()));
         w->setPalette(pal);
+        const bool appears = model.visible() && !w->isVisible();
         w->setVisible(model.visible());
+        // A wait label goes up just before a long pass that keeps the window from being
+        // repainted: it must reach the screen now, not when the pass is over.
+        if (appears) w->repaint();
     });
     return w;
 }
@@ -86,6 +90,21 @@ CommandImage* Binder::image(ui::Image& model, const ImageLook& look, QWidget* pa
         w->setVisible(model.visible());
     });
     return w;
+}
+
+ModelListView* Binder::list(ui::ListBox& model, QWidget* parent) {
+    auto* w = new ModelListView(model, form_, parent);
+    watch(model, w, [w] { w->sync(); });
+    return w;
+}
+
+QWidget* Binder::panel(ui::Panel& model, QWidget* widget) {
+    widget->setObjectName(model.name());
+    watch(model, widget, [widget, &model] {
+        widget->setEnabled(model.enabled());
+        widget->setVisible(model.visible());
+    });
+    return widget;
 }
 
 // ----------------------------------------------------------------------------------------
@@ -138,7 +157,14 @@ DialogWindow::DialogWindow(ui::Form& form, QWidget* parent)
     // No buttons in the title bar: the dialog is left through its own buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     const WindowSpec spec = FindViewBuilder(form)(form, binder_, this);
-    if (spec.size.isValid()) setFixedSize(spec.size);
+    maximized_ = spec.maximized;
+    if (maximized_) {
+        // A maximised dialog fills the screen's free area (also without a window manager)
+        // and keeps the window manager's own maximise behaviour.
+        if (const QScreen* s = screen()) resize(s->availableGeometry().size());
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (spec.size.isValid())
+        setFixedSize(spec.size);
     connection_ = form.changed.connect([this] {
         if (!form_.visible() && isVisible()) done(0);
     });
@@ -159,7 +185,8 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 
 void DialogWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* s = screen()) {
+    // A maximised dialog is placed by its maximised state, the others centred.
+    if (const QScreen* s = screen(); s && !maximized_) {
         const QRect area = s->availableGeometry();
         move(area.center() - rect().center());
     }

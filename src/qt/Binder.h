@@ -27,6 +27,9 @@ public:
     ModelButton* button(ui::Button& model, QWidget* parent);
     ModelLabel* label(ui::Label& model, QWidget* parent);
     CommandImage* image(ui::Image& model, const ImageLook& look, QWidget* parent);
+    ModelListView* list(ui::ListBox& model, QWidget* parent);
+    // A container widget built by the view that shows and hides as its panel model says.
+    QWidget* panel(ui::Panel& model, QWidget* widget);
 
     QWidget* widgetFor(const ui::Control* control) const;
     // Gives the keyboard focus to the widget of the form's focused control.
@@ -89,6 +92,7 @@ private:
     ui::Form& form_;
     Binder binder_;
     int connection_ = 0;
+    bool maximized_ = false;
 };
 
 } // namespace qtview

@@ -7,12 +7,17 @@
 #include "card/TfrmMagazzino.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "qt/Binder.h"
+#include "qt/PainterCanvas.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QRegularExpression>
 
 namespace qtview {
@@ -60,6 +65,68 @@ std::optional<QString> QtDesktop::openFile(const QString& title, const QString& 
         QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
     if (file.isEmpty()) return std::nullopt;
     return QDir::toNativeSeparators(file);
+}
+
+// The printer the print dialog chose. Every copy is a job of its own; when the printer
+// writes a PDF file, each copy after the first goes to a file of its own ("-2", "-3"...)
+// beside the chosen one, so no copy overwrites another.
+class PrinterCanvas : public PainterCanvas {
+public:
+    PrinterCanvas() : PainterCanvas(nullptr), printer_(QPrinter::HighResolution) {
+        setDevice(&printer_);
+        printer_.setPageSize(QPageSize(QPageSize::A4));
+    }
+    QPrinter& qprinter() { return printer_; }
+
+    void startCopies() {
+        baseName_ = printer_.outputFileName();
+        copy_ = 0;
+    }
+    void beginDoc() override {
+        if (printer_.outputFormat() == QPrinter::PdfFormat && !baseName_.isEmpty() && copy_ > 0) {
+            const QFileInfo base(baseName_);
+            printer_.setOutputFileName(base.dir().filePath(
+                base.completeBaseName() + QStringLiteral("-%1.").arg(copy_ + 1) +
+                (base.suffix().isEmpty() ? QStringLiteral("pdf") : base.suffix())));
+        }
+        ++copy_;
+        PainterCanvas::beginDoc();
+    }
+
+private:
+    QPrinter printer_;
+    QString baseName_;
+    int copy_ = 0;
+};
+
+std::optional<QString> QtDesktop::prompt(const QString& caption, const QString& label,
+                                         const QString& initial) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, label,
+                                               QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+std::optional<int> QtDesktop::printDialog(int copies) {
+    // The dialog cannot show zero copies: zero copies means nothing to print.
+    if (copies <= 0) return 0;
+    if (!printer_) printer_ = std::make_unique<PrinterCanvas>();
+    QPrinter& p = printer_->qprinter();
+    p.setCopyCount(copies);
+    QPrintDialog dialog(&p, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const int chosen = p.copyCount();
+    // The copies are printed one job each, not by the printer.
+    p.setCopyCount(1);
+    p.setResolution(1200);
+    printer_->startCopies();
+    return chosen;
+}
+
+ui::Canvas& QtDesktop::printer() {
+    if (!printer_) printer_ = std::make_unique<PrinterCanvas>();
+    return *printer_;
 }
 
 void QtDesktop::showModal(ui::Form& form) {

@@ -25,6 +25,10 @@ public:
     bool confirm(const QString& text) override;
     void open(const QString& target) override;
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
+    std::optional<QString> prompt(const QString& caption, const QString& label,
+                                  const QString& initial) override;
+    std::optional<int> printDialog(int copies) override;
+    ui::Canvas& printer() override;
     void showModal(ui::Form& form) override;
     void terminate() override;
 
@@ -39,6 +43,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<ScreenWindow>> screens_;
+    std::unique_ptr<class PrinterCanvas> printer_;
 };
 
 } // namespace qtview

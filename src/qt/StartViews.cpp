@@ -182,8 +182,7 @@ WindowSpec BuildMenuRiepilogo(TfrmMenuRiepilogo& f, Binder& b, QWidget* window) 
     title->setGeometry(0, 60, 995, 50);
     title->setAlignment(Qt::AlignCenter);
 
-    auto* above = new QLabel(
-        QStringLiteral("Indicare una tipologia di articoli e premere il pulsante Visualizza."), p);
+    ModelLabel* above = b.label(f.lblIstruzioni, p);
     above->setFont(UiFont(QStringLiteral("Verdana"), 16));
     above->setGeometry(0, 230, 995, 30);
     above->setAlignment(Qt::AlignCenter);
@@ -195,15 +194,21 @@ WindowSpec BuildMenuRiepilogo(TfrmMenuRiepilogo& f, Binder& b, QWidget* window) 
     show->setFont(UiFont(QStringLiteral("Verdana"), 17, true));
     show->setGeometry(672, 280, 140, 50);
 
-    auto* below = new QLabel(
-        QStringLiteral("Per ottenere l'inventario di tutti gli articoli in magazzino, "
-                       "premere il pulsante Visualizza senza indicare alcuna tipologia."),
-        p);
+    ModelLabel* below = b.label(f.lblTutti, p);
     below->setFont(UiFont(QStringLiteral("Verdana"), 14));
     below->setWordWrap(true);
     below->setAlignment(Qt::AlignCenter);
     below->setGeometry(150, 350, 695, 50);
 
+    // Shown on the press of "Visualizza", while the inventory is being read.
+    ModelLabel* wait = b.label(f.lblAttendere, p);
+    wait->setFont(UiFont(QStringLiteral("Verdana"), 17, true));
+    wait->setStyleSheet(QStringLiteral("color: #1F5FA8;"));
+    wait->setAlignment(Qt::AlignCenter);
+    wait->setGeometry(0, 430, 995, 34);
+
+    Bar(b, f.imgGuida, p, QRect(995 - 170 - 160, 692 - 56, 148, 32), 11, QStringLiteral("Guida"),
+        QStringLiteral("ico-guida"));
     Bar(b, f.imgEsci, p, QRect(995 - 170, 692 - 56, 148, 32), 11, QStringLiteral("Esci"),
         QStringLiteral("ico-esci"));
     return {QSize(1016, 713), true};

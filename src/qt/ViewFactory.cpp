@@ -6,6 +6,9 @@
 #include "help/TfrmGuida.h"
 #include "help/TfrmInfo.h"
 #include "lists/TfrmMenuRiepilogo.h"
+#include "lists/TfrmRiepilogo.h"
+#include "lists/TfrmSottoscorta.h"
+#include "lists/TfrmTrovaMagazzino.h"
 #include "qt/Views.h"
 
 #include <QGridLayout>
@@ -28,6 +31,9 @@ ViewBuilder FindViewBuilder(ui::Form& form) {
     if (dynamic_cast<TfrmMenuRiepilogo*>(&form)) return For(&BuildMenuRiepilogo);
     if (dynamic_cast<TfrmGiacenza*>(&form)) return For(&BuildGiacenza);
     if (dynamic_cast<TfrmAllegaCartella*>(&form)) return For(&BuildAllegaCartella);
+    if (dynamic_cast<TfrmTrovaMagazzino*>(&form)) return For(&BuildTrovaMagazzino);
+    if (dynamic_cast<TfrmSottoscorta*>(&form)) return For(&BuildSottoscorta);
+    if (dynamic_cast<TfrmRiepilogo*>(&form)) return For(&BuildRiepilogo);
     return &BuildGeneric;
 }
 

@@ -10,6 +10,9 @@ class TfrmMagazzino;
 class TfrmMenuRiepilogo;
 class TfrmGiacenza;
 class TfrmAllegaCartella;
+class TfrmTrovaMagazzino;
+class TfrmSottoscorta;
+class TfrmRiepilogo;
 
 namespace qtview {
 
@@ -22,6 +25,9 @@ WindowSpec BuildMagazzino(TfrmMagazzino& form, Binder& b, QWidget* window);
 WindowSpec BuildMenuRiepilogo(TfrmMenuRiepilogo& form, Binder& b, QWidget* window);
 WindowSpec BuildGiacenza(TfrmGiacenza& form, Binder& b, QWidget* window);
 WindowSpec BuildAllegaCartella(TfrmAllegaCartella& form, Binder& b, QWidget* window);
+WindowSpec BuildTrovaMagazzino(TfrmTrovaMagazzino& form, Binder& b, QWidget* window);
+WindowSpec BuildSottoscorta(TfrmSottoscorta& form, Binder& b, QWidget* window);
+WindowSpec BuildRiepilogo(TfrmRiepilogo& form, Binder& b, QWidget* window);
 // A plain layout of a form's controls, one under the other.
 WindowSpec BuildGeneric(ui::Form& form, Binder& b, QWidget* window);
 

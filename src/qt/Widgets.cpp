@@ -2,6 +2,9 @@
 
 #include "qt/Boundary.h"
 
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -156,6 +159,122 @@ void ModelLabel::mouseReleaseEvent(QMouseEvent* event) {
 void ModelLabel::mouseMoveEvent(QMouseEvent* event) {
     QLabel::mouseMoveEvent(event);
     Run([&] { model_.mouseMove(); });
+}
+
+// ----------------------------------------------------------------------------------------
+
+ListItems::ListItems(const ui::ListBox& list, QFont font, QObject* parent)
+    : QAbstractListModel(parent), list_(list), font_(std::move(font)),
+      rowHeight_(QFontMetrics(font_).height() + 2) {
+    refresh();
+}
+
+int ListItems::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+QVariant ListItems::data(const QModelIndex& index, int role) const {
+    // The rows shown may briefly outnumber the model's items while a reset is under way.
+    if (!index.isValid() || index.row() >= list_.count()) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return list_.item(index.row());
+    case Qt::FontRole:
+        // Each item carries the list's own font, whatever the style would give it, so the
+        // fixed-width columns line up.
+        return font_;
+    case Qt::ForegroundRole:
+        return QColor(Qt::black);
+    case Qt::SizeHintRole:
+        // Once a list is built every item is as wide as the model says, so the longest
+        // lines can be scrolled into view.
+        if (itemWidth_ > 0) return QSize(itemWidth_, rowHeight_);
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool ListItems::refresh() {
+    const std::vector<QString>& items = list_.items();
+    const QString* data = items.empty() ? nullptr : items.data();
+    if (rows_ == list_.count() && shown_ == data && itemWidth_ == list_.itemWidth()) return false;
+    beginResetModel();
+    rows_ = list_.count();
+    shown_ = data;
+    itemWidth_ = list_.itemWidth();
+    endResetModel();
+    return true;
+}
+
+ModelListView::ModelListView(ui::ListBox& model, ui::Form& form, QWidget* parent)
+    : QListView(parent), model_(model), form_(form) {
+    setObjectName(model.name());
+    QFont font(model.fontFamily());
+    font.setPixelSize(PixelSize(model.fontSize()));
+    setFont(font);
+    items_ = new ListItems(model, font, this);
+    setModel(items_);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    // Opaque black on white; the selected item stays marked when the focus is elsewhere
+    // (on "Trova", after a find in the list).
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    for (QPalette::ColorGroup g : {QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(g, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+        pal.setColor(g, QPalette::HighlightedText,
+                     pal.color(QPalette::Active, QPalette::HighlightedText));
+    }
+    setPalette(pal);
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { selectionFromView(); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) Run([&] { model_.dblClick(); });
+    });
+}
+
+void ModelListView::selectionFromView() {
+    if (syncing_) return;
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    if (rows.isEmpty()) {
+        // A list always keeps the item the model selected: a Ctrl-click does not clear it.
+        sync();
+        return;
+    }
+    Run([&] { model_.setSelected(rows.first().row()); });
+}
+
+void ModelListView::sync() {
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    const bool reset = items_->refresh();
+    setHorizontalScrollBarPolicy(model_.scrollBars() ? Qt::ScrollBarAlwaysOn
+                                                     : Qt::ScrollBarAsNeeded);
+    const int row = model_.selected();
+    if (row >= 0 && row < items_->rowCount()) {
+        const QModelIndex index = items_->index(row);
+        if (reset || currentIndex() != index || !selectionModel()->isSelected(index)) {
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            scrollTo(index);
+        }
+    } else if (currentIndex().isValid() || selectionModel()->hasSelection()) {
+        selectionModel()->clear();
+    }
+    setEnabled(model_.enabled());
+    setVisible(model_.visible());
+    syncing_ = wasSyncing;
+}
+
+void ModelListView::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    Run([&] { form_.setFocus(model_); });
 }
 
 // ----------------------------------------------------------------------------------------

@@ -2,8 +2,11 @@
 
 #include "ui/Controls.h"
 
+#include <QAbstractListModel>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QWidget>
 
@@ -65,6 +68,60 @@ protected:
 
 private:
     ui::Label& model_;
+};
+
+// The items of a list model as Qt's model/view reads them: one row per item, read straight
+// from the model's own vector, so a list of 100,000 cards costs no widget or copy per line.
+class ListItems : public QAbstractListModel {
+public:
+    ListItems(const ui::ListBox& list, QFont font, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // Takes in the model's items and item width when they are not the ones shown, with a
+    // reset of the rows; returns whether it did.
+    bool refresh();
+    const QFont& font() const { return font_; }
+
+private:
+    const ui::ListBox& list_;
+    QFont font_;
+    int rowHeight_;
+    // What is shown: the row count, where the items live, the item width. The model
+    // replaces its whole vector whenever its items change, so these three tell a new list
+    // from the one on screen without comparing texts.
+    int rows_ = 0;
+    const QString* shown_ = nullptr;
+    int itemWidth_ = 0;
+};
+
+// A list bound to its model: the items and the selected one are shown, a click on an
+// item selects it in the model, a double-click on an item runs the model's double-click,
+// and taking the focus tells the form, so the exit rule of the box that had it runs.
+class ModelListView : public QListView {
+public:
+    ModelListView(ui::ListBox& model, ui::Form& form, QWidget* parent);
+    ui::ListBox& model() const { return model_; }
+    ListItems* items() const { return items_; }
+
+    // Brings the view in line with the model: items, selected item, scroll bars, state.
+    void sync();
+
+    // The pixel size of a list font given in points, as the lists were designed at 96 dpi
+    // (the other windows' fonts are given in pixels too).
+    static int PixelSize(int points) { return (points * 96 + 36) / 72; }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void selectionFromView();
+
+    ui::ListBox& model_;
+    ui::Form& form_;
+    ListItems* items_;
+    bool syncing_ = false;
 };
 
 // How a clickable image paints itself.

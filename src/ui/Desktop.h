@@ -7,6 +7,7 @@
 namespace ui {
 
 class Form;
+class Canvas;
 
 // What the windows need of the desktop around them: message boxes, the shell, modal
 // windows and the end of the program. The Qt implementation shows real dialogs; the tests
@@ -26,6 +27,14 @@ public:
     // The file-open dialog: the chosen file's full path, or nothing when the user
     // cancels. A dialog that cannot be shown throws.
     virtual std::optional<QString> openFile(const QString& title, const QString& filter) = 0;
+    // A text input box: the edited text, or nothing when cancelled.
+    virtual std::optional<QString> prompt(const QString& caption, const QString& label,
+                                          const QString& initial) = 0;
+    // The print dialog with a preset number of copies: the copies the user left in it, or
+    // nothing when cancelled. It chooses the printer that printer() then draws on, set to
+    // 1200 by 1200 dots per inch.
+    virtual std::optional<int> printDialog(int copies) = 0;
+    virtual Canvas& printer() = 0;
     // Shows a window modally and returns when it has been closed.
     virtual void showModal(Form& form) = 0;
     // Ends the program after the current event.

@@ -24,3 +24,20 @@ std::optional<QString> FakeDesktop::openFile(const QString& title, const QString
     files.pop_front();
     return f;
 }
+
+std::optional<QString> FakeDesktop::prompt(const QString& caption, const QString& label,
+                                           const QString& initial) {
+    prompts.push_back(caption + '|' + label + '|' + initial);
+    if (promptAnswers.empty()) return initial;
+    auto a = promptAnswers.front();
+    promptAnswers.pop_front();
+    return a;
+}
+
+std::optional<int> FakeDesktop::printDialog(int copies) {
+    printPresets.push_back(copies);
+    if (printAnswers.empty()) return copies;
+    auto a = printAnswers.front();
+    printAnswers.pop_front();
+    return a;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordingCanvas.h"
 #include "ui/Controls.h"
 #include "ui/Desktop.h"
 
@@ -17,6 +18,10 @@ public:
     bool confirm(const QString& text) override;
     void open(const QString& target) override { opened.push_back(target); }
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
+    std::optional<QString> prompt(const QString& caption, const QString& label,
+                                  const QString& initial) override;
+    std::optional<int> printDialog(int copies) override;
+    ui::Canvas& printer() override { return canvas; }
     void showModal(ui::Form& form) override;
     void terminate() override { ++terminations; }
 
@@ -33,4 +38,12 @@ public:
     // afterwards if the callback left it open.
     std::function<void(ui::Form&)> onModal;
     int terminations = 0;
+
+    // The copies prompt's answers (the initial text when none is left) and the print
+    // dialog's (the preset copies when none is left); each call is recorded.
+    std::deque<std::optional<QString>> promptAnswers;
+    std::vector<QString> prompts; // "caption|label|initial"
+    std::deque<std::optional<int>> printAnswers;
+    std::vector<int> printPresets;
+    RecordingCanvas canvas;
 };

@@ -1,0 +1,74 @@
+#include "qt/PainterCanvas.h"
+
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
+
+#include <stdexcept>
+
+namespace qtview {
+
+void PainterCanvas::beginDoc() {
+    if (!painter_.begin(device_))
+        throw std::runtime_error("Impossibile avviare la stampa: la stampante o il file scelto "
+                                 "non sono disponibili.");
+}
+
+void PainterCanvas::newPage() {
+    if (!device_->newPage())
+        throw std::runtime_error("La stampante ha rifiutato una nuova pagina.");
+}
+
+void PainterCanvas::endDoc() {
+    if (painter_.isActive() && !painter_.end())
+        throw std::runtime_error("La stampa non è stata completata.");
+}
+
+int PainterCanvas::pageWidth() const {
+    return device_->width();
+}
+int PainterCanvas::pageHeight() const {
+    return device_->height();
+}
+
+void PainterCanvas::setFillBlack() {
+    painter_.setPen(QPen(Qt::black));
+    painter_.setBrush(Qt::black);
+    painter_.setBackgroundMode(Qt::TransparentMode);
+}
+
+void PainterCanvas::setFont(const QString& family, int size, int style) {
+    // Sizes are points of the device, whatever its resolution.
+    QFont f(family);
+    f.setPointSize(size);
+    f.setBold(style & ui::FontStyle::Bold);
+    f.setUnderline(style & ui::FontStyle::Underline);
+    font_ = QFont(f, device_);
+    if (painter_.isActive()) painter_.setFont(font_);
+}
+
+double PainterCanvas::textHeight(const QString&) {
+    // The height of a line of the current font: every text of a line takes that much.
+    return QFontMetricsF(font_, device_).height();
+}
+
+void PainterCanvas::drawText(const ui::RectF& r, const QString& text, bool wordWrap) {
+    painter_.setFont(font_);
+    const QRectF rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    painter_.drawText(rect, Qt::AlignLeft | Qt::AlignTop | (wordWrap ? Qt::TextWordWrap : 0), text);
+}
+
+PdfFileCanvas::PdfFileCanvas(const QString& fileName) : PainterCanvas(nullptr) {
+    writer_ = std::make_unique<QPdfWriter>(fileName);
+    writer_->setResolution(1200);
+    writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                       QMarginsF(3.5, 3.5, 3.5, 3.5), QPageLayout::Millimeter));
+    writer_->setCreator(QStringLiteral("Stockaro"));
+    setDevice(writer_.get());
+}
+
+PdfFileCanvas::~PdfFileCanvas() = default;
+
+} // namespace qtview

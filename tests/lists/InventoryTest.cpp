@@ -1,0 +1,289 @@
+#include "ListsFixture.h"
+
+#include "lists/TfrmMenuRiepilogo.h"
+#include "lists/TfrmRiepilogo.h"
+
+#include <QDir>
+
+#include <ostream>
+#include <vector>
+
+using archive::Field;
+using archive::recordtype;
+
+namespace {
+
+const QString kAllItems = QStringLiteral("Tutti gli articoli in magazzino.");
+
+QString CountText(int n) {
+    return QStringLiteral("Il presente inventario contiene %1 articoli.").arg(n);
+}
+
+// Shows a new inventory view for the category typed in the selection window.
+class InventoryView : public ListsTest {
+protected:
+    TfrmRiepilogo& open(const char* category) {
+        app.frmMenuRiepilogo().txtTipologia.setText(QString::fromUtf8(category));
+        view.show();
+        return view;
+    }
+    TfrmRiepilogo view{app};
+};
+
+// ---------------------------------------------------------------------------------------
+// Which cards
+
+std::vector<recordtype> CategoryCards() {
+    recordtype blankCategory = Card({{Field::varCodice, "I6"}, {Field::varValore, "32,00"}});
+    PutRaw(blankCategory, Field::varTipologia, "   ");
+    return {
+        Card({{Field::varCodice, "I1"}, {Field::varTipologia, "cavo rete"},
+              {Field::varValore, "1,00"}}),
+        Card({{Field::varCodice, "I2"}, {Field::varTipologia, "Portacavo"},
+              {Field::varValore, "2,00"}}),
+        Card({{Field::varCodice, "I3"}, {Field::varValore, "4,00"}}),
+        Card({{Field::varCodice, "I4"}, {Field::varTipologia, "presa"}, {Field::varValore, "8,00"}}),
+        Card({{Field::varCodice, "I5"}, {Field::varTipologia, "Unità esterne"},
+              {Field::varValore, "16,00"}}),
+        blankCategory,
+        recordtype::blankCard(),
+    };
+}
+
+struct ModeCase {
+    const char* name;
+    const char* typed; // UTF-8
+    const char* title; // UTF-8
+    std::vector<const char*> codes;
+    const char* total;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<const char*> kEvery{"I1", "I2", "I3", "I4", "I5", "I6", "SCHEDA VUOTA"};
+
+const ModeCase kModes[] = {
+    {"nothing_typed_lists_every_card", "", "Tutti gli articoli in magazzino.", kEvery, "€ 63,00"},
+    {"blanks_only_lists_every_card", "   ", "Tutti gli articoli in magazzino.", kEvery,
+     "€ 63,00"},
+    {"capitals_find_small_letters_inside_words", "CAVO", "CAVO", {"I1", "I2"}, "€ 3,00"},
+    // "Unità esterne" holds no plain "a".
+    {"empty_categories_never_listed", "a", "a", {"I1", "I2", "I4"}, "€ 11,00"},
+    {"trailing_blank_kept_title_trimmed", "cavo ", "cavo", {"I1"}, "€ 1,00"},
+    {"leading_blank_kept_title_trimmed", " rete", "rete", {"I1"}, "€ 1,00"},
+    {"accented_capital_not_folded", "UNITÀ", "UNITÀ", {}, "€ 0,00"},
+    {"accented_small_found", "unità", "unità", {"I5"}, "€ 16,00"},
+    {"no_match", "zzz", "zzz", {}, "€ 0,00"},
+    {"outside_code_page_finds_nothing", "ā", "ā", {}, "€ 0,00"},
+};
+
+class InventoryModes : public InventoryView, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(InventoryModes, ListsTheChosenCardsWithTheirTotal) {
+    const ModeCase& c = GetParam();
+    folder.writeCards(CategoryCards());
+    TfrmRiepilogo& v = open(c.typed);
+
+    QStringList expected;
+    for (const char* code : c.codes)
+        expected << QString::fromUtf8(code);
+    EXPECT_EQ(Codes(v.lstRecords, 20), expected);
+    EXPECT_EQ(v.titTipologia.text(), QString::fromUtf8(c.title));
+    EXPECT_EQ(v.lblTotale.text(), QString::fromUtf8(c.total));
+    EXPECT_EQ(v.panInfo.text(), CountText(int(c.codes.size())));
+    EXPECT_TRUE(v.hasFocus(v.txtTrova));
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, InventoryModes, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// The total
+
+struct TotalCase {
+    const char* name;
+    std::vector<const char*> values;
+    const char* shown; // UTF-8
+};
+
+void PrintTo(const TotalCase& c, std::ostream* os) { *os << c.name; }
+
+const TotalCase kTotals[] = {
+    {"empty_archive", {}, "€ 0,00"},
+    {"binary_remainders_rounded_away", {"10,10", "20,20"}, "€ 30,30"},
+    {"point_one_plus_point_two", {"0,1", "0,2"}, "€ 0,30"},
+    {"one_decimal_completed", {"1234,5"}, "€ 1234,50"},
+    {"whole_number_completed", {"5"}, "€ 5,00"},
+    {"four_decimals_kept", {"12,3456"}, "€ 12,3456"},
+    {"rounded_to_four_decimals", {"12,34567"}, "€ 12,3457"},
+    {"negative", {"-12,5"}, "€ -12,50"},
+    {"sum_to_zero", {"7,25", "-7,25"}, "€ 0,00"},
+    {"three_decimals_kept", {"0,125"}, "€ 0,125"},
+};
+
+class InventoryTotals : public InventoryView, public ::testing::WithParamInterface<TotalCase> {};
+
+TEST_P(InventoryTotals, AddsTheStoredValues) {
+    const TotalCase& c = GetParam();
+    std::vector<recordtype> cards;
+    for (const char* value : c.values)
+        // Cost and stock that would give another value: the stored one is summed.
+        cards.push_back(Card({{Field::varCodice, "V"},
+                              {Field::varCosto, "1000"},
+                              {Field::varGiacenza, "3"},
+                              {Field::varValore, value}}));
+    folder.writeCards(cards);
+    TfrmRiepilogo& v = open("");
+    EXPECT_EQ(v.lblTotale.text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(v.panInfo.text(), CountText(int(c.values.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, InventoryTotals, ::testing::ValuesIn(kTotals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// A value that is not a number
+
+struct StopCase {
+    const char* name;
+    std::vector<const char*> values; // of cards V1, V2, ... in file order
+    std::vector<const char*> listed;
+    const char* total;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+// The card whose value fails has been added to the list already (its item is built before
+// its value is read); the cards after it are not looked at.
+const StopCase kStops[] = {
+    {"first_card", {"abc", "5"}, {"V1"}, "0,00"},
+    {"after_two_cards_plain_running_total", {"10,10", "20,20", "abc", "5"}, {"V1", "V2", "V3"},
+     "30,3"},
+    {"empty_value", {"1,5", "", "5"}, {"V1", "V2"}, "1,5"},
+    {"after_a_zero_value", {"0,00", "x", "5"}, {"V1", "V2"}, "0"},
+};
+
+class InventoryStops : public InventoryView, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(InventoryStops, BuildingEndsAtTheCard) {
+    const StopCase& c = GetParam();
+    std::vector<recordtype> cards;
+    int n = 0;
+    for (const char* value : c.values) {
+        const QByteArray code = "V" + QByteArray::number(++n);
+        cards.push_back(Card({{Field::varCodice, code.constData()}, {Field::varValore, value}}));
+    }
+    folder.writeCards(cards);
+    TfrmRiepilogo& v = open("");
+
+    QStringList listed;
+    for (const char* code : c.listed)
+        listed << code;
+    EXPECT_EQ(Codes(v.lstRecords, 20), listed);
+    EXPECT_EQ(v.lblTotale.text(), c.total);
+    EXPECT_EQ(v.panInfo.text(), "Il presente inventario contiene 0 articoli.");
+    EXPECT_EQ(v.titTipologia.text(), kAllItems);
+    EXPECT_FALSE(v.hasFocus(v.txtTrova));
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, InventoryStops, ::testing::ValuesIn(kStops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InventoryView, ValueOfACardOutsideTheCategoryIsNeverRead) {
+    folder.writeCards({
+        Card({{Field::varCodice, "A"}, {Field::varTipologia, "cavo"}, {Field::varValore, "1,00"}}),
+        Card({{Field::varCodice, "B"}, {Field::varTipologia, "presa"}, {Field::varValore, "xyz"}}),
+        Card({{Field::varCodice, "C"}, {Field::varTipologia, "cavo"}, {Field::varValore, "2,00"}}),
+    });
+    TfrmRiepilogo& v = open("cavo");
+    EXPECT_EQ(Codes(v.lstRecords, 20), (QStringList{"A", "C"}));
+    EXPECT_EQ(v.lblTotale.text(), "€ 3,00");
+    EXPECT_EQ(v.panInfo.text(), CountText(2));
+    EXPECT_TRUE(v.hasFocus(v.txtTrova));
+}
+
+TEST_F(InventoryView, UnreachableArchiveLeavesTheInitialTexts) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Magazzino.pro"));
+    TfrmRiepilogo& v = open("");
+    EXPECT_EQ(v.lstRecords.count(), 0);
+    EXPECT_EQ(v.lblTotale.text(), "0,00");
+    EXPECT_EQ(v.panInfo.text(), "Il presente inventario contiene 0 articoli.");
+    EXPECT_FALSE(v.hasFocus(v.txtTrova));
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Items and windows
+
+TEST_F(InventoryView, ItemsAreCutAndPaddedToTheirColumns) {
+    folder.writeCards({
+        Card({{Field::varCodice, "INV-1"}, {Field::varMarca, "Bosch"},
+              {Field::varModello, "GSR 12V"}, {Field::varCosto, "3,50"},
+              {Field::varGiacenza, "2"}, {Field::varValore, "7,00"}}),
+        Card({{Field::varCodice, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
+              {Field::varMarca, "Marca lunghissima di prova"},
+              {Field::varModello, "Modello XYZ-1234567890"}, {Field::varCosto, "1234,5678"},
+              {Field::varGiacenza, "-3,5"}, {Field::varValore, "-4321,98"}}),
+    });
+    TfrmRiepilogo& v = open("");
+    EXPECT_EQ(v.caption(), " Stockaro - Visualizzazione Inventario");
+    EXPECT_EQ(v.lstRecords.fontFamily(), "Courier New");
+    EXPECT_EQ(v.lstRecords.fontSize(), 12);
+    EXPECT_EQ(v.lstRecords.itemWidth(), 1400);
+    const QStringList expected{
+        // clang-format off
+        "ABCDEFGHIJKLMNOPQRST  Marca lunghissima di prova Modello   Costo: 1234,5678     Giac. -3,5        Valore: -4321,98",
+        "INV-1                 Bosch GSR 12V                        Costo: 3,50          Giac. 2           Valore: 7,00",
+        // clang-format on
+    };
+    EXPECT_EQ(QStringList(v.lstRecords.items().begin(), v.lstRecords.items().end()), expected);
+    EXPECT_EQ(v.lblTotale.text(), "€ -4314,98");
+}
+
+TEST_F(InventoryView, FindWorksOnTheViewAndADoubleClickDoesNothing) {
+    folder.writeCards({Card({{Field::varCodice, "A"}, {Field::varValore, "1"}}),
+                       Card({{Field::varCodice, "B"}, {Field::varValore, "1"}})});
+    TfrmRiepilogo& v = open("");
+    v.txtTrova.setText("b ");
+    v.btnTrova.click();
+    EXPECT_EQ(v.lstRecords.selected(), 1);
+    EXPECT_EQ(v.OldSearch, "b ");
+    v.lstRecords.dblClick();
+    EXPECT_TRUE(v.visible());
+    EXPECT_EQ(card.lblPosizione.text(), "");
+}
+
+TEST_F(ListsTest, SelectionWindowHandsItsCategoryToTheViewAndClosingHidesTheWaitLabel) {
+    folder.writeCards({
+        Card({{Field::varCodice, "A"}, {Field::varTipologia, "cavo"}, {Field::varValore, "1"}}),
+        Card({{Field::varCodice, "B"}, {Field::varTipologia, "presa"}, {Field::varValore, "1"}}),
+    });
+    TfrmMenuRiepilogo& menu = app.frmMenuRiepilogo();
+    menu.txtTipologia.setText("left over");
+    menu.show();
+    EXPECT_EQ(menu.txtTipologia.text(), "");
+    EXPECT_TRUE(menu.hasFocus(menu.txtTipologia));
+    EXPECT_FALSE(menu.lblAttendere.visible());
+
+    menu.txtTipologia.setText("  CAVO ");
+    QStringList seen;
+    bool waitShownMeanwhile = false;
+    desktop.onModal = [&](ui::Form& form) {
+        auto& view = dynamic_cast<TfrmRiepilogo&>(form);
+        seen = Codes(view.lstRecords, 20);
+        seen << view.titTipologia.text() << view.lblTotale.text();
+        waitShownMeanwhile = menu.lblAttendere.visible();
+    };
+    menu.btnVisualizza.mouseDown();
+    menu.btnVisualizza.click();
+
+    EXPECT_EQ(desktop.modalCaptions,
+              std::vector<QString>{QStringLiteral(" Stockaro - Visualizzazione Inventario")});
+    EXPECT_EQ(seen, (QStringList{"A", "CAVO", "€ 1,00"}));
+    EXPECT_TRUE(waitShownMeanwhile);
+    EXPECT_FALSE(menu.lblAttendere.visible());
+}
+
+} // namespace

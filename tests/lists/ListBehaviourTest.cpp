@@ -1,0 +1,221 @@
+// What the three lists share: their order, find in list, and the way from an item back to
+// its card.
+
+#include "ListsFixture.h"
+
+#include "lists/TfrmSottoscorta.h"
+#include "lists/TfrmTrovaMagazzino.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <ostream>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+using archive::Field;
+using archive::recordtype;
+
+namespace {
+
+TEST_F(ListsTest, ListOrderFoldsOnlySmallAsciiLettersThenComparesCodes) {
+    std::vector<recordtype> cards;
+    for (const char* code : {"é", "_x", "Z", "c", "1", "{", "ab", "É", "B", "a", "[1"})
+        cards.push_back(Card({{Field::varCodice, code}}));
+    folder.writeCards(cards);
+    TfrmTrovaMagazzino w(app);
+    w.show();
+    w.btnCerca.click();
+    // "a" before "ab": the blank padding the code sorts before every letter. "[", "_" and
+    // "{" lie after "Z" in the code table; É (0xC9) and é (0xE9) after all of them.
+    EXPECT_EQ(Codes(w.lstRecords),
+              Utf8List({"1", "a", "ab", "B", "c", "Z", "[1", "_x", "{", "É", "é"}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Find in list
+
+// Items already in list order.
+const std::vector<QString> kItems{"A1 cavo rosso", "B2 presa",     "C3 CAVO blu",
+                                  "D4 spina unica", "E5 portacavo", QString::fromUtf8("F6 città")};
+
+struct FindCase {
+    const char* name;
+    int selectedBefore;
+    // Find text (UTF-8) and the selection after "Trova"; no text: the user selects the
+    // item by hand.
+    std::vector<std::pair<const char*, int>> steps;
+};
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
+const FindCase kFind[] = {
+    {"new_text_tests_the_first_item_even_with_another_selected", 3, {{"cavo", 0}}},
+    {"new_text_without_selection", -1, {{"presa", 1}}},
+    {"same_text_moves_down_and_wraps", -1, {{"cavo", 0}, {"cavo", 2}, {"cavo", 4}, {"cavo", 0}}},
+    {"same_text_goes_on_from_a_selection_made_by_hand",
+     -1,
+     {{"cavo", 0}, {nullptr, 3}, {"cavo", 4}}},
+    {"case_of_a_to_z_ignored_and_remembered_folded",
+     -1,
+     {{"CAVO", 0}, {"cavo", 2}, {"Cavo", 4}}},
+    {"a_new_text_starts_again_from_the_top", -1, {{"cavo", 0}, {"cavo", 2}, {"presa", 1}, {"cavo", 0}}},
+    {"single_match_stays_selected", -1, {{"spina", 3}, {"spina", 3}}},
+    {"no_match_keeps_the_selection", 2, {{"zzz", 2}, {"zzz", 2}}},
+    {"empty_text_changes_nothing", 4, {{"", 4}, {"", 4}}},
+    {"empty_text_without_selection_only_selects_the_first", -1, {{"", 0}}},
+    {"blanks_are_kept", -1, {{"cavo ", 0}, {"cavo ", 2}, {"cavo ", 0}}},
+    {"accented_capital_not_folded", 1, {{"CITTÀ", 1}, {"città", 5}}},
+};
+
+class FindInList : public ListsTest, public ::testing::WithParamInterface<FindCase> {};
+
+TEST_P(FindInList, SelectsTheNextMatchingItem) {
+    const FindCase& c = GetParam();
+    TfrmTrovaMagazzino w(app);
+    w.show();
+    w.lstRecords.setItems(kItems);
+    ASSERT_EQ(w.lstRecords.items(), kItems);
+    w.lstRecords.setSelected(c.selectedBefore);
+
+    for (const auto& [text, selected] : c.steps) {
+        if (!text) {
+            w.lstRecords.setSelected(selected);
+            continue;
+        }
+        w.txtTrova.setText(QString::fromUtf8(text));
+        w.btnTrova.click();
+        EXPECT_EQ(w.lstRecords.selected(), selected) << "after \"" << text << "\"";
+    }
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, FindInList, ::testing::ValuesIn(kFind),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListsTest, FindRemembersItsTextFoldedAndShowingTheWindowForgetsIt) {
+    TfrmTrovaMagazzino w(app);
+    w.show();
+    w.lstRecords.setItems(kItems);
+    w.txtTrova.setText(QString::fromUtf8("CaVo À"));
+    w.btnTrova.click();
+    EXPECT_EQ(w.OldSearch, QString::fromUtf8("cavo À"));
+    w.close();
+    w.show();
+    EXPECT_EQ(w.OldSearch, "");
+}
+
+TEST_F(ListsTest, FindOnAnEmptyListSaysSoAndChangesNothing) {
+    TfrmTrovaMagazzino w(app);
+    w.show();
+    w.btnCerca.click();
+    ASSERT_EQ(w.lstRecords.count(), 0);
+    w.txtTrova.setText("cavo");
+    w.btnTrova.click();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages.front(),
+              "Ricerca non applicabile: la lista non contiene nessuna voce.");
+    EXPECT_EQ(w.lstRecords.selected(), -1);
+    EXPECT_EQ(w.OldSearch, "");
+}
+
+// ---------------------------------------------------------------------------------------
+// Back to the card
+
+// Four cards, two of which give the same search item; the notes (not in the item) tell
+// which card reached the card window.
+std::vector<recordtype> DuplicateCards() {
+    return {
+        Card({{Field::varCodice, "DUP"}, {Field::varMarca, "Alfa"}, {Field::varNote, "slot 1"}}),
+        Card({{Field::varCodice, "DUP"}, {Field::varMarca, "Beta"}, {Field::varNote, "slot 2"}}),
+        Card({{Field::varCodice, "DUP"}, {Field::varMarca, "Alfa"}, {Field::varNote, "slot 3"}}),
+        Card({{Field::varCodice, "ZZZ"}, {Field::varNote, "slot 4"}}),
+    };
+}
+
+TEST_F(ListsTest, DoubleClickLoadsTheLastCardGivingTheChosenItem) {
+    folder.writeCards(DuplicateCards());
+    // Item index in list order -> the card that must stay in the card window.
+    const std::pair<int, const char*> cases[] = {
+        {0, "3"}, // the first of the two identical "Alfa" items
+        {1, "3"}, // the second one
+        {2, "2"}, // "Beta": same code, other brand
+        {3, "4"},
+    };
+    for (const auto& [index, slot] : cases) {
+        SCOPED_TRACE(index);
+        TfrmTrovaMagazzino w(app);
+        w.show();
+        w.btnCerca.click();
+        ASSERT_EQ(w.lstRecords.count(), 4);
+        ASSERT_EQ(w.lstRecords.item(0), w.lstRecords.item(1));
+        w.lstRecords.setSelected(index);
+        w.lstRecords.dblClick();
+        EXPECT_EQ(card.lblPosizione.text(), slot);
+        EXPECT_EQ(card.txtNote.text(), QStringLiteral("slot ") + slot);
+        EXPECT_FALSE(w.visible());
+        EXPECT_EQ(w.lstRecords.count(), 0);
+    }
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(ListsTest, DoubleClickWithoutAnEqualCardClosesAndLeavesTheCardWindow) {
+    folder.writeCards(DuplicateCards());
+    card.txtCodice.setText("typed");
+    card.lblPosizione.setText("7");
+    TfrmTrovaMagazzino w(app);
+    w.show();
+    w.btnCerca.click();
+    w.lstRecords.setSelected(3);
+    // The card behind the item changes before the double-click.
+    folder.writeCards({Card({{Field::varCodice, "ZZZ"}, {Field::varMarca, "now"}})});
+    w.lstRecords.dblClick();
+    EXPECT_EQ(card.txtCodice.text(), "typed");
+    EXPECT_EQ(card.lblPosizione.text(), "7");
+    EXPECT_FALSE(w.visible());
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(ListsTest, DoubleClickOnAnUnreachableArchiveClosesSilently) {
+    folder.writeCards(DuplicateCards());
+    TfrmTrovaMagazzino w(app);
+    w.show();
+    w.btnCerca.click();
+    w.lstRecords.setSelected(3);
+    ASSERT_TRUE(QFile::remove(folder.archivePath()));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Magazzino.pro"));
+    w.lstRecords.dblClick();
+    EXPECT_EQ(card.lblPosizione.text(), "");
+    EXPECT_FALSE(w.visible());
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(ListsTest, LowStockDoubleClickMatchesOnItsOwnLayout) {
+    // The two cards differ only in the price with VAT, which the low-stock item does not
+    // show: their items are equal, and the later card wins.
+    folder.writeCards({
+        Card({{Field::varCodice, "LS"}, {Field::varCosto, "5,00"}, {Field::varGiacenza, "1"},
+              {Field::varSottoscorta, "2"}, {Field::varPrezzo_con_Iva, "10,00"},
+              {Field::varNote, "first"}}),
+        Card({{Field::varCodice, "LS"}, {Field::varCosto, "5,00"}, {Field::varGiacenza, "1"},
+              {Field::varSottoscorta, "2"}, {Field::varPrezzo_con_Iva, "20,00"},
+              {Field::varNote, "second"}}),
+        Card({{Field::varCodice, "LS"}, {Field::varCosto, "6,00"}, {Field::varGiacenza, "1"},
+              {Field::varSottoscorta, "2"}, {Field::varNote, "third"}}),
+    });
+    for (const auto& [index, slot, note] :
+         {std::tuple{0, "2", "second"}, std::tuple{1, "2", "second"}, std::tuple{2, "3", "third"}}) {
+        SCOPED_TRACE(index);
+        TfrmSottoscorta w(app);
+        w.show();
+        ASSERT_EQ(w.lstRecords.count(), 3);
+        w.lstRecords.setSelected(index);
+        w.lstRecords.dblClick();
+        EXPECT_EQ(card.lblPosizione.text(), slot);
+        EXPECT_EQ(card.txtNote.text(), note);
+        EXPECT_FALSE(w.visible());
+    }
+}
+
+} // namespace
