@@ -48,7 +48,8 @@ private:
 std::vector<QString> Texts(std::initializer_list<const char*> utf8) {
     std::vector<QString> out;
     out.reserve(utf8.size());
-    for (const char* s : utf8) out.push_back(QString::fromUtf8(s));
+    for (const char* s : utf8)
+        out.push_back(QString::fromUtf8(s));
     return out;
 }
 
@@ -64,6 +65,8 @@ std::vector<Category> Categories() {
         const char* prefix;
         std::initializer_list<const char*> goods;
     };
+    // Tables, one entry a line, are kept out of the formatter's hands here and below.
+    // clang-format off
     const Raw raw[] = {
         {"Viteria", "VIT", {"Vite autofilettante", "Vite per legno", "Vite mordente", "Tassello"}},
         {"Bulloneria", "BUL", {"Bullone a testa esagonale", "Dado autobloccante", "Rondella piana"}},
@@ -106,10 +109,12 @@ std::vector<Category> Categories() {
         {"Oleodinamica", "OLE", {"Tubo flessibile", "Pompa a ingranaggi", "Distributore"}},
         {"Informatica", "INF", {"Mouse ottico", "Tastiera", "Chiavetta USB", "Toner"}},
     };
+    // clang-format on
     std::vector<Category> out;
     for (const Raw& r : raw) {
         Category c{QString::fromUtf8(r.name), QString::fromUtf8(r.prefix), {}};
-        for (const char* g : r.goods) c.goods.push_back(QString::fromUtf8(g));
+        for (const char* g : r.goods)
+            c.goods.push_back(QString::fromUtf8(g));
         out.push_back(std::move(c));
     }
     return out;
@@ -158,6 +163,7 @@ std::vector<Supplier> Suppliers() {
 }
 
 // Everything the cards are made of, built once.
+// clang-format off
 struct Vocabulary {
     std::vector<Category> categories = Categories();
     std::vector<Supplier> suppliers = Suppliers();
@@ -194,8 +200,11 @@ struct Vocabulary {
         "Scheda tecnica", "Certificato di conformità", "Foto dell'articolo", "Manuale d'uso",
         "Listino del fornitore", "Scheda di sicurezza"});
 };
+// clang-format on
 
-QString TwoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
+QString TwoDigits(int n) {
+    return QString::number(n).rightJustified(2, QLatin1Char('0'));
+}
 
 // The draws are taken one per statement throughout: the order in which the operands of one
 // expression are evaluated is up to the compiler, and the archive must not depend on it.
@@ -234,7 +243,8 @@ QString ModelText(Random& rnd) {
     const char* s = series[rnd.below(8)];
     const bool dash = rnd.perMille(500);
     const int number = rnd.between(10, 9999);
-    QString model = QString::fromLatin1(s) + QLatin1Char(dash ? '-' : ' ') + QString::number(number);
+    QString model =
+        QString::fromLatin1(s) + QLatin1Char(dash ? '-' : ' ') + QString::number(number);
     if (rnd.perMille(300)) model += QChar(u'A' + rnd.below(6));
     return model;
 }
@@ -252,15 +262,13 @@ recordtype MakeCard(Random& rnd, const Vocabulary& v, std::int64_t serial) {
     if (rnd.perMille(600)) r.set(Field::varAccessori, rnd.pick(v.accessories));
     const QString& goods = rnd.pick(category.goods);
     QString description = goods + QLatin1Char(' ') + rnd.pick(v.qualities);
-    if (rnd.perMille(400))
-        description += QStringLiteral(", misura %1 mm").arg(rnd.between(2, 120));
+    if (rnd.perMille(400)) description += QStringLiteral(", misura %1 mm").arg(rnd.between(2, 120));
     r.set(Field::varDescrizione, description);
     r.set(Field::varFornitore, supplier.name);
-    r.set(Field::varRecapiti,
-          QStringLiteral("Tel. 0%1 %2 - ordini@%3")
-              .arg(supplier.areaCode)
-              .arg(rnd.between(1000000, 9999999))
-              .arg(supplier.mail));
+    r.set(Field::varRecapiti, QStringLiteral("Tel. 0%1 %2 - ordini@%3")
+                                  .arg(supplier.areaCode)
+                                  .arg(rnd.between(1000000, 9999999))
+                                  .arg(supplier.mail));
     const QString date = DateText(rnd);
     r.set(Field::varData, date);
 
@@ -288,11 +296,12 @@ recordtype MakeCard(Random& rnd, const Vocabulary& v, std::int64_t serial) {
 
     r.set(Field::varCosto, MoneyText(cost));
     r.set(Field::varValore, MoneyText(ToCents(cost * stock)));
-    r.set(Field::varDocumento, rnd.perMille(700)
-                                   ? QStringLiteral("Fattura n. %1/%2 del %3")
-                                         .arg(rnd.between(1, 3000))
-                                         .arg(date.right(4), date)
-                                   : QStringLiteral("DDT n. %1 del %2").arg(rnd.between(1, 9999)).arg(date));
+    r.set(Field::varDocumento,
+          rnd.perMille(700)
+              ? QStringLiteral("Fattura n. %1/%2 del %3")
+                    .arg(rnd.between(1, 3000))
+                    .arg(date.right(4), date)
+              : QStringLiteral("DDT n. %1 del %2").arg(rnd.between(1, 9999)).arg(date));
     r.set(Field::varOrdine, rnd.pick(v.orders));
     r.set(Field::varPrezzo, MoneyText(price));
     r.set(Field::varPercIva, QString::number(vat));
@@ -308,10 +317,12 @@ recordtype MakeCard(Random& rnd, const Vocabulary& v, std::int64_t serial) {
     if (rnd.perMille(650)) r.set(Field::varNote, rnd.pick(v.notes));
     if (rnd.perMille(60)) {
         const QString code = category.prefix.toLower() + QString::number(serial);
-        r.set(Field::varFile01, QStringLiteral("C:\\Documenti\\Magazzino\\Schede\\%1.pdf").arg(code));
+        r.set(Field::varFile01,
+              QStringLiteral("C:\\Documenti\\Magazzino\\Schede\\%1.pdf").arg(code));
         r.set(Field::varDesc01, rnd.pick(v.fileDescriptions));
         if (rnd.perMille(300)) {
-            r.set(Field::varFile02, QStringLiteral("C:\\Documenti\\Magazzino\\Foto\\%1.jpg").arg(code));
+            r.set(Field::varFile02,
+                  QStringLiteral("C:\\Documenti\\Magazzino\\Foto\\%1.jpg").arg(code));
             r.set(Field::varDesc02, QStringLiteral("Foto dell'articolo"));
         }
     }

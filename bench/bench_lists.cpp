@@ -66,7 +66,9 @@ public:
     void message(const QString& text) override { messages.push_back(text); }
     bool confirm(const QString&) override { return true; }
     void open(const QString&) override {}
-    std::optional<QString> openFile(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> openFile(const QString&, const QString&) override {
+        return std::nullopt;
+    }
     std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }
@@ -95,11 +97,16 @@ long StatusKb(const char* key) {
     std::string line;
     const std::string prefix = std::string(key) + ":";
     while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+        if (line.rfind(prefix, 0) == 0)
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
     return -1;
 }
-long ResidentKb() { return StatusKb("VmRSS"); }
-long PeakKb() { return StatusKb("VmHWM"); }
+long ResidentKb() {
+    return StatusKb("VmRSS");
+}
+long PeakKb() {
+    return StatusKb("VmHWM");
+}
 // Linux lets a process restart its own peak count (VmHWM); ru_maxrss keeps the peak of the
 // whole run. Returns false where the kernel does not allow it.
 bool ResetPeak() {
@@ -279,7 +286,8 @@ int main(int argc, char** argv) {
 
     long long bytes = 0;
     const double warmMs = WarmPageCache(path, bytes);
-    std::printf("Lettura preliminare (cache del sistema): %.1f MB in %.0f ms\n", bytes / 1e6, warmMs);
+    std::printf("Lettura preliminare (cache del sistema): %.1f MB in %.0f ms\n", bytes / 1e6,
+                warmMs);
 
     const GrepResult grep = TimeGrep(kCategoryCriterion, path);
     if (grep.ran)
@@ -337,8 +345,9 @@ int main(int argc, char** argv) {
                 kRuns);
     std::printf("Obiettivo: ogni passata <= 1,5 x grep (tempo reale); memoria di picco < 100 MB + "
                 "voci elencate\n");
-    std::printf("(cpu = tempo utente + sistema: su una macchina occupata il tempo reale conta anche "
-                "l'attesa del processore)\n\n");
+    std::printf(
+        "(cpu = tempo utente + sistema: su una macchina occupata il tempo reale conta anche "
+        "l'attesa del processore)\n\n");
     std::printf("%-44s %7s %9s %8s %8s %8s %9s %8s %8s %8s %10s\n", "passata", "voci", "tempo ms",
                 "grep ms", "rapporto", "cpu ms", "grep cpu", "picco MB", "cresc. MB", "voci MB",
                 "obiettivo");
@@ -347,15 +356,16 @@ int main(int argc, char** argv) {
         char ratioText[16] = "n/d";
         if (grep.ran) std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio);
         char growthText[16] = "n/d";
-        if (r.growthKb >= 0) std::snprintf(growthText, sizeof growthText, "%.1f", r.growthKb / 1024.0);
+        if (r.growthKb >= 0)
+            std::snprintf(growthText, sizeof growthText, "%.1f", r.growthKb / 1024.0);
         const bool timeOk = !grep.ran || ratio <= 1.5;
         // Without a per-pass peak the whole run's peak stands for every pass.
         const long passPeakKb = r.peakKb >= 0 ? r.peakKb : peakKb;
         const bool memoryOk = passPeakKb * 1024.0 < 100.0 * 1024 * 1024 + r.itemsBytes;
-        const char* verdict = timeOk && memoryOk ? "raggiunto"
+        const char* verdict = timeOk && memoryOk     ? "raggiunto"
                               : !timeOk && !memoryOk ? "no (t+mem)"
-                              : timeOk              ? "no (mem)"
-                                                    : "no (tempo)";
+                              : timeOk               ? "no (mem)"
+                                                     : "no (tempo)";
         std::printf("%-44s %7d %9.1f %8.1f %8s %8.1f %9.1f %8.1f %8s %8.1f %10s\n", r.name.c_str(),
                     r.items, r.bestMs, grep.bestMs, ratioText, r.bestCpuMs, grep.bestCpuMs,
                     passPeakKb / 1024.0, growthText, r.itemsBytes / 1048576.0, verdict);
@@ -368,8 +378,10 @@ int main(int argc, char** argv) {
     if (!peakResettable)
         std::printf("(crescita per passata non disponibile: il sistema non azzera VmHWM)\n");
     if (!desktop.messages.empty()) {
-        std::printf("Messaggi mostrati dalle finestre durante le passate: %zu\n", desktop.messages.size());
-        for (const QString& m : desktop.messages) std::printf("  %s\n", qPrintable(m));
+        std::printf("Messaggi mostrati dalle finestre durante le passate: %zu\n",
+                    desktop.messages.size());
+        for (const QString& m : desktop.messages)
+            std::printf("  %s\n", qPrintable(m));
     }
     return 0;
 }

@@ -48,6 +48,7 @@ QString Application::archivePath() const {
     return archive::ArchiveFile::pathIn(folder_);
 }
 
+// The access window comes first; the right password hands over to the start screen.
 void Application::start() {
-    frmAvvio_->show();
+    frmPassword_->show();
 }

@@ -2,8 +2,45 @@
 
 #include "app/Window.h"
 
-// The window that changes the access password.
+// The window that changes the access password: the old one, the new one twice.
 class TfrmCambiaPassword : public Window {
 public:
     explicit TfrmCambiaPassword(Application& app);
+
+    ui::Label lblTitolo1{"lblTitolo1"}, lblTitolo2{"lblTitolo2"};
+    ui::Label lblPasswordOld{"lblPasswordOld"}, lblPasswordNew{"lblPasswordNew"},
+        lblConferma{"lblConferma"};
+    ui::Edit txtPasswordOld{"txtPasswordOld"}, txtPasswordNew{"txtPasswordNew"},
+        txtConferma{"txtConferma"};
+    ui::Button cmdEsci{"cmdEsci", "Chiudi"};
+    ui::Button cmdOK{"cmdOK", "OK"};
+
+    void FormShow();
+    void FormClose();
+    void txtPasswordOldChange();
+    void txtPasswordNewChange();
+    void txtConfermaChange();
+    void txtPasswordOldKeyDown(ui::Key& key, QChar& keyChar);
+    void txtPasswordNewKeyDown(ui::Key& key, QChar& keyChar);
+    void txtConfermaKeyDown(ui::Key& key, QChar& keyChar);
+    void cmdOKClick();
+    void cmdEsciClick();
+
+private:
+    void followBoxes();
 };
+
+inline const QString kWrongOldPasswordMessage =
+    QStringLiteral("Attenzione: vecchia password errata.");
+inline const QString kNotConfirmedMessage = QStringLiteral(
+    "Attenzione: la nuova password non è stata confermata correttamente. E' necessario "
+    "reinserire entrambi i valori.");
+inline const QString kPasswordChangedMessage =
+    QStringLiteral("Modifica della password completata con successo.");
+inline const QString kChangePasswordFailure = QStringLiteral(
+    "Attenzione: si è verificato un errore durante la procedura di modifica della password. Si "
+    "consiglia di reinstallare il software.");
+inline const QString kUnstorablePasswordMessage = QStringLiteral(
+    "Attenzione: la nuova password non può essere memorizzata. Usare al massimo 255 caratteri "
+    "scelti tra lettere, cifre e simboli comuni (sono esclusi, ad esempio, le lettere greche e "
+    "il simbolo dell'euro).");

@@ -2,8 +2,35 @@
 
 #include "app/Window.h"
 
-// The access window, the program's main window: it asks for the password.
+// The access window, the program's main window: the password opens the start screen.
 class TfrmPassword : public Window {
 public:
     explicit TfrmPassword(Application& app);
+
+    ui::Label lblTitolo1{"lblTitolo1"}, lblTitolo2{"lblTitolo2"};
+    ui::Label lblAvviso1{"lblAvviso1"}, lblAvviso2{"lblAvviso2"};
+    ui::Label lblPrompt{"lblPrompt"};
+    ui::Edit txtPassword{"txtPassword"};
+    ui::Button cmdOK{"cmdOK", "OK"};
+    ui::Button cmdEsci{"cmdEsci", "Esci"};
+    ui::Button btnCambiaPassword{"btnCambiaPassword", "Cambia Password"};
+
+    void FormShow();
+    void txtPasswordChange();
+    void txtPasswordKeyUp();
+    void txtPasswordKeyDown(ui::Key& key, QChar& keyChar);
+    void cmdOKClick();
+    void btnCambiaPasswordClick();
+    void cmdEsciClick();
+
+    // The store of this program folder.
+    QString storePath() const;
 };
+
+inline const QString kWrongPasswordMessage = QStringLiteral("Attenzione: password errata.");
+inline const QString kReadPasswordFailure = QStringLiteral(
+    "Attenzione: si è verificato un errore durante la procedura di lettura della password. Si "
+    "consiglia di reinstallare il software.");
+
+// A typed password as it is stored and compared: the letters a-z in capitals, then trimmed.
+QString PasswordForm(const QString& typed);

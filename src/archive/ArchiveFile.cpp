@@ -171,12 +171,19 @@ void ArchiveFile::read(recordtype& record) {
 
 int ArchiveFile::readMany(std::vector<recordtype>& out, int maxRecords) {
     RequireOpen(fd_, path_);
-    out.clear();
-    if (maxRecords <= 0) return 0;
+    if (maxRecords <= 0) {
+        out.clear();
+        return 0;
+    }
     FileLock lock(fd_, F_RDLCK, path_);
     const qint64 available = RecordsIn(fd_, path_) - pos_;
-    if (available <= 0) return 0;
+    if (available <= 0) {
+        out.clear();
+        return 0;
+    }
     const qint64 wanted = std::min<qint64>(available, maxRecords);
+    // The records are read over what the vector already holds: clearing it first would
+    // construct, and so zero, every record again before pread overwrites it.
     out.resize(wanted);
     const qint64 got = ReadAt(fd_, reinterpret_cast<char*>(out.data()), wanted * kRecordSize,
                               OffsetOf(pos_, path_), path_);

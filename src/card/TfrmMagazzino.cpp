@@ -7,6 +7,7 @@
 #include "archive/Numbers.h"
 #include "card/TfrmAllegaCartella.h"
 #include "card/TfrmGiacenza.h"
+#include "export/TfrmExpMagazzino.h"
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
 #include "help/TfrmGuida.h"
@@ -75,6 +76,7 @@ TfrmMagazzino::TfrmMagazzino(Application& app)
     cmdTrova.onClick = [this] { cmdTrovaClick(); };
     cmdSottoscorta.onClick = [this] { cmdSottoscortaClick(); };
     cmdGuida.onClick = [this] { cmdGuidaClick(); };
+    cmdEsporta.onClick = [this] { cmdEsportaClick(); };
     cmdStampa.onClick = [this] { cmdStampaClick(); };
     btnValore.onClick = [this] { btnValoreClick(); };
     btnCalcola.onClick = [this] { btnCalcolaClick(); };
@@ -159,11 +161,14 @@ void TfrmMagazzino::cmdGuidaClick() {
     desktop().showModal(guida);
 }
 
-void TfrmMagazzino::cmdStampaClick() {
-    const std::optional<int> copies = print::AskForCopies(desktop(), print::kCardQuestion);
-    if (!copies) return;
+void TfrmMagazzino::cmdEsportaClick() {
+    TfrmExpMagazzino exporter(app());
+    desktop().showModal(exporter);
+}
+
+std::vector<print::LabelledValue> TfrmMagazzino::printFields() const {
     // The threshold, the attachments and the slot number are not printed.
-    const std::vector<print::LabelledValue> fields{
+    return {
         {QStringLiteral("Codice articolo:"), txtCodice.text()},
         {QStringLiteral("Tipologia:"), txtTipologia.text()},
         {QStringLiteral("Marca:"), txtMarca.text()},
@@ -184,6 +189,12 @@ void TfrmMagazzino::cmdStampaClick() {
         {QStringLiteral("Collocazione in magazzino:"), txtCollocazione.text()},
         {QStringLiteral("Note:"), txtNote.text()},
     };
+}
+
+void TfrmMagazzino::cmdStampaClick() {
+    const std::optional<int> copies = print::AskForCopies(desktop(), print::kCardQuestion);
+    if (!copies) return;
+    const std::vector<print::LabelledValue> fields = printFields();
     print::PrintCopies(desktop().printer(), *copies, [&](ui::Canvas& canvas, const QDateTime& now) {
         print::DrawCard(canvas, fields, now);
     });

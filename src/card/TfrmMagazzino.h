@@ -3,6 +3,7 @@
 #include "app/Window.h"
 #include "archive/Record.h"
 #include "card/EntryRules.h"
+#include "print/Printing.h"
 
 #include <array>
 #include <functional>
@@ -126,8 +127,12 @@ public:
     void cmdTrovaClick();
     void cmdSottoscortaClick();
     void cmdGuidaClick();
+    // The export window, created afresh for each opening so its preview starts empty.
+    void cmdEsportaClick();
     // Prints the card as it stands on the screen, saved or not.
     void cmdStampaClick();
+    // The printed fields: each label with the text of its box as it stands now.
+    std::vector<print::LabelledValue> printFields() const;
 
     // Shows the card of one slot, as the arrows do. For the command-line tool.
     enum class SlotResult { Loaded, Missing, Failed };

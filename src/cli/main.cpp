@@ -8,22 +8,28 @@
 #include "archive/Record.h"
 #include "card/Importer.h"
 #include "card/TfrmMagazzino.h"
+#include "export/ExportWriter.h"
+#include "export/TfrmExpMagazzino.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "lists/TfrmRiepilogo.h"
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
+#include "print/Printing.h"
+#include "qt/PainterCanvas.h"
 #include "ui/Canvas.h"
 #include "ui/Desktop.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QString>
 
 #include <cstdio>
 #include <stdexcept>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -46,6 +52,19 @@ const char* const kUsage =
     "  inventario [--tipologia T]\n"
     "                    elenca le schede (tutte, o quelle della tipologia indicata),\n"
     "                    poi il valore totale e il numero degli articoli\n"
+    "  esporta [--file FILE]\n"
+    "                    scrive tutte le schede nel foglio di calcolo FILE (senza,\n"
+    "                    Magazzino.xls nella cartella del programma), come il\n"
+    "                    pulsante Esporta archivio; esce con 1 se l'archivio non è\n"
+    "                    accessibile o il file non può essere scritto\n"
+    "  stampa scheda N --pdf FILE\n"
+    "  stampa cerca [criteri come per cerca] --pdf FILE\n"
+    "  stampa sottoscorta --pdf FILE\n"
+    "  stampa inventario [--tipologia T] --pdf FILE\n"
+    "                    stampa una copia della scheda o dell'elenco, come il pulsante\n"
+    "                    Stampa, nel file PDF indicato (pagine A4); esce con 1 se\n"
+    "                    l'archivio non è accessibile, la scheda non esiste, l'elenco\n"
+    "                    è vuoto o il file non può essere scritto\n"
     "  aiuto             mostra questo testo\n"
     "\n"
     "--cartella sceglie la cartella del programma, che contiene l'archivio\n"
@@ -141,7 +160,9 @@ int count(Application& app) {
     }
 }
 
-int showCard(Application& app, const QString& number) {
+// Shows card number N in the card window, as the arrows do. Returns 0 when it is shown,
+// otherwise the exit code, its message already given.
+int loadCard(Application& app, const QString& number) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
     if (!digits.match(number).hasMatch() || number.toLongLong() < 1)
         return usageError(
@@ -160,7 +181,12 @@ int showCard(Application& app, const QString& number) {
     case TfrmMagazzino::SlotResult::Loaded:
         break;
     }
+    return 0;
+}
 
+int showCard(Application& app, const QString& number) {
+    if (const int failed = loadCard(app, number)) return failed;
+    const TfrmMagazzino& card = app.frmMagazzino();
     QStringList members;
     for (const archive::FieldInfo& f : archive::Fields()) {
         const ui::TextControl& c = card.fieldControl(f.field);
@@ -245,68 +271,219 @@ void printItems(const ui::ListBox& list) {
         printOut(item);
 }
 
-int search(Application& app, const QStringList& args) {
-    static const QStringList names{"codice",       "tipologia", "marca",     "modello",
-                                   "descrizione",  "accessori", "fornitore", "documento",
-                                   "collocazione", "note"};
-    const Options o = ParseOptions(args, names);
-    if (!o.error.isEmpty()) return usageError(o.error);
+// The search options, in the order of the window's criteria boxes.
+const QStringList kSearchOptions{"codice",       "tipologia", "marca",     "modello",
+                                 "descrizione",  "accessori", "fornitore", "documento",
+                                 "collocazione", "note"};
 
-    TfrmTrovaMagazzino window(app);
+// Types the criteria into the search window and presses "Cerca". False when the archive
+// could not be read to the end (the window has said so).
+bool runSearch(TfrmTrovaMagazzino& window, const Options& o) {
     window.show();
     for (int i = 0; i < TfrmTrovaMagazzino::kCriteria; ++i) {
-        const auto it = o.values.find(names[i]);
+        const auto it = o.values.find(kSearchOptions[i]);
         if (it != o.values.end()) window.criterion(i).setText(it->second);
     }
     window.btnCerca.mouseDown();
     window.btnCerca.click();
     // The results panel opens only when the whole archive was read.
-    if (!window.panContainer.visible()) return 1;
+    return window.panContainer.visible();
+}
+
+int search(Application& app, const QStringList& args) {
+    const Options o = ParseOptions(args, kSearchOptions);
+    if (!o.error.isEmpty()) return usageError(o.error);
+
+    TfrmTrovaMagazzino window(app);
+    if (!runSearch(window, o)) return 1;
     printItems(window.lstRecords);
     printOut(window.lblTrovate.text());
     return 0;
 }
 
-int lowStock(Application& app) {
-    TfrmSottoscorta window(app);
+// Shows the low-stock list. False, after the access message, when the archive could not
+// be read to the end.
+bool openLowStock(Application& app, TfrmSottoscorta& window) {
     window.show();
     // The list gives the find box the focus only when the whole archive was read.
     if (!window.hasFocus(window.txtTrova)) {
         app.desktop().message(kAccessMessage);
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int lowStock(Application& app) {
+    TfrmSottoscorta window(app);
+    if (!openLowStock(app, window)) return 1;
     printItems(window.lstRecords);
     return 0;
+}
+
+const QString kIncompleteInventory =
+    QStringLiteral("L'inventario è incompleto: una scheda ha un valore che non è un numero, oppure "
+                   "l'archivio non è accessibile.");
+
+// Types the category (if any) into the selection window and shows the inventory. False
+// when the inventory is incomplete.
+bool openInventory(Application& app, const Options& o, TfrmRiepilogo& window) {
+    const auto it = o.values.find(QStringLiteral("tipologia"));
+    app.frmMenuRiepilogo().txtTipologia.setText(it == o.values.end() ? QString() : it->second);
+    window.show();
+    return window.hasFocus(window.txtTrova);
 }
 
 int inventory(Application& app, const QStringList& args) {
     const Options o = ParseOptions(args, {QStringLiteral("tipologia")});
     if (!o.error.isEmpty()) return usageError(o.error);
-    const auto it = o.values.find(QStringLiteral("tipologia"));
-    app.frmMenuRiepilogo().txtTipologia.setText(it == o.values.end() ? QString() : it->second);
 
     TfrmRiepilogo window(app);
-    window.show();
-    const bool complete = window.hasFocus(window.txtTrova);
+    const bool complete = openInventory(app, o, window);
     printItems(window.lstRecords);
     printOut(window.lblTotale.text());
     printOut(window.panInfo.text());
     if (!complete) {
-        printErr(QStringLiteral("L'inventario è incompleto: una scheda ha un valore che non è un "
-                                "numero, oppure l'archivio non è accessibile."));
+        printErr(kIncompleteInventory);
         return 1;
     }
+    return 0;
+}
+
+// One copy of a document straight into a PDF file, drawn by the same layout as a print
+// from the window. The file is only created once there is something to print.
+int printToPdf(const QString& file,
+               const std::function<void(ui::Canvas&, const QDateTime&)>& drawCopy) {
+    try {
+        qtview::PdfFileCanvas canvas(file);
+        print::PrintCopies(canvas, 1, drawCopy);
+    } catch (const std::exception&) {
+        printErr(QStringLiteral("Impossibile scrivere il file \"%1\".").arg(file));
+        return 1;
+    }
+    printOut(QStringLiteral("Stampa salvata nel file \"%1\".").arg(file));
+    return 0;
+}
+
+// A list prints as its window prints it; an empty one is refused as the window refuses it.
+int printList(Application& app, const ListWindow& window, const QString& file) {
+    if (window.lstRecords.count() == 0) {
+        app.desktop().message(print::kEmptyListMessage);
+        return 1;
+    }
+    const print::ListDocument document = window.printDocument();
+    return printToPdf(file, [&](ui::Canvas& canvas, const QDateTime& now) {
+        print::DrawList(canvas, document, now);
+    });
+}
+
+// "stampa DOCUMENTO [opzioni] --pdf FILE": one copy, no question and no dialog.
+int printCommand(Application& app, const QStringList& args) {
+    static const QStringList documents{"scheda", "cerca", "sottoscorta", "inventario"};
+    if (args.isEmpty() || !documents.contains(args.first()))
+        return usageError(QStringLiteral("Il comando stampa vuole il documento da stampare: "
+                                         "scheda, cerca, sottoscorta o inventario."));
+    const QString& document = args.first();
+
+    // --pdf may come anywhere among the document's own options.
+    QStringList rest;
+    std::optional<QString> file;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--pdf")) {
+            if (i + 1 >= args.size())
+                return usageError(QStringLiteral("L'opzione --pdf richiede il nome del file."));
+            file = args[++i];
+        } else if (args[i].startsWith(QLatin1String("--pdf="))) {
+            file = args[i].mid(6);
+        } else {
+            rest << args[i];
+        }
+    }
+    if (!file || file->isEmpty())
+        return usageError(
+            QStringLiteral("Il comando stampa vuole il file da scrivere: --pdf FILE."));
+
+    if (document == QLatin1String("scheda")) {
+        if (rest.size() != 1)
+            return usageError(QStringLiteral("Il comando stampa scheda vuole il numero della "
+                                             "scheda."));
+        if (const int failed = loadCard(app, rest.first())) return failed;
+        const std::vector<print::LabelledValue> fields = app.frmMagazzino().printFields();
+        return printToPdf(*file, [&](ui::Canvas& canvas, const QDateTime& now) {
+            print::DrawCard(canvas, fields, now);
+        });
+    }
+    if (document == QLatin1String("cerca")) {
+        const Options o = ParseOptions(rest, kSearchOptions);
+        if (!o.error.isEmpty()) return usageError(o.error);
+        TfrmTrovaMagazzino window(app);
+        if (!runSearch(window, o)) return 1;
+        return printList(app, window, *file);
+    }
+    if (document == QLatin1String("sottoscorta")) {
+        if (!rest.isEmpty())
+            return usageError(QStringLiteral("Il comando stampa sottoscorta vuole solo --pdf."));
+        TfrmSottoscorta window(app);
+        if (!openLowStock(app, window)) return 1;
+        return printList(app, window, *file);
+    }
+    const Options o = ParseOptions(rest, {QStringLiteral("tipologia")});
+    if (!o.error.isEmpty()) return usageError(o.error);
+    TfrmRiepilogo window(app);
+    // An incomplete inventory would print a total that is not the stock's value.
+    if (!openInventory(app, o, window)) {
+        printErr(kIncompleteInventory);
+        return 1;
+    }
+    return printList(app, window, *file);
+}
+
+// The export window's own preview and file, with no question asked.
+int exportArchive(Application& app, const QStringList& args) {
+    const Options o = ParseOptions(args, {QStringLiteral("file")});
+    if (!o.error.isEmpty()) return usageError(o.error);
+    TfrmExpMagazzino window(app);
+    QString path = window.exportPath();
+    if (const auto it = o.values.find(QStringLiteral("file")); it != o.values.end()) {
+        if (it->second.isEmpty()) return usageError(QStringLiteral("Manca il nome del file."));
+        path = it->second;
+    }
+    const std::optional<qint64> records = window.LoadArchive();
+    if (!records) {
+        app.desktop().message(kAccessMessage);
+        return 1;
+    }
+    try {
+        window.WriteGrid(path);
+    } catch (const exporting::ExportError&) {
+        printErr(QStringLiteral("Impossibile scrivere il file \"%1\": l'esportazione non è "
+                                "avvenuta e un file già presente resta com'era.")
+                     .arg(path));
+        return 1;
+    }
+    printOut(QStringLiteral("%1 schede esportate in %2").arg(*records).arg(path));
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication qapp(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
-
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     const FolderChoice choice = ChooseProgramFolder(args);
+
+    // Printing draws text, which takes Qt Gui and its fonts, but never a screen; every other
+    // command stays on Qt Core and needs nothing of the desktop.
+    const bool printing = choice.error.isEmpty() && !choice.remaining.isEmpty() &&
+                          choice.remaining.first() == QLatin1String("stampa");
+    if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> qapp;
+    if (printing)
+        qapp = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        qapp = std::make_unique<QCoreApplication>(argc, argv);
+
     if (!choice.error.isEmpty()) return usageError(choice.error);
     const QStringList& rest = choice.remaining;
     if (rest.isEmpty()) return usageError(QStringLiteral("Manca il comando."));
@@ -343,5 +520,7 @@ int main(int argc, char** argv) {
         return lowStock(app);
     }
     if (command == QLatin1String("inventario")) return inventory(app, rest.mid(1));
+    if (command == QLatin1String("stampa")) return printCommand(app, rest.mid(1));
+    if (command == QLatin1String("esporta")) return exportArchive(app, rest.mid(1));
     return usageError(QStringLiteral("Comando sconosciuto: \"%1\".").arg(command));
 }

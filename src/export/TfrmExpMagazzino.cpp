@@ -1,5 +1,178 @@
 #include "export/TfrmExpMagazzino.h"
 
+#include "app/Application.h"
+#include "archive/ArchiveFile.h"
+#include "archive/Numbers.h"
+#include "export/ExportWriter.h"
+#include "help/HelpTopics.h"
+#include "help/TMisc.h"
+#include "help/TfrmGuida.h"
+#include "lists/ListCore.h"
+
+#include <climits>
+#include <exception>
+#include <span>
+#include <vector>
+
+using archive::Field;
+
+namespace {
+
+constexpr std::array<TfrmExpMagazzino::ColumnInfo, TfrmExpMagazzino::kColumnCount> kColumns{{
+    {"N.", 60, Field::varCodice},
+    {"Codice articolo", 150, Field::varCodice},
+    {"Tipologia", 150, Field::varTipologia},
+    {"Marca", 150, Field::varMarca},
+    {"Modello", 150, Field::varModello},
+    {"Descrizione", 350, Field::varDescrizione},
+    {"Accessori", 350, Field::varAccessori},
+    {"Fornitore", 200, Field::varFornitore},
+    {"Recapiti", 250, Field::varRecapiti},
+    {"Data acquisto", 100, Field::varData},
+    {"Estremi documento di acquisto", 350, Field::varDocumento},
+    {"Modalità ordine merce", 250, Field::varOrdine},
+    {"Giacenza", 100, Field::varGiacenza},
+    {"Costo", 100, Field::varCosto},
+    {"Valore", 100, Field::varValore},
+    {"Prezzo senza IVA", 100, Field::varPrezzo},
+    {"Perc. IVA", 50, Field::varPercIva},
+    {"Prezzo con IVA", 100, Field::varPrezzo_con_Iva},
+    {"Collocazione in magazzino", 300, Field::varCollocazione},
+    {"Note", 350, Field::varNote},
+}};
+
+// Every grid column after the number is one cell of a file row.
+static_assert(TfrmExpMagazzino::kColumnCount - 1 == exporting::kDataColumns);
+
+// A field as the grid shows it. Most fields of most cards are empty: those stay null
+// strings, which cost no memory of their own.
+QString Shown(const archive::recordtype& record, Field field) {
+    if (record.raw(field).empty()) return {};
+    return archive::Trim(record.get(field));
+}
+
+} // namespace
+
+const std::array<TfrmExpMagazzino::ColumnInfo, TfrmExpMagazzino::kColumnCount>&
+TfrmExpMagazzino::Columns() {
+    return kColumns;
+}
+
 TfrmExpMagazzino::TfrmExpMagazzino(Application& app)
     : Window(app, QStringLiteral("frmExpMagazzino"),
-             QStringLiteral(" Esporta archivio magazzino in Microsoft Excel")) {}
+             QStringLiteral(" Esporta archivio magazzino in Microsoft Excel")) {
+    grdRecords.setColCount(kColumnCount);
+    for (int c = 0; c < kColumnCount; ++c) {
+        grdRecords.setHeading(c, QString::fromUtf8(kColumns[c].heading));
+        grdRecords.setColWidth(c, kColumns[c].width);
+    }
+    grdRecords.setRowCount(kInitialRows);
+    // Only the accessories may be retouched before an export; the archive never sees it.
+    grdRecords.setEditableCol(colAccessori);
+    panInfo.setText(kExportInitialInfo);
+
+    for (ui::Control* c :
+         std::initializer_list<ui::Control*>{&cmdEsporta, &cmdGuida, &cmdEsci, &grdRecords, &panInfo})
+        add(*c);
+
+    onShow = [this] { FormShow(); };
+    cmdEsporta.onClick = [this] { cmdEsportaClick(); };
+    cmdGuida.onClick = [this] { cmdGuidaClick(); };
+    cmdEsci.onClick = [this] { cmdEsciClick(); };
+    cmdEsporta.onMouseMove = [this] { cmdEsportaMouseMove(); };
+    cmdGuida.onMouseMove = [this] { cmdGuidaMouseMove(); };
+    cmdEsci.onMouseMove = [this] { cmdEsciMouseMove(); };
+    onMouseMove = [this] { FormMouseMove(); };
+    // The status text sits on the bottom band, which empties the line like the rest.
+    panInfo.onMouseMove = [this] { FormMouseMove(); };
+}
+
+void TfrmExpMagazzino::FormShow() {
+    // A failure is not reported: the grid shows what could be read.
+    LoadArchive();
+}
+
+std::optional<qint64> TfrmExpMagazzino::LoadArchive() {
+    const QString path = app().archivePath();
+    qint64 total = 0;
+    try {
+        archive::ArchiveFile file(path);
+        file.open(); // creates a missing archive, as every command does
+        total = file.count();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (total == 0) return 0;
+    if (total > INT_MAX / kColumnCount) return std::nullopt; // no grid holds that many rows
+
+    std::vector<QString> cells(static_cast<size_t>(total) * kColumnCount);
+    qint64 filled = 0;
+    try {
+        // Only the records counted above: a card appended meanwhile by another copy of the
+        // program waits for the next opening.
+        lists::ScanArchive(path, [&](const archive::recordtype& record, qint64 slot) {
+            if (slot > total) return false;
+            QString* row = cells.data() + static_cast<size_t>(slot - 1) * kColumnCount;
+            row[colNum] = QString::number(slot);
+            for (int c = colCodice; c < kColumnCount; ++c)
+                row[c] = Shown(record, kColumns[c].field);
+            filled = slot;
+            return true;
+        });
+    } catch (const std::exception&) {
+        // Falls through: the rows read so far are shown, the others stay empty.
+    }
+    grdRecords.setRows(static_cast<int>(total), std::move(cells));
+    if (filled < total) return std::nullopt;
+    return total;
+}
+
+QString TfrmExpMagazzino::exportPath() const {
+    return app().filePath(exporting::kExportFileName);
+}
+
+void TfrmExpMagazzino::WriteGrid(const QString& path) const {
+    exporting::WriteExport(path, grdRecords.rowCount(), [this](qsizetype r) {
+        return std::span<const QString>(grdRecords.row(static_cast<int>(r)) + colCodice,
+                                        exporting::kDataColumns);
+    });
+}
+
+void TfrmExpMagazzino::cmdEsportaClick() {
+    if (!desktop().confirm(kExportQuestion)) return;
+    try {
+        const QString path = exportPath();
+        WriteGrid(path);
+        if (!desktop().confirm(kExportDoneQuestion)) return;
+        // Quoted: the program folder may hold blanks.
+        TMisc::Open(desktop(), QLatin1Char('"') + path + QLatin1Char('"'));
+    } catch (const std::exception&) {
+        desktop().message(kExportFailedMessage);
+    }
+}
+
+void TfrmExpMagazzino::cmdGuidaClick() {
+    TfrmGuida guida(app());
+    guida.showTopic(ExportTopic());
+    desktop().showModal(guida);
+}
+
+void TfrmExpMagazzino::cmdEsciClick() {
+    close();
+}
+
+void TfrmExpMagazzino::cmdEsportaMouseMove() {
+    panInfo.setText(QStringLiteral("Esporta l'archivio in formato Microsoft Excel."));
+}
+
+void TfrmExpMagazzino::cmdGuidaMouseMove() {
+    panInfo.setText(QStringLiteral("Visualizza la pagina della guida sensibile al contesto."));
+}
+
+void TfrmExpMagazzino::cmdEsciMouseMove() {
+    panInfo.setText(QStringLiteral("Esci da questo ambiente di lavoro."));
+}
+
+void TfrmExpMagazzino::FormMouseMove() {
+    panInfo.setText(QString());
+}

@@ -1,9 +1,90 @@
 #pragma once
 
 #include "app/Window.h"
+#include "archive/Record.h"
 
-// The export window: a preview of the archive and its export to a spreadsheet file.
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// The export window: every card of the archive in a preview grid, and on request the same
+// rows written to "Magazzino.xls" in the program folder for a spreadsheet program. The
+// window is created afresh for each opening, so its preview always starts empty.
 class TfrmExpMagazzino : public Window {
 public:
     explicit TfrmExpMagazzino(Application& app);
+
+    // The grid's columns: the row number, then the exported record fields in file order.
+    enum Column {
+        colNum,
+        colCodice,
+        colTipologia,
+        colMarca,
+        colModello,
+        colDescrizione,
+        colAccessori,
+        colFornitore,
+        colRecapiti,
+        colData,
+        colDocumento,
+        colOrdine,
+        colGiacenza,
+        colCosto,
+        colValore,
+        colPrezzo,
+        colPercIva,
+        colPrezzo_con_Iva,
+        colCollocazione,
+        colNote,
+        kColumnCount
+    };
+    struct ColumnInfo {
+        const char* heading; // UTF-8
+        int width;
+        archive::Field field; // unused for colNum
+    };
+    static const std::array<ColumnInfo, kColumnCount>& Columns();
+    static constexpr int kInitialRows = 10;
+
+    ui::Image cmdEsporta{"cmdEsporta"}, cmdGuida{"cmdGuida"}, cmdEsci{"cmdEsci"};
+    ui::StringGrid grdRecords{"grdRecords"};
+    ui::Label panInfo{"panInfo"};
+
+    // Window events.
+    void FormShow();
+    void cmdEsportaClick();
+    void cmdGuidaClick();
+    void cmdEsciClick();
+
+    // Status line: each icon's hint while the pointer is over it; the window's surfaces,
+    // the grid and the two bands empty the line. Nothing puts the first text back.
+    void cmdEsportaMouseMove();
+    void cmdGuidaMouseMove();
+    void cmdEsciMouseMove();
+    void FormMouseMove();
+
+    // Fills the preview from the archive (created empty when missing): one numbered row
+    // per record in slot order, or the initial empty rows for an empty archive. Returns
+    // the number of records, or nothing when the archive could not be read to the end;
+    // the grid then keeps what was filled.
+    std::optional<qint64> LoadArchive();
+
+    // Writes the grid's rows, as they stand, to the file. Throws exporting::ExportError.
+    void WriteGrid(const QString& path) const;
+    // "Magazzino.xls" in the program folder.
+    QString exportPath() const;
 };
+
+// Texts of the export window.
+inline const QString kExportQuestion = QStringLiteral(
+    "L'esportazione dei dati in Excel può richiedere diversi minuti a seconda del numero di "
+    "schede presenti in archivio.\r\n\r\nSi vuole esportare i dati adesso?");
+inline const QString kExportDoneQuestion = QStringLiteral(
+    "Le schede in archivio sono state esportate con successo.\r\n\r\nSi vuole aprire il file "
+    "di Excel?");
+inline const QString kExportFailedMessage = QStringLiteral(
+    "Attenzione: il sistema non permette di esportare i dati.\n\r\n\rAccertarsi che il file di "
+    "Excel non sia già aperto.");
+inline const QString kExportInitialInfo =
+    QStringLiteral("Esportazione archivio in Microsoft Excel.");

@@ -1,5 +1,7 @@
 #include "help/HelpTopics.h"
 
+#include "app/TCrypt.h"
+
 // The texts are Italian with accented letters: this file is UTF-8 and every literal goes
 // through QStringLiteral, so nothing depends on the locale the program runs in.
 
@@ -171,10 +173,6 @@ QString InventoryPrint() {
 
 QString HelpTopic::text() const {
     return paragraphs.join(QStringLiteral("\r\n\r\n"));
-}
-
-QString FirstAccessPassword() {
-    return QStringLiteral("benvenutissimo");
 }
 
 const HelpTopic& OverviewTopic() {

@@ -18,6 +18,6 @@ const HelpTopic& CardTopic();      // card window
 const HelpTopic& ExportTopic();    // export window
 const HelpTopic& InventoryTopic(); // both inventory windows
 
-// The password that opens the program the first time. The overview names it to the user, so
-// it must stay the same one the access window shows.
-QString FirstAccessPassword();
+// The overview names the first-access password (app/TCrypt.h), the same one the access
+// window shows and the installation stores.
+#include "app/TCrypt.h"

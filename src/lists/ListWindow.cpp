@@ -44,15 +44,14 @@ void ListWindow::enterMovesToFind() {
     };
 }
 
-void ListWindow::printList(const QString& question, const QString& title,
-                           std::optional<QString> totalLine) {
+void ListWindow::printList(const QString& question) {
     if (lstRecords.count() == 0) {
         desktop().message(print::kEmptyListMessage);
         return;
     }
     const std::optional<int> copies = print::AskForCopies(desktop(), question);
     if (!copies) return;
-    const print::ListDocument document{title, lstRecords.items(), std::move(totalLine)};
+    const print::ListDocument document = printDocument();
     print::PrintCopies(desktop().printer(), *copies, [&](ui::Canvas& canvas, const QDateTime& now) {
         print::DrawList(canvas, document, now);
     });

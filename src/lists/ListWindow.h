@@ -2,8 +2,7 @@
 
 #include "app/Window.h"
 #include "lists/ListCore.h"
-
-#include <optional>
+#include "print/Printing.h"
 
 // A window built around one sorted list of cards: the search, the low-stock list and the
 // inventory. Each has its own find box, its own list and its own memory of the last
@@ -19,6 +18,10 @@ public:
 
     void btnTrovaClick();
 
+    // The list as printed: the window's title, its items as shown, and its total line
+    // if it has one.
+    virtual print::ListDocument printDocument() const = 0;
+
 protected:
     ListWindow(Application& app, QString name, QString caption, int fontSize);
 
@@ -31,6 +34,5 @@ protected:
     void enterMovesToFind();
     // Prints the list as shown, in list order, after the usual question, copies prompt
     // and print dialog; an empty list is refused with a message.
-    void printList(const QString& question, const QString& title,
-                   std::optional<QString> totalLine = std::nullopt);
+    void printList(const QString& question);
 };

@@ -74,9 +74,13 @@ void TfrmRiepilogo::FormClose() {
 }
 
 void TfrmRiepilogo::btnStampaClick() {
-    printList(print::kInventoryQuestion,
-              QStringLiteral("Inventario merce - Tipologia: ") + archive::Trim(titTipologia.text()),
-              QStringLiteral("VALORE TOTALE: ") + archive::Trim(lblTotale.text()));
+    printList(print::kInventoryQuestion);
+}
+
+print::ListDocument TfrmRiepilogo::printDocument() const {
+    return {QStringLiteral("Inventario merce - Tipologia: ") + archive::Trim(titTipologia.text()),
+            lstRecords.items(),
+            QStringLiteral("VALORE TOTALE: ") + archive::Trim(lblTotale.text())};
 }
 
 void TfrmRiepilogo::btnEsciClick() {

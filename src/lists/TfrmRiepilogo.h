@@ -19,6 +19,7 @@ public:
     void FormShow();
     void FormClose();
     void btnStampaClick();
+    print::ListDocument printDocument() const override;
     void btnEsciClick();
     void imgGuidaClick();
 

@@ -52,7 +52,11 @@ void TfrmSottoscorta::FormClose() {
 }
 
 void TfrmSottoscorta::btnStampaClick() {
-    printList(print::kListQuestion, QStringLiteral("Materiali in esaurimento"));
+    printList(print::kListQuestion);
+}
+
+print::ListDocument TfrmSottoscorta::printDocument() const {
+    return {QStringLiteral("Materiali in esaurimento"), lstRecords.items(), std::nullopt};
 }
 
 void TfrmSottoscorta::btnChiudiClick() {

@@ -16,6 +16,7 @@ public:
     void FormShow();
     void FormClose();
     void btnStampaClick();
+    print::ListDocument printDocument() const override;
     void btnChiudiClick();
     void lstRecordsDblClick();
 };

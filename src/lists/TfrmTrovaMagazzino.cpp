@@ -127,7 +127,11 @@ void TfrmTrovaMagazzino::btnChiudiClick() {
 }
 
 void TfrmTrovaMagazzino::btnStampaClick() {
-    printList(print::kListQuestion, QStringLiteral("Articoli in magazzino"));
+    printList(print::kListQuestion);
+}
+
+print::ListDocument TfrmTrovaMagazzino::printDocument() const {
+    return {QStringLiteral("Articoli in magazzino"), lstRecords.items(), std::nullopt};
 }
 
 void TfrmTrovaMagazzino::lstRecordsDblClick() {

@@ -39,6 +39,7 @@ public:
     void btnAnnullaClick();
     void btnChiudiClick();
     void btnStampaClick();
+    print::ListDocument printDocument() const override;
     void lstRecordsDblClick();
 
 private:

@@ -40,9 +40,13 @@ void PainterCanvas::setFillBlack() {
 }
 
 void PainterCanvas::setFont(const QString& family, int size, int style) {
-    // Sizes are points of the device, whatever its resolution.
+    // The layouts' sizes are in units of 1/96 inch on paper, the units their widths were
+    // made for: a list line of 110 characters at size 10 then fits across an A4 page
+    // between the margins, where in points its last column would be cut off.
     QFont f(family);
-    f.setPointSize(size);
+    f.setPointSizeF(size * 72.0 / 96.0);
+    // Without the family itself, another fixed-pitch face keeps the columns aligned.
+    f.setStyleHint(QFont::TypeWriter);
     f.setBold(style & ui::FontStyle::Bold);
     f.setUnderline(style & ui::FontStyle::Underline);
     font_ = QFont(f, device_);

@@ -11,6 +11,7 @@
 #include "qt/Views.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSvgRenderer>
@@ -181,6 +182,10 @@ WindowSpec BuildMenuRiepilogo(TfrmMenuRiepilogo& f, Binder& b, QWidget* window) 
     title->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: bold; color: #1F5FA8;"));
     title->setGeometry(0, 60, 995, 50);
     title->setAlignment(Qt::AlignCenter);
+    // The start screen's inventory picture, smaller, between the title and the box.
+    auto* picture = new QLabel(p);
+    picture->setPixmap(QIcon(Picture(QStringLiteral("inventario"))).pixmap(140, 106));
+    picture->setGeometry((995 - 140) / 2, 116, 140, 106);
 
     ModelLabel* above = b.label(f.lblIstruzioni, p);
     above->setFont(UiFont(QStringLiteral("Verdana"), 16));

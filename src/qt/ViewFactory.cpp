@@ -1,8 +1,11 @@
 #include "app/TfrmAvvio.h"
+#include "app/TfrmCambiaPassword.h"
+#include "app/TfrmPassword.h"
 #include "app/TfrmSplash.h"
 #include "card/TfrmAllegaCartella.h"
 #include "card/TfrmGiacenza.h"
 #include "card/TfrmMagazzino.h"
+#include "export/TfrmExpMagazzino.h"
 #include "help/TfrmGuida.h"
 #include "help/TfrmInfo.h"
 #include "lists/TfrmMenuRiepilogo.h"
@@ -24,6 +27,8 @@ template <class W> ViewBuilder For(WindowSpec (*build)(W&, Binder&, QWidget*)) {
 
 ViewBuilder FindViewBuilder(ui::Form& form) {
     if (dynamic_cast<TfrmAvvio*>(&form)) return For(&BuildAvvio);
+    if (dynamic_cast<TfrmPassword*>(&form)) return For(&BuildPassword);
+    if (dynamic_cast<TfrmCambiaPassword*>(&form)) return For(&BuildCambiaPassword);
     if (dynamic_cast<TfrmSplash*>(&form)) return For(&BuildSplash);
     if (dynamic_cast<TfrmInfo*>(&form)) return For(&BuildInfo);
     if (dynamic_cast<TfrmGuida*>(&form)) return For(&BuildGuida);
@@ -34,6 +39,7 @@ ViewBuilder FindViewBuilder(ui::Form& form) {
     if (dynamic_cast<TfrmTrovaMagazzino*>(&form)) return For(&BuildTrovaMagazzino);
     if (dynamic_cast<TfrmSottoscorta*>(&form)) return For(&BuildSottoscorta);
     if (dynamic_cast<TfrmRiepilogo*>(&form)) return For(&BuildRiepilogo);
+    if (dynamic_cast<TfrmExpMagazzino*>(&form)) return For(&BuildExpMagazzino);
     return &BuildGeneric;
 }
 

@@ -8,11 +8,14 @@ class TfrmInfo;
 class TfrmGuida;
 class TfrmMagazzino;
 class TfrmMenuRiepilogo;
+class TfrmPassword;
+class TfrmCambiaPassword;
 class TfrmGiacenza;
 class TfrmAllegaCartella;
 class TfrmTrovaMagazzino;
 class TfrmSottoscorta;
 class TfrmRiepilogo;
+class TfrmExpMagazzino;
 
 namespace qtview {
 
@@ -28,6 +31,9 @@ WindowSpec BuildAllegaCartella(TfrmAllegaCartella& form, Binder& b, QWidget* win
 WindowSpec BuildTrovaMagazzino(TfrmTrovaMagazzino& form, Binder& b, QWidget* window);
 WindowSpec BuildSottoscorta(TfrmSottoscorta& form, Binder& b, QWidget* window);
 WindowSpec BuildRiepilogo(TfrmRiepilogo& form, Binder& b, QWidget* window);
+WindowSpec BuildExpMagazzino(TfrmExpMagazzino& form, Binder& b, QWidget* window);
+WindowSpec BuildPassword(TfrmPassword& form, Binder& b, QWidget* window);
+WindowSpec BuildCambiaPassword(TfrmCambiaPassword& form, Binder& b, QWidget* window);
 // A plain layout of a form's controls, one under the other.
 WindowSpec BuildGeneric(ui::Form& form, Binder& b, QWidget* window);
 

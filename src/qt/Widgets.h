@@ -102,7 +102,7 @@ private:
 class ModelListView : public QListView {
 public:
     ModelListView(ui::ListBox& model, ui::Form& form, QWidget* parent);
-    ui::ListBox& model() const { return model_; }
+    ui::ListBox& listBox() const { return model_; }
     ListItems* items() const { return items_; }
 
     // Brings the view in line with the model: items, selected item, scroll bars, state.

@@ -1,6 +1,7 @@
 #include "ui/Controls.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace ui {
 
@@ -122,6 +123,76 @@ Control* Form::find(const QString& name) const {
     for (Control* c : controls_)
         if (c->name() == name) return c;
     return nullptr;
+}
+
+} // namespace ui
+
+namespace ui {
+
+void StringGrid::setRowCount(int rows) {
+    rows = std::max(rows, 0);
+    if (rows == rows_) return;
+    cells_.resize(static_cast<size_t>(rows) * cols_);
+    rows_ = rows;
+    notify();
+}
+
+void StringGrid::setColCount(int cols) {
+    cols = std::max(cols, 0);
+    if (cols == cols_) return;
+    std::vector<QString> cells(static_cast<size_t>(rows_) * cols);
+    const int kept = std::min(cols, cols_);
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < kept; ++c)
+            cells[static_cast<size_t>(r) * cols + c] =
+                std::move(cells_[static_cast<size_t>(r) * cols_ + c]);
+    cells_ = std::move(cells);
+    cols_ = cols;
+    headings_.resize(static_cast<size_t>(cols));
+    widths_.resize(static_cast<size_t>(cols), 64);
+    if (editableCol_ >= cols) editableCol_ = -1;
+    notify();
+}
+
+void StringGrid::setCell(int row, int col, const QString& text) {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_)
+        throw std::out_of_range("cell outside the grid");
+    QString& cell = cells_[static_cast<size_t>(row) * cols_ + col];
+    if (cell == text) return;
+    cell = text;
+    changedRow_ = row;
+    changedCol_ = col;
+    cellChanged.fire();
+}
+
+void StringGrid::setRows(int rows, std::vector<QString> cells) {
+    rows = std::max(rows, 0);
+    if (cells.size() != static_cast<size_t>(rows) * cols_)
+        throw std::invalid_argument("cells do not fill the rows");
+    cells_ = std::move(cells);
+    rows_ = rows;
+    notify();
+}
+
+void StringGrid::setHeading(int col, const QString& heading) {
+    QString& h = headings_.at(static_cast<size_t>(col));
+    if (h == heading) return;
+    h = heading;
+    notify();
+}
+
+void StringGrid::setColWidth(int col, int width) {
+    int& w = widths_.at(static_cast<size_t>(col));
+    if (w == width) return;
+    w = width;
+    notify();
+}
+
+void StringGrid::setEditableCol(int col) {
+    if (col < -1 || col >= cols_) col = -1;
+    if (col == editableCol_) return;
+    editableCol_ = col;
+    notify();
 }
 
 } // namespace ui

@@ -265,3 +265,60 @@ private:
 };
 
 } // namespace ui
+
+namespace ui {
+
+// A grid of text cells: a fixed set of columns, each with its heading and width in
+// pixels, any number of rows, and at most one column whose cells the user may edit.
+// The cells live in one vector, row after row, so a grid of 100,000 cards by twenty
+// columns costs one QString per cell and no widget per cell. Rows and columns count
+// from 0; the headings are not a row.
+class StringGrid : public Control {
+public:
+    using Control::Control;
+
+    bool focusable() const override { return true; }
+
+    int rowCount() const { return rows_; }
+    int colCount() const { return cols_; }
+    // Keeps the texts of the rows and columns that stay; new cells are empty.
+    void setRowCount(int rows);
+    void setColCount(int cols);
+
+    const QString& cell(int row, int col) const {
+        return cells_[static_cast<size_t>(row) * cols_ + col];
+    }
+    // The colCount() texts of one row, in column order.
+    const QString* row(int row) const { return cells_.data() + static_cast<size_t>(row) * cols_; }
+    // One cell, set by the program or edited by the user in the view. Fires cellChanged
+    // (not changed) when the text differs, with the cell in changedRow()/changedCol().
+    void setCell(int row, int col, const QString& text);
+    // Replaces every row at once: `cells` holds rows × colCount() texts, row after row.
+    void setRows(int rows, std::vector<QString> cells);
+
+    const QString& heading(int col) const { return headings_[static_cast<size_t>(col)]; }
+    int colWidth(int col) const { return widths_[static_cast<size_t>(col)]; }
+    void setHeading(int col, const QString& heading);
+    void setColWidth(int col, int width);
+
+    // -1 when every cell is read-only.
+    int editableCol() const { return editableCol_; }
+    void setEditableCol(int col);
+
+    int changedRow() const { return changedRow_; }
+    int changedCol() const { return changedCol_; }
+    // A single cell's new text: the view repaints that cell only.
+    Signal cellChanged;
+
+private:
+    int rows_ = 0;
+    int cols_ = 0;
+    std::vector<QString> cells_;
+    std::vector<QString> headings_;
+    std::vector<int> widths_;
+    int editableCol_ = -1;
+    int changedRow_ = -1;
+    int changedCol_ = -1;
+};
+
+} // namespace ui

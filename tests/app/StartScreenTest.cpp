@@ -24,7 +24,7 @@ namespace {
 
 class StartScreenTest : public ::testing::Test {
 protected:
-    StartScreenTest() : app(desktop, folder.path()), avvio(app.frmAvvio()) { app.start(); }
+    StartScreenTest() : app(desktop, folder.path()), avvio(app.frmAvvio()) { avvio.show(); }
 
     TempFolder folder;
     FakeDesktop desktop;

@@ -37,7 +37,7 @@ TEST_F(ListsTest, ListOrderFoldsOnlySmallAsciiLettersThenComparesCodes) {
 // Find in list
 
 // Items already in list order.
-const std::vector<QString> kItems{"A1 cavo rosso", "B2 presa",     "C3 CAVO blu",
+const std::vector<QString> kItems{"A1 cavo rosso",  "B2 presa",     "C3 CAVO blu",
                                   "D4 spina unica", "E5 portacavo", QString::fromUtf8("F6 città")};
 
 struct FindCase {
@@ -48,7 +48,9 @@ struct FindCase {
     std::vector<std::pair<const char*, int>> steps;
 };
 
-void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FindCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const FindCase kFind[] = {
     {"new_text_tests_the_first_item_even_with_another_selected", 3, {{"cavo", 0}}},
@@ -57,10 +59,10 @@ const FindCase kFind[] = {
     {"same_text_goes_on_from_a_selection_made_by_hand",
      -1,
      {{"cavo", 0}, {nullptr, 3}, {"cavo", 4}}},
-    {"case_of_a_to_z_ignored_and_remembered_folded",
+    {"case_of_a_to_z_ignored_and_remembered_folded", -1, {{"CAVO", 0}, {"cavo", 2}, {"Cavo", 4}}},
+    {"a_new_text_starts_again_from_the_top",
      -1,
-     {{"CAVO", 0}, {"cavo", 2}, {"Cavo", 4}}},
-    {"a_new_text_starts_again_from_the_top", -1, {{"cavo", 0}, {"cavo", 2}, {"presa", 1}, {"cavo", 0}}},
+     {{"cavo", 0}, {"cavo", 2}, {"presa", 1}, {"cavo", 0}}},
     {"single_match_stays_selected", -1, {{"spina", 3}, {"spina", 3}}},
     {"no_match_keeps_the_selection", 2, {{"zzz", 2}, {"zzz", 2}}},
     {"empty_text_changes_nothing", 4, {{"", 4}, {"", 4}}},
@@ -160,6 +162,26 @@ TEST_F(ListsTest, DoubleClickLoadsTheLastCardGivingTheChosenItem) {
     EXPECT_TRUE(desktop.messages.empty());
 }
 
+TEST_F(ListsTest, SlotNumbersRunOnAcrossAWholeLargeArchive) {
+    // More cards than one read of the archive takes at a time.
+    std::vector<recordtype> cards;
+    for (int i = 1; i <= 1100; ++i)
+        cards.push_back(CardWithCode(QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'))));
+    folder.writeCards(cards);
+    for (int wanted : {1, 1024, 1025, 1100}) {
+        SCOPED_TRACE(wanted);
+        TfrmTrovaMagazzino w(app);
+        w.show();
+        w.btnCerca.click();
+        ASSERT_EQ(w.lblTrovate.text(), "Il presente elenco contiene 1100 schede.");
+        w.lstRecords.setSelected(wanted - 1); // codes sort in file order here
+        w.lstRecords.dblClick();
+        EXPECT_EQ(card.lblPosizione.text(), QString::number(wanted));
+        EXPECT_EQ(card.txtCodice.text(),
+                  QStringLiteral("K%1").arg(wanted, 4, 10, QLatin1Char('0')));
+    }
+}
+
 TEST_F(ListsTest, DoubleClickWithoutAnEqualCardClosesAndLeavesTheCardWindow) {
     folder.writeCards(DuplicateCards());
     card.txtCodice.setText("typed");
@@ -195,17 +217,27 @@ TEST_F(ListsTest, LowStockDoubleClickMatchesOnItsOwnLayout) {
     // The two cards differ only in the price with VAT, which the low-stock item does not
     // show: their items are equal, and the later card wins.
     folder.writeCards({
-        Card({{Field::varCodice, "LS"}, {Field::varCosto, "5,00"}, {Field::varGiacenza, "1"},
-              {Field::varSottoscorta, "2"}, {Field::varPrezzo_con_Iva, "10,00"},
+        Card({{Field::varCodice, "LS"},
+              {Field::varCosto, "5,00"},
+              {Field::varGiacenza, "1"},
+              {Field::varSottoscorta, "2"},
+              {Field::varPrezzo_con_Iva, "10,00"},
               {Field::varNote, "first"}}),
-        Card({{Field::varCodice, "LS"}, {Field::varCosto, "5,00"}, {Field::varGiacenza, "1"},
-              {Field::varSottoscorta, "2"}, {Field::varPrezzo_con_Iva, "20,00"},
+        Card({{Field::varCodice, "LS"},
+              {Field::varCosto, "5,00"},
+              {Field::varGiacenza, "1"},
+              {Field::varSottoscorta, "2"},
+              {Field::varPrezzo_con_Iva, "20,00"},
               {Field::varNote, "second"}}),
-        Card({{Field::varCodice, "LS"}, {Field::varCosto, "6,00"}, {Field::varGiacenza, "1"},
-              {Field::varSottoscorta, "2"}, {Field::varNote, "third"}}),
+        Card({{Field::varCodice, "LS"},
+              {Field::varCosto, "6,00"},
+              {Field::varGiacenza, "1"},
+              {Field::varSottoscorta, "2"},
+              {Field::varNote, "third"}}),
     });
     for (const auto& [index, slot, note] :
-         {std::tuple{0, "2", "second"}, std::tuple{1, "2", "second"}, std::tuple{2, "3", "third"}}) {
+         {std::tuple{0, "2", "second"}, std::tuple{1, "2", "second"},
+          std::tuple{2, "3", "third"}}) {
         SCOPED_TRACE(index);
         TfrmSottoscorta w(app);
         w.show();

@@ -14,7 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <utility>
+
+// Readable failure output for the texts compared below.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // A program folder with its archive, a fake desktop and the application, with the card
 // window shown (the search and the low-stock list hand their chosen card to it).

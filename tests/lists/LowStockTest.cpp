@@ -18,7 +18,9 @@ struct Boundary {
     bool listed;
 };
 
-void PrintTo(const Boundary& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const Boundary& b, std::ostream* os) {
+    *os << b.name;
+}
 
 const Boundary kBoundaries[] = {
     {"below", "3", "5", true},
@@ -59,9 +61,11 @@ TEST_F(ListsTest, LowStockSkipsCardsThatAreNotNumbersAndGoesOn) {
         Card({{Field::varCodice, "A"}, {Field::varGiacenza, "1"}, {Field::varSottoscorta, "2"}}),
         blankThreshold,
         Card({{Field::varCodice, "C"}, {Field::varGiacenza, "1"}, {Field::varSottoscorta, "2"}}),
-        Card({{Field::varCodice, "D-text"}, {Field::varGiacenza, "abc"},
+        Card({{Field::varCodice, "D-text"},
+              {Field::varGiacenza, "abc"},
               {Field::varSottoscorta, "5"}}),
-        Card({{Field::varCodice, "E-text"}, {Field::varGiacenza, "2"},
+        Card({{Field::varCodice, "E-text"},
+              {Field::varGiacenza, "2"},
               {Field::varSottoscorta, "2.5"}}),
         recordtype::blankCard(),
         Card({{Field::varCodice, "F"}, {Field::varGiacenza, "7"}, {Field::varSottoscorta, "1"}}),
@@ -79,14 +83,19 @@ TEST_F(ListsTest, LowStockSkipsCardsThatAreNotNumbersAndGoesOn) {
 
 TEST_F(ListsTest, LowStockItemsShowTheCostInTheirColumns) {
     folder.writeCards({
-        Card({{Field::varCodice, "LS-9"}, {Field::varMarca, "Bosch"},
-              {Field::varModello, "GSR 12V"}, {Field::varCosto, "3,50"},
-              {Field::varPrezzo_con_Iva, "99,00"}, {Field::varGiacenza, "2"},
+        Card({{Field::varCodice, "LS-9"},
+              {Field::varMarca, "Bosch"},
+              {Field::varModello, "GSR 12V"},
+              {Field::varCosto, "3,50"},
+              {Field::varPrezzo_con_Iva, "99,00"},
+              {Field::varGiacenza, "2"},
               {Field::varSottoscorta, "5"}}),
         Card({{Field::varCodice, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
               {Field::varMarca, "Marca lunghissima di prova"},
-              {Field::varModello, "Modello XYZ-1234567890"}, {Field::varCosto, "999999999,9999"},
-              {Field::varGiacenza, "-1"}, {Field::varSottoscorta, "0"}}),
+              {Field::varModello, "Modello XYZ-1234567890"},
+              {Field::varCosto, "999999999,9999"},
+              {Field::varGiacenza, "-1"},
+              {Field::varSottoscorta, "0"}}),
     });
     TfrmSottoscorta w(app);
     w.show();

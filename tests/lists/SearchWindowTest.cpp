@@ -15,17 +15,31 @@ using archive::recordtype;
 namespace {
 
 // The criteria boxes by their place in the window's order.
-enum Box { Codice, Tipologia, Marca, Modello, Descrizione, Accessori, Fornitore, Documento,
-           Collocazione, Note };
+enum Box {
+    Codice,
+    Tipologia,
+    Marca,
+    Modello,
+    Descrizione,
+    Accessori,
+    Fornitore,
+    Documento,
+    Collocazione,
+    Note
+};
 
 // One archive for every scoring case, in file order.
 std::vector<recordtype> ScoringCards() {
     return {
-        Card({{Field::varCodice, "C1"}, {Field::varTipologia, "Cavo"},
-              {Field::varNote, "rosso lungo"}, {Field::varMarca, "Acme"}}),
-        Card({{Field::varCodice, "C2"}, {Field::varTipologia, "portacavo"},
+        Card({{Field::varCodice, "C1"},
+              {Field::varTipologia, "Cavo"},
+              {Field::varNote, "rosso lungo"},
+              {Field::varMarca, "Acme"}}),
+        Card({{Field::varCodice, "C2"},
+              {Field::varTipologia, "portacavo"},
               {Field::varNote, "blu"}}),
-        Card({{Field::varCodice, "C3"}, {Field::varTipologia, "cavo"},
+        Card({{Field::varCodice, "C3"},
+              {Field::varTipologia, "cavo"},
               {Field::varNote, "blu rosso"}}),
         // Only its notes match the two-criteria case: it comes after a card that matched
         // both, so a score carried over from one card to the next would list it.
@@ -45,10 +59,11 @@ struct ScoringCase {
     std::vector<const char*> codes; // in list order
 };
 
-void PrintTo(const ScoringCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScoringCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-const std::vector<const char*> kEveryCard{"C1", "C2", "C3", "C4", "C5", "C6", "C8",
-                                          "SCHEDA VUOTA"};
+const std::vector<const char*> kEveryCard{"C1", "C2", "C3", "C4", "C5", "C6", "C8", "SCHEDA VUOTA"};
 
 const ScoringCase kScoring[] = {
     {"all_empty_lists_every_card", {}, 0, kEveryCard},
@@ -136,13 +151,17 @@ TEST_F(ListsTest, SearchItemsAreCutAndPaddedToTheirColumns) {
     PutRaw(spaced, Field::varPrezzo_con_Iva, " 1,00 ");
     PutRaw(spaced, Field::varGiacenza, " 0 ");
     folder.writeCards({
-        Card({{Field::varCodice, "ART-001"}, {Field::varMarca, "Bosch"},
-              {Field::varModello, "GSR 12V"}, {Field::varPrezzo_con_Iva, "12,20"},
-              {Field::varCosto, "9,99"}, {Field::varGiacenza, "7"}}),
+        Card({{Field::varCodice, "ART-001"},
+              {Field::varMarca, "Bosch"},
+              {Field::varModello, "GSR 12V"},
+              {Field::varPrezzo_con_Iva, "12,20"},
+              {Field::varCosto, "9,99"},
+              {Field::varGiacenza, "7"}}),
         Card({{Field::varCodice, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
               {Field::varMarca, "Marca lunghissima di prova"},
               {Field::varModello, "Modello XYZ-1234567890"},
-              {Field::varPrezzo_con_Iva, "1234567890,1234"}, {Field::varGiacenza, "-3,5"}}),
+              {Field::varPrezzo_con_Iva, "1234567890,1234"},
+              {Field::varGiacenza, "-3,5"}}),
         spaced,
     });
     TfrmTrovaMagazzino w(app);

@@ -1,0 +1,241 @@
+#include "export/ExportWriter.h"
+
+#include "archive/Cp1252.h"
+#include "archive/Numbers.h"
+
+#include <QSaveFile>
+
+namespace exporting {
+
+namespace {
+
+// Bytes handed to the file at a time: large enough for few writes, small enough that an
+// export of the whole archive never holds the file in memory.
+constexpr qsizetype kSlice = 1 << 20;
+
+constexpr std::array<FileHeading, kDataColumns> kHeadings{{
+    {"Codice articolo", 250},
+    {"Tipologia", 250},
+    {"Marca", 250},
+    {"Modello", 250},
+    {"Descrizione", 400},
+    {"Accessori", 400},
+    {"Fornitore", 250},
+    {"Recapiti", 250},
+    {"Data acquisto", 200},
+    {"Estremi documento acquisto", 350},
+    {"Modalità ordine merce", 350},
+    {"Giacenza", 200},
+    {"Costo", 200},
+    {"Valore", 200},
+    {"Prezzo senza IVA", 200},
+    {"Perc. IVA", 150},
+    {"Prezzo con IVA", 200},
+    {"Collocazione in magazzino", 350},
+    {"Note", 400},
+}};
+
+// The characters of bytes 0x80-0x9F, where Windows-1252 parts from Latin-1, taken from
+// the archive's own decoder so the two can never disagree.
+const std::array<char16_t, 32>& HighRange() {
+    static const std::array<char16_t, 32> table = [] {
+        char bytes[32];
+        for (int i = 0; i < 32; ++i)
+            bytes[i] = char(0x80 + i);
+        const QString decoded = archive::DecodeCp1252(bytes, 32);
+        std::array<char16_t, 32> t{};
+        for (int i = 0; i < 32; ++i)
+            t[i] = decoded.at(i).unicode();
+        return t;
+    }();
+    return table;
+}
+
+// The Windows-1252 byte of a character outside ASCII and Latin-1's upper half, or 0
+// when the code page has none.
+char HighByte(char16_t c) {
+    const auto& table = HighRange();
+    for (int i = 0; i < 32; ++i)
+        if (table[i] == c) return char(0x80 + i);
+    return 0;
+}
+
+void AppendReference(QByteArray& out, char32_t codePoint) {
+    out.append("&#").append(QByteArray::number(quint32(codePoint))).append(';');
+}
+
+// Pieces 1 to 48: everything before the first data row, the heading row included.
+QByteArray Head() {
+    QByteArray h;
+    h += "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+         "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
+         "xmlns=\"http://www.w3.org/TR/REC-html40\">";
+    h += "<head>";
+    h += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">";
+    h += "<!--[if gte mso 9]><xml>";
+    h += "<x:ExcelWorkbook>";
+    h += "<x:ExcelWorksheets>";
+    h += "<x:ExcelWorksheet>";
+    h += "<x:Name>Magazzino prodotti</x:Name>";
+    h += "<x:WorksheetOptions>";
+    h += "<x:Selected/>";
+    h += "<x:Panes>";
+    h += "<x:Pane>";
+    h += "<x:Number>1</x:Number>";
+    h += "<x:ActiveRow>3</x:ActiveRow>";
+    h += "</x:Pane>";
+    h += "</x:Panes>";
+    h += "<x:ProtectContents>False</x:ProtectContents>";
+    h += "<x:ProtectObjects>False</x:ProtectObjects>";
+    h += "<x:ProtectScenarios>False</x:ProtectScenarios>";
+    h += "</x:WorksheetOptions>";
+    h += "</x:ExcelWorksheet>";
+    h += "</x:ExcelWorksheets>";
+    h += "</x:ExcelWorkbook>";
+    h += "</xml><![endif]-->";
+    h += "</head>";
+    h += "<body>";
+    h += "<table x:str>";
+    h += "<tr>";
+    for (const FileHeading& heading : kHeadings) {
+        h += "<td style=\"text-align: left; font-weight: bold;\" width=";
+        h += QByteArray::number(heading.width);
+        h += '>';
+        AppendCell(h, QString::fromUtf8(heading.text));
+        h += "</td>";
+    }
+    h += "</tr>";
+    return h;
+}
+
+const QByteArray& CachedHead() {
+    static const QByteArray head = Head();
+    return head;
+}
+
+} // namespace
+
+const std::array<FileHeading, kDataColumns>& FileHeadings() {
+    return kHeadings;
+}
+
+void AppendCell(QByteArray& out, const QString& text) {
+    const QString trimmed = archive::Trim(text);
+    const QChar* p = trimmed.constData();
+    const qsizetype n = trimmed.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        switch (c) {
+        case u'&':
+            out.append("&amp;");
+            continue;
+        case u'<':
+            out.append("&lt;");
+            continue;
+        case u'>':
+            out.append("&gt;");
+            continue;
+        case u'\r':
+        case u'\n':
+            AppendReference(out, c);
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out.append(char(c));
+            continue;
+        }
+        if (const char b = HighByte(c)) {
+            out.append(b);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate()) {
+            AppendReference(out, QChar::surrogateToUcs4(c, p[i + 1].unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            // Half a pair is no character at all: the replacement character stands in.
+            AppendReference(out, 0xFFFD);
+        } else {
+            AppendReference(out, c);
+        }
+    }
+}
+
+ExportEncoder::ExportEncoder() : bytes_(CachedHead()) {}
+
+void ExportEncoder::addRow(std::span<const QString> cells) {
+    if (cells.size() != kDataColumns) throw std::logic_error("an export row has 19 cells");
+    bytes_ += "<tr>";
+    for (const QString& cell : cells) {
+        bytes_ += "<td style=\"text-align: left;\">";
+        AppendCell(bytes_, cell);
+        bytes_ += "</td>";
+    }
+    bytes_ += "</tr>";
+}
+
+void ExportEncoder::finish() {
+    bytes_ += "</table></body></html>";
+}
+
+QByteArray ExportEncoder::take() {
+    QByteArray out;
+    out.swap(bytes_);
+    return out;
+}
+
+QByteArray ExportBytes(const std::vector<ExportRow>& rows) {
+    ExportEncoder encoder;
+    for (const ExportRow& row : rows)
+        encoder.addRow(row);
+    encoder.finish();
+    return encoder.take();
+}
+
+namespace {
+
+class TargetFile {
+public:
+    explicit TargetFile(const QString& path) : file_(path) {
+        if (!file_.open(QIODevice::WriteOnly)) fail("cannot create");
+    }
+    void write(const QByteArray& bytes) {
+        if (file_.write(bytes) != bytes.size()) fail("cannot write");
+    }
+    // Renames the finished temporary file over the target. Until then, and whenever
+    // something fails, the QSaveFile removes its temporary file as it goes.
+    void commit() {
+        if (!file_.commit()) fail("cannot replace");
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) {
+        throw ExportError(std::string(what) + " " + file_.fileName().toStdString() + ": " +
+                          file_.errorString().toStdString());
+    }
+    QSaveFile file_;
+};
+
+} // namespace
+
+void WriteExport(const QString& path, const QByteArray& bytes) {
+    TargetFile file(path);
+    file.write(bytes);
+    file.commit();
+}
+
+void WriteExport(const QString& path, qsizetype rows,
+                 const std::function<std::span<const QString>(qsizetype)>& row) {
+    TargetFile file(path);
+    ExportEncoder encoder;
+    for (qsizetype r = 0; r < rows; ++r) {
+        encoder.addRow(row(r));
+        if (encoder.pending() >= kSlice) file.write(encoder.take());
+    }
+    encoder.finish();
+    file.write(encoder.take());
+    file.commit();
+}
+
+} // namespace exporting

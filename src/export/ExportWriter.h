@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+// The spreadsheet file of the archive: an HTML table with the Office spreadsheet markup,
+// which Excel and Open Office open as a worksheet. Single-byte Windows-1252, as its meta
+// element declares, and not a single line break anywhere. Nothing here knows a window:
+// the export window hands over its grid rows, the command-line tool the same rows.
+namespace exporting {
+
+// The texts of one data row: the record fields of the grid's columns 1 to 19.
+constexpr int kDataColumns = 19;
+using ExportRow = std::array<QString, kDataColumns>;
+
+inline const QString kExportFileName = QStringLiteral("Magazzino.xls");
+
+// The heading cells of the file, in column order. The file's widths are its own, not the
+// grid's, and so is one heading ("Estremi documento acquisto").
+struct FileHeading {
+    const char* text; // UTF-8
+    int width;
+};
+const std::array<FileHeading, kDataColumns>& FileHeadings();
+
+// Builds the file piece by piece: the head with the heading row on construction, then
+// one data row per call, then the closing tags. The bytes can be taken out as they grow,
+// so a large archive is written in slices instead of being held whole.
+class ExportEncoder {
+public:
+    ExportEncoder();
+
+    // Writes <tr>, one cell per text (trimmed, escaped, encoded), </tr>. Takes exactly
+    // kDataColumns texts.
+    void addRow(std::span<const QString> cells);
+    void finish();
+
+    qsizetype pending() const { return bytes_.size(); }
+    // The bytes built since the last take.
+    QByteArray take();
+
+private:
+    QByteArray bytes_;
+};
+
+// How one cell text goes into the file: trimmed of blanks and control characters at both
+// ends; &, < and > as entities, so the spreadsheet shows them as typed instead of reading
+// markup; a carriage return or line feed inside the text as a character reference, so the
+// file keeps no line break; a character Windows-1252 cannot hold as a numeric character
+// reference (&#8364; style), so the spreadsheet still shows the real character.
+void AppendCell(QByteArray& out, const QString& text);
+
+// The whole file for these rows.
+QByteArray ExportBytes(const std::vector<ExportRow>& rows);
+
+// The file could not be written; the previous file, if any, is left as it was.
+class ExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Replaces the file at `path` with `bytes`. The bytes go to a temporary file beside it,
+// which is renamed over the target only once complete: a failed export leaves the old
+// file whole and no temporary file behind. Throws ExportError.
+void WriteExport(const QString& path, const QByteArray& bytes);
+
+// The same for `rows` grid rows produced one at a time by `row` (kDataColumns texts
+// each), encoded and written in slices of about a megabyte.
+void WriteExport(const QString& path, qsizetype rows,
+                 const std::function<std::span<const QString>(qsizetype)>& row);
+
+} // namespace exporting

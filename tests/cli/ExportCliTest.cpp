@@ -1,0 +1,146 @@
+// Runs "stockaro-cli esporta" as a separate process and compares the file it writes with
+// the export writer's bytes for the rows the archive should give.
+
+#include "support/TempFolder.h"
+
+#include "archive/Record.h"
+#include "export/ExportWriter.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using archive::Field;
+using exporting::ExportRow;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+std::ostream& operator<<(std::ostream& os, const CliRun& r) {
+    return os << "exit " << r.exitCode << "\n--- stdout:\n"
+              << r.out.constData() << "\n--- stderr:\n"
+              << r.err.constData();
+}
+
+CliRun Esporta(const TempFolder& folder, const QStringList& args) {
+    QProcess p;
+    p.setProgram(QStringLiteral(STOCKARO_CLI));
+    p.setArguments(QStringList{"--cartella", folder.path(), "esporta"} + args);
+    p.start();
+    CliRun r;
+    if (!p.waitForStarted(10000) || !p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "stockaro-cli did not run: " << STOCKARO_CLI;
+        return r;
+    }
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "stockaro-cli crashed";
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return f.readAll();
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
+}
+
+TEST(CliEsporta, WritesTheArchiveToMagazzinoXlsInTheProgramFolder) {
+    TempFolder folder;
+    archive::recordtype second;
+    second.set(Field::varCodice, "B-2");
+    second.set(Field::varAccessori, QStringLiteral("alimentatore & cavo"));
+    second.set(Field::varNote, QStringLiteral("€ 5"));
+    folder.writeCards({CardWithCode("ABC"), archive::recordtype::blankCard(), second});
+
+    const CliRun r = Esporta(folder, {});
+
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(r.out.trimmed(), "3 schede esportate in " + folder.file("Magazzino.xls").toUtf8())
+        << r;
+    ExportRow abc, blank, b2;
+    abc[0] = "ABC";
+    blank[0] = "SCHEDA VUOTA";
+    blank[11] = blank[15] = "0";
+    blank[12] = blank[13] = blank[14] = blank[16] = "0,00";
+    blank[18] = "Scheda disponibile per registrare nuovi dati.";
+    b2[0] = "B-2";
+    b2[5] = QStringLiteral("alimentatore & cavo");
+    b2[18] = QStringLiteral("€ 5");
+    EXPECT_EQ(ReadFile(folder.file("Magazzino.xls")), exporting::ExportBytes({abc, blank, b2}));
+}
+
+TEST(CliEsporta, FileOptionWritesElsewhereAndAMissingArchiveGivesTenEmptyRows) {
+    TempFolder folder;
+    TempFolder other;
+    const QString target = other.file("copia.xls");
+
+    const CliRun r = Esporta(folder, {"--file", target});
+
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(ReadFile(target), exporting::ExportBytes(std::vector<ExportRow>(10)));
+    EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.pro"}); // created, nothing else
+    EXPECT_EQ(QFileInfo(folder.archivePath()).size(), 0);
+}
+
+struct FailureCase {
+    const char* name;
+    const char* blockedEntry; // made a folder before the run
+    QStringList args;
+    int exitCode;
+    const char* stderrHas;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliEsportaFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(CliEsportaFailures, ExitCodeAndMessage) {
+    const FailureCase& c = GetParam();
+    TempFolder folder;
+    if (*c.blockedEntry) ASSERT_TRUE(QDir(folder.path()).mkdir(c.blockedEntry));
+
+    const CliRun r = Esporta(folder, c.args);
+
+    EXPECT_EQ(r.exitCode, c.exitCode) << r;
+    EXPECT_TRUE(r.err.contains(c.stderrHas)) << r;
+    EXPECT_TRUE(r.out.isEmpty()) << r;
+    // Nothing half written: no file beside the folder made above and the archive.
+    for (const QString& entry : Entries(folder.path()))
+        EXPECT_TRUE(entry == "Magazzino.pro" || entry == c.blockedEntry) << entry.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliEsportaFailures,
+    ::testing::Values(
+        FailureCase{"TargetIsAFolder", "Magazzino.xls", {}, 1, "Impossibile scrivere il file"},
+        FailureCase{"ArchiveUnreadable", "Magazzino.pro", {}, 1,
+                    "il sistema non permette di accedere all'archivio"},
+        FailureCase{"StrayArgument", "", {"altro.xls"}, 2, "Opzione sconosciuta"},
+        FailureCase{"FileWithoutName", "", {"--file"}, 2, "--file richiede un testo"},
+        FailureCase{"EmptyFileName", "", {"--file="}, 2, "Manca il nome del file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

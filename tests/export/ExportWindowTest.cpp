@@ -1,0 +1,367 @@
+// The export window on a real program folder: the preview filled from the archive, the
+// questions around an export, the file it leaves, the status hints and the way in from
+// the card window.
+
+#include "ExpectedFile.h"
+#include "FakeDesktop.h"
+#include "TempFolder.h"
+#include "app/Application.h"
+#include "archive/Record.h"
+#include "card/TfrmMagazzino.h"
+#include "export/TfrmExpMagazzino.h"
+#include "help/TfrmGuida.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+using archive::Field;
+using archive::recordtype;
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// The texts the user reads, written out here rather than taken from the program.
+const QString kQuestion = QString::fromUtf8(
+    "L'esportazione dei dati in Excel può richiedere diversi minuti a seconda del numero di "
+    "schede presenti in archivio.\r\n\r\nSi vuole esportare i dati adesso?");
+const QString kDoneQuestion = QString::fromUtf8(
+    "Le schede in archivio sono state esportate con successo.\r\n\r\nSi vuole aprire il file "
+    "di Excel?");
+const QString kFailure = QString::fromUtf8(
+    "Attenzione: il sistema non permette di esportare i dati.\n\r\n\rAccertarsi che il file di "
+    "Excel non sia già aperto.");
+
+// The record fields of grid columns 1 to 19, in column order.
+const Field kColumnFields[19] = {
+    Field::varCodice,      Field::varTipologia, Field::varMarca,       Field::varModello,
+    Field::varDescrizione, Field::varAccessori, Field::varFornitore,   Field::varRecapiti,
+    Field::varData,        Field::varDocumento, Field::varOrdine,      Field::varGiacenza,
+    Field::varCosto,       Field::varValore,    Field::varPrezzo,      Field::varPercIva,
+    Field::varPrezzo_con_Iva, Field::varCollocazione, Field::varNote,
+};
+
+recordtype Card(std::initializer_list<std::pair<Field, QString>> texts) {
+    recordtype r;
+    for (const auto& [field, text] : texts)
+        r.set(field, text);
+    return r;
+}
+
+// Stores bytes in a field exactly as given, blanks included, as another program may have.
+void PutRaw(recordtype& r, Field field, const QByteArray& bytes) {
+    const archive::FieldInfo& info = archive::Info(field);
+    r.data()[info.offset] = static_cast<std::uint8_t>(bytes.size());
+    std::memcpy(r.data() + info.offset + 1, bytes.constData(), size_t(bytes.size()));
+}
+
+QStringList Row(const ui::StringGrid& grid, int row) {
+    QStringList cells;
+    for (int c = 0; c < grid.colCount(); ++c)
+        cells << grid.cell(row, c);
+    return cells;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return f.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class ExportWindowTest : public ::testing::Test {
+protected:
+    ExportWindowTest() : app(desktop, folder.path()) {}
+
+    QString xls() const { return folder.file("Magazzino.xls"); }
+    QStringList entries() const {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                             QDir::Name);
+    }
+
+    TempFolder folder;
+    FakeDesktop desktop;
+    Application app;
+};
+
+TEST_F(ExportWindowTest, StartsWithTenEmptyRowsTheColumnsAndTheStatusText) {
+    TfrmExpMagazzino w(app);
+    const ui::StringGrid& grid = w.grdRecords;
+
+    EXPECT_EQ(w.caption(), " Esporta archivio magazzino in Microsoft Excel");
+    EXPECT_EQ(w.panInfo.text(), "Esportazione archivio in Microsoft Excel.");
+    struct Column {
+        const char* heading;
+        int width;
+    };
+    const Column columns[20] = {
+        {"N.", 60},           {"Codice articolo", 150},
+        {"Tipologia", 150},   {"Marca", 150},
+        {"Modello", 150},     {"Descrizione", 350},
+        {"Accessori", 350},   {"Fornitore", 200},
+        {"Recapiti", 250},    {"Data acquisto", 100},
+        {"Estremi documento di acquisto", 350},
+        {"Modalità ordine merce", 250},
+        {"Giacenza", 100},    {"Costo", 100},
+        {"Valore", 100},      {"Prezzo senza IVA", 100},
+        {"Perc. IVA", 50},    {"Prezzo con IVA", 100},
+        {"Collocazione in magazzino", 300},
+        {"Note", 350},
+    };
+    ASSERT_EQ(grid.colCount(), 20);
+    for (int c = 0; c < 20; ++c) {
+        EXPECT_EQ(grid.heading(c), QString::fromUtf8(columns[c].heading)) << c;
+        EXPECT_EQ(grid.colWidth(c), columns[c].width) << c;
+    }
+    EXPECT_EQ(grid.editableCol(), 6);
+    ASSERT_EQ(grid.rowCount(), 10);
+    for (int r = 0; r < 10; ++r)
+        EXPECT_EQ(Row(grid, r).join(QString()), QString()) << r;
+}
+
+TEST_F(ExportWindowTest, PreviewListsEveryRecordInSlotOrderTrimmedDeletedCardsIncluded) {
+    recordtype padded;
+    PutRaw(padded, Field::varCodice, "  A1 ");
+    PutRaw(padded, Field::varDescrizione, "\t due  parole  ");
+    // Every exported field with a text of its own, and the fields that are not exported
+    // with texts that must appear nowhere.
+    recordtype full;
+    for (int i = 0; i < 19; ++i)
+        full.set(kColumnFields[i], QString(QChar('a' + i)));
+    for (Field hidden : {Field::varSottoscorta, Field::varFile01, Field::varDesc03,
+                         Field::varCartella, Field::varCartellaDesc})
+        full.set(hidden, "NASCOSTO");
+    folder.writeCards({padded, recordtype::blankCard(), full});
+
+    TfrmExpMagazzino w(app);
+    w.show();
+
+    const ui::StringGrid& grid = w.grdRecords;
+    ASSERT_EQ(grid.rowCount(), 3);
+    QStringList first(20);
+    first[0] = "1";
+    first[1] = "A1";
+    first[5] = "due  parole";
+    EXPECT_EQ(Row(grid, 0), first);
+    QStringList blank(20);
+    blank[0] = "2";
+    blank[1] = "SCHEDA VUOTA";
+    blank[12] = "0";
+    blank[13] = blank[14] = blank[15] = blank[17] = "0,00";
+    blank[16] = "0";
+    blank[19] = "Scheda disponibile per registrare nuovi dati.";
+    EXPECT_EQ(Row(grid, 1), blank);
+    QStringList third{"3"};
+    for (int i = 0; i < 19; ++i)
+        third << QString(QChar('a' + i));
+    EXPECT_EQ(Row(grid, 2), third);
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+class EmptyArchive : public ExportWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EmptyArchive, KeepsTenUnnumberedRowsAndExportsThemAsEmptyRows) {
+    const bool missing = GetParam();
+    if (!missing) folder.writeArchive({});
+
+    TfrmExpMagazzino w(app);
+    w.show();
+
+    ASSERT_TRUE(folder.archiveExists()); // a missing archive is created empty
+    EXPECT_EQ(QFileInfo(folder.archivePath()).size(), 0);
+    ASSERT_EQ(w.grdRecords.rowCount(), 10);
+    for (int r = 0; r < 10; ++r)
+        EXPECT_EQ(Row(w.grdRecords, r).join(QString()), QString()) << r;
+
+    desktop.answers = {true, false};
+    w.cmdEsporta.click();
+    EXPECT_EQ(ReadFile(xls()), expected::Head() + expected::EmptyRows(10) + expected::kTail);
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingOrEmpty, EmptyArchive, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Missing" : "Empty"; });
+
+TEST_F(ExportWindowTest, UnreadableArchiveLeavesTheInitialRowsWithoutAWord) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Magazzino.pro"));
+
+    TfrmExpMagazzino w(app);
+    w.show();
+
+    EXPECT_EQ(w.grdRecords.rowCount(), 10);
+    EXPECT_EQ(Row(w.grdRecords, 0).join(QString()), QString());
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+struct AnswerCase {
+    const char* name;
+    std::deque<bool> answers;
+    bool written;
+    bool opened;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExportAnswers : public ExportWindowTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ExportAnswers, AsksWritesAndOffersToOpenTheFile) {
+    const AnswerCase& c = GetParam();
+    folder.writeCards({
+        Card({{Field::varCodice, "ABC"}}),
+        Card({{Field::varCodice, "B-2"},
+              {Field::varMarca, QStringLiteral("Società & Figli")},
+              {Field::varCosto, QStringLiteral("€ 12,50")},
+              {Field::varNote, "<fragile>"}}),
+    });
+    WriteFile(xls(), "earlier export");
+    TfrmExpMagazzino w(app);
+    w.show();
+
+    desktop.answers = c.answers;
+    w.cmdEsporta.click();
+
+    const QByteArray file = ReadFile(xls());
+    if (c.written) {
+        const QByteArray rows =
+            expected::Row({"ABC"}) +
+            expected::Row({"B-2", {}, "Societ\xE0 &amp; Figli", {}, {}, {}, {}, {}, {}, {}, {}, {},
+                           "\x80 12,50", {}, {}, {}, {}, {}, "&lt;fragile&gt;"});
+        EXPECT_EQ(file, expected::Head() + rows + expected::kTail);
+        EXPECT_EQ(desktop.questions, (std::vector<QString>{kQuestion, kDoneQuestion}));
+    } else {
+        EXPECT_EQ(file, "earlier export");
+        EXPECT_EQ(desktop.questions, std::vector<QString>{kQuestion});
+    }
+    EXPECT_EQ(desktop.opened, c.opened ? std::vector<QString>{xls()} : std::vector<QString>{});
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_TRUE(w.visible());
+    EXPECT_EQ(entries(), (QStringList{"Magazzino.pro", "Magazzino.xls"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ExportAnswers,
+    ::testing::Values(AnswerCase{"NoToTheExport", {false}, false, false},
+                      AnswerCase{"YesThenNoToOpening", {true, false}, true, false},
+                      AnswerCase{"YesThenYesToOpening", {true, true}, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExportWindowTest, AnEditedAccessoriCellReachesTheFileButNotTheArchive) {
+    folder.writeCards({Card({{Field::varCodice, "ABC"}, {Field::varAccessori, "alimentatore"}})});
+    const QByteArray archiveBefore = folder.readArchive();
+    TfrmExpMagazzino w(app);
+    w.show();
+
+    w.grdRecords.setCell(0, TfrmExpMagazzino::colAccessori, "  cavo <USB> & alimentatore ");
+    desktop.answers = {true, false};
+    w.cmdEsporta.click();
+
+    EXPECT_EQ(ReadFile(xls()),
+              expected::Head() +
+                  expected::Row({"ABC", {}, {}, {}, {}, "cavo &lt;USB&gt; &amp; alimentatore"}) +
+                  expected::kTail);
+    EXPECT_EQ(folder.readArchive(), archiveBefore);
+}
+
+TEST_F(ExportWindowTest, WriteFailureShowsTheMessageAndLeavesNothingHalfWritten) {
+    folder.writeCards({Card({{Field::varCodice, "ABC"}})});
+    const QByteArray archiveBefore = folder.readArchive();
+    // A folder where the file should go: nothing can replace it.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Magazzino.xls"));
+    TfrmExpMagazzino w(app);
+    w.show();
+
+    w.cmdEsporta.click();
+
+    EXPECT_EQ(desktop.messages, std::vector<QString>{kFailure});
+    EXPECT_EQ(desktop.questions, std::vector<QString>{kQuestion});
+    EXPECT_TRUE(desktop.opened.empty());
+    EXPECT_TRUE(w.visible());
+    EXPECT_TRUE(QFileInfo(xls()).isDir());
+    EXPECT_TRUE(QDir(xls()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ(entries(), (QStringList{"Magazzino.pro", "Magazzino.xls"}));
+    EXPECT_EQ(folder.readArchive(), archiveBefore);
+    EXPECT_EQ(w.grdRecords.cell(0, 1), "ABC");
+}
+
+TEST_F(ExportWindowTest, PointerHintsAndTheSurfacesThatEmptyThem) {
+    TfrmExpMagazzino w(app);
+    const struct {
+        ui::Image* icon;
+        const char* hint;
+    } hints[] = {
+        {&w.cmdEsporta, "Esporta l'archivio in formato Microsoft Excel."},
+        {&w.cmdGuida, "Visualizza la pagina della guida sensibile al contesto."},
+        {&w.cmdEsci, "Esci da questo ambiente di lavoro."},
+    };
+    const std::function<void()> surfaces[] = {[&] { w.onMouseMove(); },
+                                              [&] { w.panInfo.mouseMove(); }};
+    for (const auto& h : hints) {
+        for (const auto& emptyLine : surfaces) {
+            h.icon->mouseMove();
+            EXPECT_EQ(w.panInfo.text(), h.hint);
+            emptyLine();
+            EXPECT_EQ(w.panInfo.text(), "");
+        }
+    }
+}
+
+TEST_F(ExportWindowTest, HelpShowsTheExportTopicAndExitClosesTheWindow) {
+    TfrmExpMagazzino w(app);
+    w.show();
+    QString title;
+    desktop.onModal = [&](ui::Form& form) { title = dynamic_cast<TfrmGuida&>(form).lblTitolo.text(); };
+
+    w.cmdGuida.click();
+    EXPECT_EQ(desktop.modalCaptions, std::vector<QString>{" Guida all'utilizzo del software"});
+    EXPECT_EQ(title, "Esportazione archivio magazzino in Microsoft Excel.");
+    EXPECT_TRUE(w.visible());
+
+    w.cmdEsci.click();
+    EXPECT_FALSE(w.visible());
+}
+
+TEST_F(ExportWindowTest, CardWindowOpensAFreshExportWindowEveryTime) {
+    folder.writeCards({Card({{Field::varCodice, "ABC"}, {Field::varAccessori, "cavo"}})});
+    TfrmMagazzino& card = app.frmMagazzino();
+    card.show();
+    std::vector<QStringList> seen;
+    desktop.onModal = [&](ui::Form& form) {
+        auto& w = dynamic_cast<TfrmExpMagazzino&>(form);
+        seen.push_back(Row(w.grdRecords, 0) << w.panInfo.text());
+        // Left behind in this opening only.
+        w.grdRecords.setCell(0, TfrmExpMagazzino::colAccessori, "modificato");
+        w.panInfo.setText(QString());
+    };
+
+    card.cmdEsporta.click();
+    card.cmdEsporta.click();
+
+    const QString caption = " Esporta archivio magazzino in Microsoft Excel";
+    EXPECT_EQ(desktop.modalCaptions, (std::vector<QString>{caption, caption}));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].mid(0, 2), (QStringList{"1", "ABC"}));
+    EXPECT_EQ(seen[0][6], "cavo");
+    EXPECT_EQ(seen[0].back(), "Esportazione archivio in Microsoft Excel.");
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_TRUE(card.visible());
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// The spreadsheet file on its own: its exact bytes, how cell texts are encoded, and how
+// the file replaces an earlier one.
+
+#include "ExpectedFile.h"
+#include "TempFolder.h"
+#include "export/ExportWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using exporting::ExportRow;
+
+namespace {
+
+ExportRow RowWith(std::initializer_list<std::pair<int, QString>> cells) {
+    ExportRow row;
+    for (const auto& [col, text] : cells)
+        row[static_cast<size_t>(col)] = text;
+    return row;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return f.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
+}
+
+TEST(ExportBytes, OneRecordFileIsHeadThenItsRowThenTheClosingTags) {
+    const QByteArray bytes = exporting::ExportBytes({RowWith({{0, "ABC"}})});
+
+    QByteArray abcRow = "<tr><td style=\"text-align: left;\">ABC</td>";
+    for (int i = 0; i < 18; ++i)
+        abcRow += "<td style=\"text-align: left;\"></td>";
+    abcRow += "</tr>";
+    EXPECT_EQ(bytes, expected::Head() + abcRow + expected::kTail);
+
+    EXPECT_TRUE(bytes.startsWith("<html"));
+    EXPECT_TRUE(bytes.endsWith("</html>"));
+    EXPECT_FALSE(bytes.contains('\r'));
+    EXPECT_FALSE(bytes.contains('\n'));
+}
+
+TEST(ExportBytes, RowsKeepTheirOrderAndEmptyRowsAreWrittenToo) {
+    const QByteArray bytes = exporting::ExportBytes(
+        {RowWith({{0, "A"}, {18, "ultima"}}), ExportRow{}, RowWith({{4, "descr"}})});
+
+    EXPECT_EQ(bytes, expected::Head() + expected::Row({"A", {}, {}, {}, {}, {}, {}, {}, {}, {},
+                                                       {}, {}, {}, {}, {}, {}, {}, {}, "ultima"}) +
+                         expected::Row({}) + expected::Row({{}, {}, {}, {}, "descr"}) +
+                         expected::kTail);
+}
+
+struct CellCase {
+    const char* name;
+    QString text;
+    QByteArray bytes;
+};
+
+void PrintTo(const CellCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CellEncoding : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(CellEncoding, GoesIntoTheFileAsExpected) {
+    QByteArray out = "[";
+    exporting::AppendCell(out, GetParam().text);
+    EXPECT_EQ(out, "[" + GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CellEncoding,
+    ::testing::Values(
+        CellCase{"plain", "Cavo HDMI 2m", "Cavo HDMI 2m"},
+        CellCase{"accented letters are single bytes", QStringLiteral("àèéìòù ÀÈÉ ç ñ °"),
+                 "\xE0\xE8\xE9\xEC\xF2\xF9 \xC0\xC8\xC9 \xE7 \xF1 \xB0"},
+        CellCase{"euro and typographic marks from the upper code page",
+                 QStringLiteral("€ 10,00 “ok” – … Œ"), "\x80 10,00 \x93ok\x94 \x96 \x85 \x8C"},
+        CellCase{"markup characters are escaped", "Tom & Jerry <b>si</b> 3>2",
+                 "Tom &amp; Jerry &lt;b&gt;si&lt;/b&gt; 3&gt;2"},
+        CellCase{"an entity typed by the user stays visible as typed", "&amp;", "&amp;amp;"},
+        CellCase{"blanks and control characters trimmed, inner blanks kept",
+                 QStringLiteral(" \t  due  parole \x01 "), "due  parole"},
+        CellCase{"inner line breaks become references", "riga uno\r\nriga due",
+                 "riga uno&#13;&#10;riga due"},
+        CellCase{"outside the code page: numeric references",
+                 QStringLiteral("Ω ≤ 5 \u4E2D"), "&#937; &#8804; 5 &#20013;"},
+        CellCase{"a character beyond the basic plane is one reference",
+                 QString::fromUtf8("ok \xF0\x9F\x98\x80!"), "ok &#128512;!"},
+        CellCase{"half a surrogate pair", QString(QChar(0xD800)) + "x", "&#65533;x"},
+        CellCase{"blank", "   ", ""}));
+
+TEST(WriteExport, ReplacesAnEarlierLongerFileWhole) {
+    TempFolder folder;
+    const QString path = folder.file("Magazzino.xls");
+    WriteFile(path, QByteArray(200000, 'x'));
+    const QByteArray bytes = exporting::ExportBytes({RowWith({{0, "ABC"}})});
+
+    exporting::WriteExport(path, bytes);
+
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
+}
+
+TEST(WriteExport, RowsStreamedInSlicesGiveTheSameBytes) {
+    TempFolder folder;
+    const QString path = folder.file("Magazzino.xls");
+    // Enough rows for several slices of the stream, each row different.
+    std::vector<ExportRow> rows(6000);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = RowWith({{0, QString::number(i)}, {5, QStringLiteral("è & <%1>").arg(i)}});
+
+    exporting::WriteExport(path, qsizetype(rows.size()),
+                           [&](qsizetype r) { return std::span<const QString>(rows[r]); });
+
+    const QByteArray written = ReadFile(path);
+    EXPECT_GT(written.size(), 3 << 20);
+    EXPECT_TRUE(written == exporting::ExportBytes(rows)); // not printed: megabytes
+}
+
+TEST(WriteExport, FailureHalfWayLeavesTheEarlierFileAndNoTemporaryFile) {
+    TempFolder folder;
+    const QString path = folder.file("Magazzino.xls");
+    WriteFile(path, "earlier export");
+    const ExportRow row = RowWith({{0, "ABC"}});
+
+    // Thousands of rows go to the disk before the failure, in more than one slice.
+    EXPECT_THROW(exporting::WriteExport(path, 20000,
+                                        [&](qsizetype r) {
+                                            if (r == 15000) throw std::runtime_error("disk full");
+                                            return std::span<const QString>(row);
+                                        }),
+                 std::runtime_error);
+
+    EXPECT_EQ(ReadFile(path), "earlier export");
+    EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
+}
+
+TEST(WriteExport, TargetThatCannotBeReplacedThrowsAndLeavesNothingBehind) {
+    TempFolder folder;
+    const QString path = folder.file("Magazzino.xls");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Magazzino.xls"));
+    const QString missingFolder = folder.file("nessuna/Magazzino.xls");
+
+    EXPECT_THROW(exporting::WriteExport(path, exporting::ExportBytes({})), exporting::ExportError);
+    EXPECT_THROW(exporting::WriteExport(missingFolder, "x"), exporting::ExportError);
+
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(Entries(path).isEmpty());
+    EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
+}
+
+} // namespace
