@@ -47,7 +47,9 @@ public:
     void message(const QString& text) override { messages.push_back(text); }
     bool confirm(const QString&) override { return false; }
     void open(const QString&) override {}
-    std::optional<QString> openFile(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> openFile(const QString&, const QString&) override {
+        return std::nullopt;
+    }
     std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }
@@ -71,11 +73,16 @@ long StatusKb(const char* key) {
     std::string line;
     const std::string prefix = std::string(key) + ":";
     while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+        if (line.rfind(prefix, 0) == 0)
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
     return -1;
 }
-long ResidentKb() { return StatusKb("VmRSS"); }
-long PeakKb() { return StatusKb("VmHWM"); }
+long ResidentKb() {
+    return StatusKb("VmRSS");
+}
+long PeakKb() {
+    return StatusKb("VmHWM");
+}
 // Restarts the process's own peak count (VmHWM), where the kernel allows it.
 bool ResetPeak() {
     std::ofstream clear("/proc/self/clear_refs");
@@ -200,7 +207,8 @@ int main(int argc, char** argv) {
     // Opening the window: a fresh instance each time, as the card window makes one.
     std::unique_ptr<TfrmExpMagazzino> window;
     steps.push_back(Measure(
-        "anteprima (FormShow)", [&] {
+        "anteprima (FormShow)",
+        [&] {
             window.reset();
             window = std::make_unique<TfrmExpMagazzino>(app);
         },
@@ -249,9 +257,9 @@ int main(int argc, char** argv) {
     std::printf("%-40s %10s %10s %10s %10s\n", "passo", "tempo ms", "MB/s", "picco MB",
                 "cresc. MB");
     for (const Step& s : steps) {
-        const double mb = s.name.rfind("anteprima", 0) == 0 ? archiveBytes / 1e6
-                          : s.name.rfind("codifica", 0) == 0  ? encoded / 1e6
-                                                              : fileBytes / 1e6;
+        const double mb = s.name.rfind("anteprima", 0) == 0  ? archiveBytes / 1e6
+                          : s.name.rfind("codifica", 0) == 0 ? encoded / 1e6
+                                                             : fileBytes / 1e6;
         char growth[16] = "n/d";
         if (s.growthKb >= 0) std::snprintf(growth, sizeof growth, "%.1f", s.growthKb / 1024.0);
         char peak[16] = "n/d";
@@ -269,7 +277,8 @@ int main(int argc, char** argv) {
         std::printf("(crescita per passo non disponibile: il sistema non azzera VmHWM)\n");
     if (!desktop.messages.empty()) {
         std::printf("Messaggi mostrati dalla finestra: %zu\n", desktop.messages.size());
-        for (const QString& m : desktop.messages) std::printf("  %s\n", qPrintable(m));
+        for (const QString& m : desktop.messages)
+            std::printf("  %s\n", qPrintable(m));
     }
     return 0;
 }

@@ -123,7 +123,24 @@ void AppendCell(QByteArray& out, const QString& text) {
     const QString trimmed = archive::Trim(text);
     const QChar* p = trimmed.constData();
     const qsizetype n = trimmed.size();
-    for (qsizetype i = 0; i < n; ++i) {
+
+    // Most texts are one byte per character with nothing to escape: those are written
+    // straight into the buffer; the first character that needs more ends this pass.
+    const qsizetype start = out.size();
+    out.resize(start + n);
+    char* direct = out.data() + start;
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        const bool plain = c < 0x80
+                               ? (c != u'&' && c != u'<' && c != u'>' && c != u'\r' && c != u'\n')
+                               : (c >= 0xA0 && c <= 0xFF);
+        if (!plain) break;
+        direct[i] = char(c);
+    }
+    out.truncate(start + i);
+
+    for (; i < n; ++i) {
         const char16_t c = p[i].unicode();
         switch (c) {
         case u'&':
@@ -166,13 +183,15 @@ ExportEncoder::ExportEncoder() : bytes_(CachedHead()) {}
 
 void ExportEncoder::addRow(std::span<const QString> cells) {
     if (cells.size() != kDataColumns) throw std::logic_error("an export row has 19 cells");
-    bytes_ += "<tr>";
+    static constexpr QByteArrayView kRowStart("<tr>"),
+        kCellStart("<td style=\"text-align: left;\">"), kCellEnd("</td>"), kRowEnd("</tr>");
+    bytes_ += kRowStart;
     for (const QString& cell : cells) {
-        bytes_ += "<td style=\"text-align: left;\">";
+        bytes_ += kCellStart;
         AppendCell(bytes_, cell);
-        bytes_ += "</td>";
+        bytes_ += kCellEnd;
     }
-    bytes_ += "</tr>";
+    bytes_ += kRowEnd;
 }
 
 void ExportEncoder::finish() {

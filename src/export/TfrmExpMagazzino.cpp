@@ -2,7 +2,7 @@
 
 #include "app/Application.h"
 #include "archive/ArchiveFile.h"
-#include "archive/Numbers.h"
+#include "archive/Cp1252.h"
 #include "export/ExportWriter.h"
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
@@ -12,6 +12,7 @@
 #include <climits>
 #include <exception>
 #include <span>
+#include <string_view>
 #include <vector>
 
 using archive::Field;
@@ -44,11 +45,20 @@ constexpr std::array<TfrmExpMagazzino::ColumnInfo, TfrmExpMagazzino::kColumnCoun
 // Every grid column after the number is one cell of a file row.
 static_assert(TfrmExpMagazzino::kColumnCount - 1 == exporting::kDataColumns);
 
-// A field as the grid shows it. Most fields of most cards are empty: those stay null
-// strings, which cost no memory of their own.
+// A field as the grid shows it, trimmed of blanks and control characters. Bytes up to 32
+// are those same characters in Windows-1252, so the bytes are trimmed before decoding:
+// one string per cell and no second copy. An empty field stays a null string, which costs
+// no memory of its own.
 QString Shown(const archive::recordtype& record, Field field) {
-    if (record.raw(field).empty()) return {};
-    return archive::Trim(record.get(field));
+    const std::string_view raw = record.raw(field);
+    size_t first = 0;
+    size_t last = raw.size();
+    while (first < last && static_cast<unsigned char>(raw[first]) <= 32)
+        ++first;
+    while (last > first && static_cast<unsigned char>(raw[last - 1]) <= 32)
+        --last;
+    if (first == last) return {};
+    return archive::DecodeCp1252(raw.data() + first, qsizetype(last - first));
 }
 
 } // namespace
@@ -71,8 +81,8 @@ TfrmExpMagazzino::TfrmExpMagazzino(Application& app)
     grdRecords.setEditableCol(colAccessori);
     panInfo.setText(kExportInitialInfo);
 
-    for (ui::Control* c :
-         std::initializer_list<ui::Control*>{&cmdEsporta, &cmdGuida, &cmdEsci, &grdRecords, &panInfo})
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&cmdEsporta, &cmdGuida, &cmdEsci,
+                                                              &grdRecords, &panInfo})
         add(*c);
 
     onShow = [this] { FormShow(); };

@@ -75,8 +75,8 @@ bool GridCells::setData(const QModelIndex& index, const QVariant& value, int rol
 
 // ----------------------------------------------------------------------------------------
 
-ModelGridView::ModelGridView(ui::StringGrid& model, ui::Form& form, int rowHeight,
-                             QWidget* parent, std::function<void()> onMove)
+ModelGridView::ModelGridView(ui::StringGrid& model, ui::Form& form, int rowHeight, QWidget* parent,
+                             std::function<void()> onMove)
     : QTableView(parent), model_(model), form_(form), onMove_(std::move(onMove)) {
     setObjectName(model.name());
     cells_ = new GridCells(model, this);

@@ -30,7 +30,7 @@ public:
 
     // Text is drawn solid, opaque black.
     virtual void setFillBlack() = 0;
-    // Family, size in points, style bits.
+    // Family, size in 1/96 inch (the unit the layouts were measured in), style bits.
     virtual void setFont(const QString& family, int size, int style) = 0;
     // Height of the text in the current font, in dots.
     virtual double textHeight(const QString& text) = 0;

@@ -136,7 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliEsportaFailures,
     ::testing::Values(
         FailureCase{"TargetIsAFolder", "Magazzino.xls", {}, 1, "Impossibile scrivere il file"},
-        FailureCase{"ArchiveUnreadable", "Magazzino.pro", {}, 1,
+        FailureCase{"ArchiveUnreadable",
+                    "Magazzino.pro",
+                    {},
+                    1,
                     "il sistema non permette di accedere all'archivio"},
         FailureCase{"StrayArgument", "", {"altro.xls"}, 2, "Opzione sconosciuta"},
         FailureCase{"FileWithoutName", "", {"--file"}, 2, "--file richiede un testo"},

@@ -83,33 +83,20 @@ TEST(ExportInSpreadsheet, LibreOfficeReadsTheCellsAsTyped) {
     // A profile of its own, so that a LibreOffice already open elsewhere does not take over.
     p.start(soffice,
             {"-env:UserInstallation=" + QUrl::fromLocalFile(work.filePath("profilo")).toString(),
-             "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1",
-             "--outdir", work.path(), folder.file("Magazzino.xls")});
+             "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir",
+             work.path(), folder.file("Magazzino.xls")});
     ASSERT_TRUE(p.waitForFinished(180000)) << "LibreOffice did not finish";
     QFile csv(work.filePath("Magazzino.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().constData();
     const QList<QStringList> rows = ParseCsv(QString::fromUtf8(csv.readAll()));
 
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0], (QStringList{"Codice articolo",
-                                    "Tipologia",
-                                    "Marca",
-                                    "Modello",
-                                    "Descrizione",
-                                    "Accessori",
-                                    "Fornitore",
-                                    "Recapiti",
-                                    "Data acquisto",
-                                    "Estremi documento acquisto",
-                                    QStringLiteral("Modalità ordine merce"),
-                                    "Giacenza",
-                                    "Costo",
-                                    "Valore",
-                                    "Prezzo senza IVA",
-                                    "Perc. IVA",
-                                    "Prezzo con IVA",
-                                    "Collocazione in magazzino",
-                                    "Note"}));
+    EXPECT_EQ(rows[0],
+              (QStringList{"Codice articolo", "Tipologia", "Marca", "Modello", "Descrizione",
+                           "Accessori", "Fornitore", "Recapiti", "Data acquisto",
+                           "Estremi documento acquisto", QStringLiteral("Modalità ordine merce"),
+                           "Giacenza", "Costo", "Valore", "Prezzo senza IVA", "Perc. IVA",
+                           "Prezzo con IVA", "Collocazione in magazzino", "Note"}));
     QStringList data(19);
     data[0] = "ABC";
     data[2] = QStringLiteral("Società & Figli");

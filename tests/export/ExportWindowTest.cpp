@@ -46,10 +46,10 @@ const QString kFailure = QString::fromUtf8(
 
 // The record fields of grid columns 1 to 19, in column order.
 const Field kColumnFields[19] = {
-    Field::varCodice,      Field::varTipologia, Field::varMarca,       Field::varModello,
-    Field::varDescrizione, Field::varAccessori, Field::varFornitore,   Field::varRecapiti,
-    Field::varData,        Field::varDocumento, Field::varOrdine,      Field::varGiacenza,
-    Field::varCosto,       Field::varValore,    Field::varPrezzo,      Field::varPercIva,
+    Field::varCodice,         Field::varTipologia,    Field::varMarca,     Field::varModello,
+    Field::varDescrizione,    Field::varAccessori,    Field::varFornitore, Field::varRecapiti,
+    Field::varData,           Field::varDocumento,    Field::varOrdine,    Field::varGiacenza,
+    Field::varCosto,          Field::varValore,       Field::varPrezzo,    Field::varPercIva,
     Field::varPrezzo_con_Iva, Field::varCollocazione, Field::varNote,
 };
 
@@ -92,8 +92,8 @@ protected:
 
     QString xls() const { return folder.file("Magazzino.xls"); }
     QStringList entries() const {
-        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                             QDir::Name);
+        return QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     }
 
     TempFolder folder;
@@ -112,16 +112,24 @@ TEST_F(ExportWindowTest, StartsWithTenEmptyRowsTheColumnsAndTheStatusText) {
         int width;
     };
     const Column columns[20] = {
-        {"N.", 60},           {"Codice articolo", 150},
-        {"Tipologia", 150},   {"Marca", 150},
-        {"Modello", 150},     {"Descrizione", 350},
-        {"Accessori", 350},   {"Fornitore", 200},
-        {"Recapiti", 250},    {"Data acquisto", 100},
+        {"N.", 60},
+        {"Codice articolo", 150},
+        {"Tipologia", 150},
+        {"Marca", 150},
+        {"Modello", 150},
+        {"Descrizione", 350},
+        {"Accessori", 350},
+        {"Fornitore", 200},
+        {"Recapiti", 250},
+        {"Data acquisto", 100},
         {"Estremi documento di acquisto", 350},
         {"Modalità ordine merce", 250},
-        {"Giacenza", 100},    {"Costo", 100},
-        {"Valore", 100},      {"Prezzo senza IVA", 100},
-        {"Perc. IVA", 50},    {"Prezzo con IVA", 100},
+        {"Giacenza", 100},
+        {"Costo", 100},
+        {"Valore", 100},
+        {"Prezzo senza IVA", 100},
+        {"Perc. IVA", 50},
+        {"Prezzo con IVA", 100},
         {"Collocazione in magazzino", 300},
         {"Note", 350},
     };
@@ -240,10 +248,25 @@ TEST_P(ExportAnswers, AsksWritesAndOffersToOpenTheFile) {
 
     const QByteArray file = ReadFile(xls());
     if (c.written) {
-        const QByteArray rows =
-            expected::Row({"ABC"}) +
-            expected::Row({"B-2", {}, "Societ\xE0 &amp; Figli", {}, {}, {}, {}, {}, {}, {}, {}, {},
-                           "\x80 12,50", {}, {}, {}, {}, {}, "&lt;fragile&gt;"});
+        const QByteArray rows = expected::Row({"ABC"}) + expected::Row({"B-2",
+                                                                        {},
+                                                                        "Societ\xE0 &amp; Figli",
+                                                                        {},
+                                                                        {},
+                                                                        {},
+                                                                        {},
+                                                                        {},
+                                                                        {},
+                                                                        {},
+                                                                        {},
+                                                                        {},
+                                                                        "\x80 12,50",
+                                                                        {},
+                                                                        {},
+                                                                        {},
+                                                                        {},
+                                                                        {},
+                                                                        "&lt;fragile&gt;"});
         EXPECT_EQ(file, expected::Head() + rows + expected::kTail);
         EXPECT_EQ(desktop.questions, (std::vector<QString>{kQuestion, kDoneQuestion}));
     } else {
@@ -327,7 +350,9 @@ TEST_F(ExportWindowTest, HelpShowsTheExportTopicAndExitClosesTheWindow) {
     TfrmExpMagazzino w(app);
     w.show();
     QString title;
-    desktop.onModal = [&](ui::Form& form) { title = dynamic_cast<TfrmGuida&>(form).lblTitolo.text(); };
+    desktop.onModal = [&](ui::Form& form) {
+        title = dynamic_cast<TfrmGuida&>(form).lblTitolo.text();
+    };
 
     w.cmdGuida.click();
     EXPECT_EQ(desktop.modalCaptions, std::vector<QString>{" Guida all'utilizzo del software"});

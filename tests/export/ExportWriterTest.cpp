@@ -1,9 +1,9 @@
 // The spreadsheet file on its own: its exact bytes, how cell texts are encoded, and how
 // the file replaces an earlier one.
 
+#include "export/ExportWriter.h"
 #include "ExpectedFile.h"
 #include "TempFolder.h"
-#include "export/ExportWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,8 +60,26 @@ TEST(ExportBytes, RowsKeepTheirOrderAndEmptyRowsAreWrittenToo) {
     const QByteArray bytes = exporting::ExportBytes(
         {RowWith({{0, "A"}, {18, "ultima"}}), ExportRow{}, RowWith({{4, "descr"}})});
 
-    EXPECT_EQ(bytes, expected::Head() + expected::Row({"A", {}, {}, {}, {}, {}, {}, {}, {}, {},
-                                                       {}, {}, {}, {}, {}, {}, {}, {}, "ultima"}) +
+    EXPECT_EQ(bytes, expected::Head() +
+                         expected::Row({"A",
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        {},
+                                        "ultima"}) +
                          expected::Row({}) + expected::Row({{}, {}, {}, {}, "descr"}) +
                          expected::kTail);
 }
@@ -99,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral(" \t  due  parole \x01 "), "due  parole"},
         CellCase{"inner line breaks become references", "riga uno\r\nriga due",
                  "riga uno&#13;&#10;riga due"},
-        CellCase{"outside the code page: numeric references",
-                 QStringLiteral("Ω ≤ 5 \u4E2D"), "&#937; &#8804; 5 &#20013;"},
+        CellCase{"outside the code page: numeric references", QStringLiteral("Ω ≤ 5 \u4E2D"),
+                 "&#937; &#8804; 5 &#20013;"},
         CellCase{"a character beyond the basic plane is one reference",
                  QString::fromUtf8("ok \xF0\x9F\x98\x80!"), "ok &#128512;!"},
         CellCase{"half a surrogate pair", QString(QChar(0xD800)) + "x", "&#65533;x"},
