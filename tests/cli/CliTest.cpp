@@ -2,6 +2,7 @@
 // layout table written out in this file, so that the program's own record code is checked
 // against an independently made file.
 
+#include "support/CliRun.h"
 #include "support/TempFolder.h"
 
 #include <QByteArray>
@@ -35,34 +36,20 @@ struct FieldLayout {
 constexpr int kRecordBytes = 4950;
 
 constexpr std::array<FieldLayout, 28> kLayout{{
-    {"txtCodice", 30, 0},
-    {"txtTipologia", 250, 31},
-    {"txtMarca", 250, 282},
-    {"txtModello", 250, 533},
-    {"txtAccessori", 250, 784},
-    {"txtDescrizione", 250, 1035},
-    {"txtFornitore", 250, 1286},
-    {"txtRecapiti", 250, 1537},
-    {"txtData", 50, 1788},
-    {"txtCosto", 15, 1839},
-    {"txtValore", 15, 1855},
-    {"txtDocumento", 250, 1871},
-    {"txtOrdine", 250, 2122},
-    {"txtPrezzo", 15, 2373},
-    {"txtPercIva", 2, 2389},
-    {"txtPrezzo_con_Iva", 15, 2392},
-    {"txtCollocazione", 250, 2408},
-    {"txtGiacenza", 15, 2659},
-    {"txtSottoscorta", 15, 2675},
-    {"txtNote", 250, 2691},
-    {"lblFile01", 250, 2942},
-    {"lblFile02", 250, 3193},
-    {"lblFile03", 250, 3444},
-    {"lblDesc01", 250, 3695},
-    {"lblDesc02", 250, 3946},
-    {"lblDesc03", 250, 4197},
-    {"lblCartella", 250, 4448},
-    {"lblCartellaDesc", 250, 4699},
+    {"txtCodice", 30, 0},           {"txtTipologia", 250, 31},
+    {"txtMarca", 250, 282},         {"txtModello", 250, 533},
+    {"txtAccessori", 250, 784},     {"txtDescrizione", 250, 1035},
+    {"txtFornitore", 250, 1286},    {"txtRecapiti", 250, 1537},
+    {"txtData", 50, 1788},          {"txtCosto", 15, 1839},
+    {"txtValore", 15, 1855},        {"txtDocumento", 250, 1871},
+    {"txtOrdine", 250, 2122},       {"txtPrezzo", 15, 2373},
+    {"txtPercIva", 2, 2389},        {"txtPrezzo_con_Iva", 15, 2392},
+    {"txtCollocazione", 250, 2408}, {"txtGiacenza", 15, 2659},
+    {"txtSottoscorta", 15, 2675},   {"txtNote", 250, 2691},
+    {"lblFile01", 250, 2942},       {"lblFile02", 250, 3193},
+    {"lblFile03", 250, 3444},       {"lblDesc01", 250, 3695},
+    {"lblDesc02", 250, 3946},       {"lblDesc03", 250, 4197},
+    {"lblCartella", 250, 4448},     {"lblCartellaDesc", 250, 4699},
 }};
 
 // Guards the table itself against a typing slip: fields follow one another without gaps
@@ -88,7 +75,8 @@ int FieldIndex(const char* control) {
 class RawRecord {
 public:
     RawRecord() : bytes_(kRecordBytes, '%') {
-        for (const FieldLayout& f : kLayout) bytes_[f.offset] = '\0';
+        for (const FieldLayout& f : kLayout)
+            bytes_[f.offset] = '\0';
     }
 
     // Stores the bytes with their true length.
@@ -114,47 +102,13 @@ private:
 
 QByteArray Archive(const std::vector<RawRecord>& records, const QByteArray& tail = {}) {
     QByteArray out;
-    for (const RawRecord& r : records) out += r.bytes();
+    for (const RawRecord& r : records)
+        out += r.bytes();
     return out + tail;
 }
 
 // ---------------------------------------------------------------------------------------
 // Running the program.
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-std::ostream& operator<<(std::ostream& os, const CliRun& r) {
-    return os << "exit " << r.exitCode << "\n--- stdout:\n"
-              << r.out.constData() << "\n--- stderr:\n"
-              << r.err.constData();
-}
-
-CliRun RunCli(const QStringList& args) {
-    QProcess p;
-    p.setProgram(QStringLiteral(STOCKARO_CLI));
-    p.setArguments(args);
-    p.start();
-    CliRun r;
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << "stockaro-cli did not start: " << STOCKARO_CLI;
-        return r;
-    }
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "stockaro-cli did not finish";
-        return r;
-    }
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "stockaro-cli crashed";
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 QStringList In(const TempFolder& folder, const QStringList& command) {
     return QStringList{QStringLiteral("--cartella"), folder.path()} + command;
@@ -185,7 +139,9 @@ struct CountCase {
     const char* expected;
 };
 
-void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CliContaSizes : public ::testing::TestWithParam<CountCase> {};
 
@@ -206,12 +162,13 @@ TEST_P(CliContaSizes, CountsWholeRecordsOnlyAndLeavesTheFileAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, CliContaSizes,
-    ::testing::Values(CountCase{"EmptyFile", 0, 0, "0"},
-        CountCase{"FragmentOnly", 0, kRecordBytes - 1, "0"},
-        CountCase{"TwoRecords", 2, 0, "2"},
-        CountCase{"TwoRecordsAndFragment", 2, 100, "2"},
-        CountCase{"TwoRecordsAndAlmostAThird", 2, kRecordBytes - 1, "2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(CountCase{"EmptyFile", 0, 0, "0"},
+                                           CountCase{"FragmentOnly", 0, kRecordBytes - 1, "0"},
+                                           CountCase{"TwoRecords", 2, 0, "2"},
+                                           CountCase{"TwoRecordsAndFragment", 2, 100, "2"},
+                                           CountCase{"TwoRecordsAndAlmostAThird", 2,
+                                                     kRecordBytes - 1, "2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliConta, FolderOptionWorksInEveryForm) {
     TempFolder folder;
@@ -246,10 +203,10 @@ std::vector<FieldCase> FullCard() {
     return {
         // A length byte above the width: only the 30 bytes of the field count.
         {"txtCodice", 200, "CODICE-ABCDEFGHIJKLMNOPQRSTUVW",
-            QStringLiteral("CODICE-ABCDEFGHIJKLMNOPQRSTUVW")},
+         QStringLiteral("CODICE-ABCDEFGHIJKLMNOPQRSTUVW")},
         {"txtTipologia", -1, "  \t Utensili elettrici \r ", QStringLiteral("Utensili elettrici")},
         {"txtMarca", -1, "Caff\xE8 \x80 \x93Pro\x94\x99 \xC0",
-            QString::fromUtf8("Caffè € “Pro”™ À")},
+         QString::fromUtf8("Caffè € “Pro”™ À")},
         {"txtModello", -1, "Vite 1/4\" M\\6", QStringLiteral("Vite 1/4\" M\\6")},
         {"txtAccessori", -1, "Chiave\tbrugola", QStringLiteral("Chiave\tbrugola")},
         {"txtDescrizione", -1, "Trapano a percussione", QStringLiteral("Trapano a percussione")},
@@ -268,8 +225,9 @@ std::vector<FieldCase> FullCard() {
         {"txtGiacenza", -1, "-2", QStringLiteral("-2")},
         {"txtSottoscorta", -1, "5", QStringLiteral("5")},
         {"txtNote", -1, " \r\nprima riga\r\nseconda riga\r\n",
-            QStringLiteral("prima riga\r\nseconda riga")},
-        {"lblFile01", -1, "C:\\Documenti\\manuale.pdf", QStringLiteral("C:\\Documenti\\manuale.pdf")},
+         QStringLiteral("prima riga\r\nseconda riga")},
+        {"lblFile01", -1, "C:\\Documenti\\manuale.pdf",
+         QStringLiteral("C:\\Documenti\\manuale.pdf")},
         {"lblFile02", -1, "/home/magazzino/foto.jpg", QStringLiteral("/home/magazzino/foto.jpg")},
         {"lblFile03", -1, "D:\\Garanzia.txt", QStringLiteral("D:\\Garanzia.txt")},
         {"lblDesc01", -1, "Manuale d'uso", QStringLiteral("Manuale d'uso")},
@@ -291,8 +249,8 @@ RawRecord FullRecord() {
 QJsonObject ParseCard(const CliRun& r) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError)
-        << error.errorString().toStdString() << "\n" << r;
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n"
+                                                     << r;
     EXPECT_TRUE(doc.isObject()) << r;
     return doc.object();
 }
@@ -302,10 +260,10 @@ protected:
     void SetUp() override {
         // Slot 2 is the full card between two sparse ones, so a wrong slot or a wrong
         // record size shows up as the wrong texts.
-        bytes_ = Archive({RawRecord().put("txtCodice", "PRIMA").put("txtNote", "nota uno"),
-                             FullRecord(),
-                             RawRecord().put("txtCodice", "TERZA").put("lblCartellaDesc", "ultima")},
-            QByteArray(77, 'z'));
+        bytes_ =
+            Archive({RawRecord().put("txtCodice", "PRIMA").put("txtNote", "nota uno"), FullRecord(),
+                     RawRecord().put("txtCodice", "TERZA").put("lblCartellaDesc", "ultima")},
+                    QByteArray(77, 'z'));
         folder_.writeArchive(bytes_);
     }
 
@@ -336,7 +294,8 @@ TEST_F(CliScheda, KeysComeInRecordOrderThenPosition) {
     ASSERT_EQ(r.exitCode, 0) << r;
 
     QStringList expected;
-    for (const FieldLayout& f : kLayout) expected << QLatin1String(f.control);
+    for (const FieldLayout& f : kLayout)
+        expected << QLatin1String(f.control);
     expected << QStringLiteral("lblPosizione");
 
     qsizetype from = 0;
@@ -355,7 +314,9 @@ struct SparseCase {
     const char* otherText;
 };
 
-void PrintTo(const SparseCase& c, std::ostream* os) { *os << "scheda " << c.slot; }
+void PrintTo(const SparseCase& c, std::ostream* os) {
+    *os << "scheda " << c.slot;
+}
 
 class CliSchedaSparse : public CliScheda, public ::testing::WithParamInterface<SparseCase> {};
 
@@ -376,11 +337,12 @@ TEST_P(CliSchedaSparse, ShowsThatSlotWithUnsetFieldsEmpty) {
     EXPECT_EQ(card.value(QLatin1String("lblPosizione")).toString(), QLatin1String(c.position));
 }
 
-INSTANTIATE_TEST_SUITE_P(, CliSchedaSparse,
+INSTANTIATE_TEST_SUITE_P(
+    , CliSchedaSparse,
     ::testing::Values(SparseCase{"1", "1", "PRIMA", "txtNote", "nota uno"},
-        SparseCase{"3", "3", "TERZA", "lblCartellaDesc", "ultima"},
-        // Leading zeros still name slot 3.
-        SparseCase{"003", "3", "TERZA", "lblCartellaDesc", "ultima"}),
+                      SparseCase{"3", "3", "TERZA", "lblCartellaDesc", "ultima"},
+                      // Leading zeros still name slot 3.
+                      SparseCase{"003", "3", "TERZA", "lblCartellaDesc", "ultima"}),
     [](const auto& info) { return "Slot" + std::string(info.param.slot); });
 
 // The trailing fragment after slot 3 is not a card.
@@ -415,7 +377,9 @@ struct UsageCase {
     bool ownFolder;
 };
 
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CliUsage : public ::testing::TestWithParam<UsageCase> {};
 
@@ -432,24 +396,26 @@ TEST_P(CliUsage, IsRejectedWithExitTwoAndWithoutTouchingTheArchive) {
     EXPECT_FALSE(folder.archiveExists()) << "a rejected command must not open the archive";
 }
 
-INSTANTIATE_TEST_SUITE_P(, CliUsage,
+INSTANTIATE_TEST_SUITE_P(
+    , CliUsage,
     ::testing::Values(UsageCase{"NoCommand", {}, false},
-        UsageCase{"UnknownCommand", {"elenca"}, false},
-        UsageCase{"CommandInWrongCase", {"CONTA"}, false},
-        UsageCase{"ContaWithArgument", {"conta", "1"}, false},
-        UsageCase{"SchedaWithoutNumber", {"scheda"}, false},
-        UsageCase{"SchedaZero", {"scheda", "0"}, false},
-        UsageCase{"SchedaAllZeros", {"scheda", "000"}, false},
-        UsageCase{"SchedaNegative", {"scheda", "-1"}, false},
-        UsageCase{"SchedaWord", {"scheda", "abc"}, false},
-        UsageCase{"SchedaDecimal", {"scheda", "1,5"}, false},
-        UsageCase{"SchedaTrailingGarbage", {"scheda", "2x"}, false},
-        UsageCase{"SchedaEmpty", {"scheda", ""}, false},
-        UsageCase{"SchedaTwoNumbers", {"scheda", "1", "2"}, false},
-        UsageCase{"FolderOptionWithoutValue", {"conta", "--cartella"}, true},
-        UsageCase{"FolderOptionEmptyValue", {"--cartella=", "conta"}, true},
-        UsageCase{"FolderOptionMissingFolder",
-            {"--cartella", "/nonexistent/stockaro-cli-test-folder", "conta"}, true}),
+                      UsageCase{"UnknownCommand", {"elenca"}, false},
+                      UsageCase{"CommandInWrongCase", {"CONTA"}, false},
+                      UsageCase{"ContaWithArgument", {"conta", "1"}, false},
+                      UsageCase{"SchedaWithoutNumber", {"scheda"}, false},
+                      UsageCase{"SchedaZero", {"scheda", "0"}, false},
+                      UsageCase{"SchedaAllZeros", {"scheda", "000"}, false},
+                      UsageCase{"SchedaNegative", {"scheda", "-1"}, false},
+                      UsageCase{"SchedaWord", {"scheda", "abc"}, false},
+                      UsageCase{"SchedaDecimal", {"scheda", "1,5"}, false},
+                      UsageCase{"SchedaTrailingGarbage", {"scheda", "2x"}, false},
+                      UsageCase{"SchedaEmpty", {"scheda", ""}, false},
+                      UsageCase{"SchedaTwoNumbers", {"scheda", "1", "2"}, false},
+                      UsageCase{"FolderOptionWithoutValue", {"conta", "--cartella"}, true},
+                      UsageCase{"FolderOptionEmptyValue", {"--cartella=", "conta"}, true},
+                      UsageCase{"FolderOptionMissingFolder",
+                                {"--cartella", "/nonexistent/stockaro-cli-test-folder", "conta"},
+                                true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliUsageFolder, FolderOptionNamingAFileIsRejected) {
@@ -486,7 +452,8 @@ TEST(CliAccess, ArchiveThatCannotBeOpenedGivesTheAccessMessage) {
         EXPECT_TRUE(r.out.isEmpty()) << what << "\n" << r;
         EXPECT_TRUE(r.err.contains(kAccessLine)) << what << "\n" << r;
         EXPECT_TRUE(r.err.contains("Accertarsi di possedere i privilegi di scrittura"))
-            << what << "\n" << r;
+            << what << "\n"
+            << r;
     }
     EXPECT_TRUE(QFileInfo(folder.archivePath()).isDir());
 }

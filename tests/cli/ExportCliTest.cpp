@@ -1,6 +1,7 @@
 // Runs "stockaro-cli esporta" as a separate process and compares the file it writes with
 // the export writer's bytes for the rows the archive should give.
 
+#include "support/CliRun.h"
 #include "support/TempFolder.h"
 
 #include "archive/Record.h"
@@ -23,35 +24,8 @@ using exporting::ExportRow;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-std::ostream& operator<<(std::ostream& os, const CliRun& r) {
-    return os << "exit " << r.exitCode << "\n--- stdout:\n"
-              << r.out.constData() << "\n--- stderr:\n"
-              << r.err.constData();
-}
-
 CliRun Esporta(const TempFolder& folder, const QStringList& args) {
-    QProcess p;
-    p.setProgram(QStringLiteral(STOCKARO_CLI));
-    p.setArguments(QStringList{"--cartella", folder.path(), "esporta"} + args);
-    p.start();
-    CliRun r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "stockaro-cli did not run: " << STOCKARO_CLI;
-        return r;
-    }
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "stockaro-cli crashed";
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return RunCliIn(folder, QStringList{QStringLiteral("esporta")} + args);
 }
 
 QByteArray ReadFile(const QString& path) {

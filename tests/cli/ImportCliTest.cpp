@@ -1,6 +1,7 @@
 // Runs "stockaro-cli importa" as a separate process on CSV files written here, then reads
 // the cards back with "scheda" and "conta" to see what reached the archive.
 
+#include "support/CliRun.h"
 #include "support/TempFolder.h"
 
 #include <QByteArray>
@@ -19,35 +20,8 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-std::ostream& operator<<(std::ostream& os, const CliRun& r) {
-    return os << "exit " << r.exitCode << "\n--- stdout:\n"
-              << r.out.constData() << "\n--- stderr:\n"
-              << r.err.constData();
-}
-
 CliRun Cli(const TempFolder& folder, const QStringList& command) {
-    QProcess p;
-    p.setProgram(QStringLiteral(STOCKARO_CLI));
-    p.setArguments(QStringList{QStringLiteral("--cartella"), folder.path()} + command);
-    p.start();
-    CliRun r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "stockaro-cli did not run: " << STOCKARO_CLI;
-        return r;
-    }
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "stockaro-cli crashed";
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return RunCliIn(folder, command);
 }
 
 QString WriteFile(const TempFolder& folder, const QByteArray& bytes) {

@@ -1,6 +1,7 @@
 // The list commands of stockaro-cli (cerca, sottoscorta, inventario) run as a separate
 // process on a small archive: the lines printed, the exit codes and the messages.
 
+#include "support/CliRun.h"
 #include "support/TempFolder.h"
 
 #include "archive/Record.h"
@@ -24,35 +25,8 @@ using archive::recordtype;
 
 namespace {
 
-struct CliResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-std::ostream& operator<<(std::ostream& os, const CliResult& r) {
-    return os << "exit " << r.exitCode << "\n--- stdout:\n"
-              << r.out.constData() << "\n--- stderr:\n"
-              << r.err.constData();
-}
-
-CliResult Cli(const TempFolder& folder, const QStringList& command) {
-    QProcess p;
-    p.setProgram(QStringLiteral(STOCKARO_CLI));
-    p.setArguments(QStringList{QStringLiteral("--cartella"), folder.path()} + command);
-    p.start();
-    CliResult r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "stockaro-cli did not run: " << STOCKARO_CLI;
-        return r;
-    }
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "stockaro-cli crashed";
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+CliRun Cli(const TempFolder& folder, const QStringList& command) {
+    return RunCliIn(folder, command);
 }
 
 // The lines a command should print, each ended by a line feed.
@@ -120,7 +94,7 @@ const char* const kInvZZBAD =  "ZZ-BAD                                          
 TEST(CliCerca, PrintsTheItemsInListOrderThenTheCount) {
     TempFolder folder;
     WriteShop(folder);
-    const CliResult r = Cli(folder, {"cerca", "--tipologia", "CAVO", "--note", "rosso"});
+    const CliRun r = Cli(folder, {"cerca", "--tipologia", "CAVO", "--note", "rosso"});
     EXPECT_EQ(r.exitCode, 0) << r;
     EXPECT_EQ(r.out, Lines({kSearchTR001, kSearchTR002, "Il presente elenco contiene 2 schede."}))
         << r;
@@ -130,12 +104,12 @@ TEST(CliCerca, PrintsTheItemsInListOrderThenTheCount) {
 TEST(CliCerca, NoCriteriaListsEveryCardAndNoMatchListsNone) {
     TempFolder folder;
     WriteShop(folder);
-    const CliResult all = Cli(folder, {"cerca"});
+    const CliRun all = Cli(folder, {"cerca"});
     EXPECT_EQ(all.exitCode, 0) << all;
     EXPECT_TRUE(all.out.endsWith("Il presente elenco contiene 5 schede.\n")) << all;
     EXPECT_EQ(all.out.count('\n'), 6) << all;
 
-    const CliResult none = Cli(folder, {"cerca", "--codice=NESSUNO"});
+    const CliRun none = Cli(folder, {"cerca", "--codice=NESSUNO"});
     EXPECT_EQ(none.exitCode, 0) << none;
     EXPECT_EQ(none.out, Lines({"Il presente elenco contiene 0 schede."})) << none;
 }
@@ -143,7 +117,7 @@ TEST(CliCerca, NoCriteriaListsEveryCardAndNoMatchListsNone) {
 TEST(CliSottoscorta, PrintsTheLowStockItemsAndPassesOverTheCardWithoutThreshold) {
     TempFolder folder;
     WriteShop(folder);
-    const CliResult r = Cli(folder, {"sottoscorta"});
+    const CliRun r = Cli(folder, {"sottoscorta"});
     EXPECT_EQ(r.exitCode, 0) << r;
     EXPECT_EQ(r.out, Lines({
                          // clang-format off
@@ -172,7 +146,7 @@ TEST_P(CliInventario, PrintsItemsTotalAndCount) {
     const InventoryCase& c = GetParam();
     TempFolder folder;
     WriteShop(folder);
-    const CliResult r = Cli(folder, QStringList{"inventario"} + c.options);
+    const CliRun r = Cli(folder, QStringList{"inventario"} + c.options);
     EXPECT_EQ(r.exitCode, 0) << r;
     EXPECT_EQ(r.out, c.out) << r;
     EXPECT_TRUE(r.err.isEmpty()) << r;
@@ -205,7 +179,7 @@ TEST(CliInventarioStopped, ValueThatIsNotANumberEndsTheListWithExitOne) {
         Card({{Field::varCodice, "C"}, {Field::varValore, "non numero"}}),
         Card({{Field::varCodice, "D"}, {Field::varValore, "5"}}),
     });
-    const CliResult r = Cli(folder, {"inventario"});
+    const CliRun r = Cli(folder, {"inventario"});
     EXPECT_EQ(r.exitCode, 1) << r;
     // clang-format off
     EXPECT_EQ(r.out, Lines({
@@ -232,7 +206,7 @@ class CliListsUsage : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(CliListsUsage, IsRejectedWithExitTwoBeforeTheArchiveIsOpened) {
     const UsageCase& c = GetParam();
     TempFolder folder;
-    const CliResult r = Cli(folder, c.command);
+    const CliRun r = Cli(folder, c.command);
     EXPECT_EQ(r.exitCode, 2) << r;
     EXPECT_TRUE(r.out.isEmpty()) << r;
     EXPECT_FALSE(r.err.isEmpty()) << r;
@@ -256,7 +230,7 @@ TEST_P(CliListsAccess, UnreadableArchiveGivesTheAccessMessageAndExitOne) {
     TempFolder folder;
     // A folder in place of the archive can be neither opened nor created as a file.
     ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
-    const CliResult r = Cli(folder, {GetParam()});
+    const CliRun r = Cli(folder, {GetParam()});
     EXPECT_EQ(r.exitCode, 1) << r;
     EXPECT_TRUE(r.out.isEmpty()) << r;
     EXPECT_EQ(r.err,

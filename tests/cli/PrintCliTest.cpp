@@ -1,6 +1,7 @@
 // Runs "stockaro-cli stampa" as a separate process, with no display and no Qt platform
 // chosen, and looks at the PDF files it writes.
 
+#include "support/CliRun.h"
 #include "support/TempFolder.h"
 
 #include "archive/Record.h"
@@ -25,41 +26,10 @@ using archive::Field;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-std::ostream& operator<<(std::ostream& os, const CliRun& r) {
-    return os << "exit " << r.exitCode << "\n--- stdout:\n"
-              << r.out.constData() << "\n--- stderr:\n"
-              << r.err.constData();
-}
-
 // As from a terminal without a desktop: no display and no platform named, so the tool
 // must choose its own way of drawing text.
 CliRun Cli(const TempFolder& folder, const QStringList& command) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QLatin1String(name));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProgram(QStringLiteral(STOCKARO_CLI));
-    p.setArguments(QStringList{QStringLiteral("--cartella"), folder.path()} + command);
-    p.start();
-    CliRun r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "stockaro-cli did not run: " << STOCKARO_CLI;
-        return r;
-    }
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "stockaro-cli crashed";
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return RunCliIn(folder, command, true);
 }
 
 archive::recordtype Card(std::initializer_list<std::pair<Field, const char*>> texts) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "TempFolder.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <ostream>
+
+// One run of the real stockaro-cli as a separate process.
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+std::ostream& operator<<(std::ostream& os, const CliRun& r);
+
+// Runs the tool with these arguments; a crash or a hang fails the test. With
+// `withoutDisplay` the run sees no display and no platform, as from a bare terminal.
+CliRun RunCli(const QStringList& args, bool withoutDisplay = false);
+// The same, with the program folder set to `folder`.
+CliRun RunCliIn(const TempFolder& folder, const QStringList& command, bool withoutDisplay = false);
