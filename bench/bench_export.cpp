@@ -28,6 +28,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <fcntl.h>
@@ -112,15 +113,20 @@ long long WarmPageCache(const QString& path) {
     return bytes;
 }
 
-// What the grid's cells take: each QString and its heap block (header, UTF-16 characters,
-// malloc's own overhead, roughly). Null strings have no block.
-long long GridBytes(const ui::StringGrid& grid) {
+// What the grid's cells take: each QString, and once each heap block they share (header,
+// UTF-16 characters, malloc's own overhead, roughly). Null strings have no block.
+long long GridBytes(const ui::StringGrid& grid, long long* blocks) {
+    std::unordered_set<const void*> seen;
     long long bytes = 0;
     for (int r = 0; r < grid.rowCount(); ++r) {
         const QString* row = grid.row(r);
-        for (int c = 0; c < grid.colCount(); ++c)
-            bytes += sizeof(QString) + (row[c].isNull() ? 0 : 32 + 2LL * row[c].capacity());
+        for (int c = 0; c < grid.colCount(); ++c) {
+            bytes += sizeof(QString);
+            if (!row[c].isNull() && seen.insert(row[c].constData()).second)
+                bytes += 32 + 2LL * row[c].capacity();
+        }
     }
+    *blocks = static_cast<long long>(seen.size());
     return bytes;
 }
 
@@ -214,9 +220,6 @@ int main(int argc, char** argv) {
         },
         [&] { window->show(); }, peakResettable));
     const ui::StringGrid& grid = window->grdRecords;
-    const long long gridBytes = GridBytes(grid);
-    steps.back().detail = std::to_string(grid.rowCount()) + " righe, celle " +
-                          std::to_string(gridBytes / 1048576) + " MB circa";
 
     // The file's bytes without the disk: the encoding alone.
     long long encoded = 0;
@@ -249,6 +252,13 @@ int main(int argc, char** argv) {
         peakResettable));
     const long long fileBytes = QFileInfo(target).size();
     const long peakKb = MaxRssKb();
+
+    // Counted last: the count's own bookkeeping must not weigh on the steps' memory.
+    long long blocks = 0;
+    const long long gridBytes = GridBytes(grid, &blocks);
+    steps.front().detail = std::to_string(grid.rowCount()) + " righe, celle " +
+                           std::to_string(gridBytes / 1048576) + " MB circa (" +
+                           std::to_string(blocks) + " testi distinti in memoria)";
 
     std::printf("\nArchivio: %lld schede, %.1f MB; migliore di %d esecuzioni\n", cards,
                 archiveBytes / 1e6, kRuns);

@@ -9,6 +9,9 @@
 #include "help/TfrmGuida.h"
 #include "lists/ListCore.h"
 
+#include <QHash>
+
+#include <array>
 #include <climits>
 #include <exception>
 #include <span>
@@ -19,7 +22,13 @@ using archive::Field;
 
 namespace {
 
-constexpr std::array<TfrmExpMagazzino::ColumnInfo, TfrmExpMagazzino::kColumnCount> kColumns{{
+struct ColumnInfo {
+    const char* heading; // UTF-8
+    int width;
+    Field field; // what the column shows; the number column shows none
+};
+
+constexpr std::array<ColumnInfo, TfrmExpMagazzino::kColumnCount> kColumns{{
     {"N.", 60, Field::varCodice},
     {"Codice articolo", 150, Field::varCodice},
     {"Tipologia", 150, Field::varTipologia},
@@ -45,28 +54,56 @@ constexpr std::array<TfrmExpMagazzino::ColumnInfo, TfrmExpMagazzino::kColumnCoun
 // Every grid column after the number is one cell of a file row.
 static_assert(TfrmExpMagazzino::kColumnCount - 1 == exporting::kDataColumns);
 
-// A field as the grid shows it, trimmed of blanks and control characters. Bytes up to 32
-// are those same characters in Windows-1252, so the bytes are trimmed before decoding:
-// one string per cell and no second copy. An empty field stays a null string, which costs
-// no memory of its own.
-QString Shown(const archive::recordtype& record, Field field) {
-    const std::string_view raw = record.raw(field);
+// A field's bytes trimmed of blanks and control characters. Bytes up to 32 are those same
+// characters in Windows-1252, so trimming the bytes trims the text.
+std::string_view TrimmedBytes(std::string_view raw) {
     size_t first = 0;
     size_t last = raw.size();
     while (first < last && static_cast<unsigned char>(raw[first]) <= 32)
         ++first;
     while (last > first && static_cast<unsigned char>(raw[last - 1]) <= 32)
         --last;
-    if (first == last) return {};
-    return archive::DecodeCp1252(raw.data() + first, qsizetype(last - first));
+    return raw.substr(first, last - first);
 }
+
+// The texts of one grid column. Cards repeat most of their texts (categories, suppliers,
+// rates, places), so each text made once is shared by every cell that shows it: 100,000
+// cards then cost a few thousand strings in such a column, not 100,000 copies. A column
+// whose texts keep being new (codes, descriptions) soon stops looking.
+class ColumnTexts {
+public:
+    QString text(std::string_view bytes) {
+        if (bytes.empty()) return {}; // a null string: no memory of its own
+        if (!pooling_) return Decode(bytes);
+        ++lookups_;
+        const QByteArray key = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+        if (const auto it = pool_.constFind(key); it != pool_.constEnd()) {
+            ++hits_;
+            return *it;
+        }
+        QString made = Decode(bytes);
+        if (lookups_ >= kTrial && hits_ * 2 < lookups_) {
+            pooling_ = false;
+            pool_ = {};
+        } else if (pool_.size() < kMaxTexts) {
+            pool_.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), made);
+        }
+        return made;
+    }
+
+private:
+    static QString Decode(std::string_view bytes) {
+        return archive::DecodeCp1252(bytes.data(), qsizetype(bytes.size()));
+    }
+    static constexpr qint64 kTrial = 2048;
+    static constexpr qsizetype kMaxTexts = 16384;
+    QHash<QByteArray, QString> pool_;
+    qint64 lookups_ = 0;
+    qint64 hits_ = 0;
+    bool pooling_ = true;
+};
 
 } // namespace
-
-const std::array<TfrmExpMagazzino::ColumnInfo, TfrmExpMagazzino::kColumnCount>&
-TfrmExpMagazzino::Columns() {
-    return kColumns;
-}
 
 TfrmExpMagazzino::TfrmExpMagazzino(Application& app)
     : Window(app, QStringLiteral("frmExpMagazzino"),
@@ -116,6 +153,7 @@ std::optional<qint64> TfrmExpMagazzino::LoadArchive() {
     if (total > INT_MAX / kColumnCount) return std::nullopt; // no grid holds that many rows
 
     std::vector<QString> cells(static_cast<size_t>(total) * kColumnCount);
+    std::array<ColumnTexts, kColumnCount> texts;
     qint64 filled = 0;
     try {
         // Only the records counted above: a card appended meanwhile by another copy of the
@@ -125,7 +163,7 @@ std::optional<qint64> TfrmExpMagazzino::LoadArchive() {
             QString* row = cells.data() + static_cast<size_t>(slot - 1) * kColumnCount;
             row[colNum] = QString::number(slot);
             for (int c = colCodice; c < kColumnCount; ++c)
-                row[c] = Shown(record, kColumns[c].field);
+                row[c] = texts[c].text(TrimmedBytes(record.raw(kColumns[c].field)));
             filled = slot;
             return true;
         });

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "app/Window.h"
-#include "archive/Record.h"
 
 #include <QString>
 
-#include <array>
 #include <optional>
 
 // The export window: every card of the archive in a preview grid, and on request the same
@@ -39,12 +37,6 @@ public:
         colNote,
         kColumnCount
     };
-    struct ColumnInfo {
-        const char* heading; // UTF-8
-        int width;
-        archive::Field field; // unused for colNum
-    };
-    static const std::array<ColumnInfo, kColumnCount>& Columns();
     static constexpr int kInitialRows = 10;
 
     ui::Image cmdEsporta{"cmdEsporta"}, cmdGuida{"cmdGuida"}, cmdEsci{"cmdEsci"};

@@ -93,6 +93,8 @@ WindowSpec BuildExpMagazzino(TfrmExpMagazzino& f, Binder& b, QWidget* window) {
     pal.setColor(QPalette::AlternateBase, QColor(0xF2, 0xF6, 0xFB));
     pal.setColor(QPalette::Text, Qt::black);
     grid->setPalette(pal);
+    // The row numbers read as the grid's fixed column, apart from the card texts.
+    grid->cells()->setShadedColumn(TfrmExpMagazzino::colNum, QColor(0xE6, 0xE6, 0xE6));
     grid->setGridStyle(Qt::SolidLine);
     grid->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; border: 1px solid %1; }")
                             .arg(kGridLines.name()));

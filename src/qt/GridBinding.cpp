@@ -2,7 +2,6 @@
 
 #include "qt/Boundary.h"
 
-#include <QColor>
 #include <QHeaderView>
 #include <QMouseEvent>
 
@@ -43,6 +42,9 @@ QVariant GridCells::data(const QModelIndex& index, int role) const {
         return grid_.cell(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (index.column() == shadedColumn_) return shade_;
+        return {};
     default:
         return {};
     }

@@ -3,6 +3,7 @@
 #include "ui/Controls.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QTableView>
 
 #include <functional>
@@ -25,8 +26,16 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+    // A column drawn on a background of its own, like the fixed column of row numbers.
+    void setShadedColumn(int col, const QColor& background) {
+        shadedColumn_ = col;
+        shade_ = background;
+    }
+
 private:
     ui::StringGrid& grid_;
+    int shadedColumn_ = -1;
+    QColor shade_;
     int changed_ = 0;
     int cellChanged_ = 0;
 };

@@ -183,6 +183,32 @@ TEST_F(ExportWindowTest, PreviewListsEveryRecordInSlotOrderTrimmedDeletedCardsIn
     EXPECT_TRUE(desktop.messages.empty());
 }
 
+TEST_F(ExportWindowTest, ThousandsOfCardsEachInItsRowWithRepeatedAndUniqueTexts) {
+    // Enough cards for texts that repeat (categories, rates) and texts that never do
+    // (codes) to be told apart over a long run.
+    const QString categories[] = {"Cavi", QStringLiteral("Però"), ""};
+    std::vector<recordtype> cards;
+    for (int i = 0; i < 5000; ++i)
+        cards.push_back(Card({{Field::varCodice, "C" + QString::number(i)},
+                              {Field::varTipologia, categories[i % 3]},
+                              {Field::varPercIva, i % 7 == 0 ? "4" : "22"}}));
+    folder.writeCards(cards);
+
+    TfrmExpMagazzino w(app);
+    w.show();
+
+    ASSERT_EQ(w.grdRecords.rowCount(), 5000);
+    int wrong = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const QStringList row = Row(w.grdRecords, i);
+        const QStringList want{QString::number(i + 1), "C" + QString::number(i), categories[i % 3],
+                               i % 7 == 0 ? "4" : "22"};
+        if (QStringList{row[0], row[1], row[2], row[16]} != want && ++wrong <= 3)
+            ADD_FAILURE() << "row " << i << ": " << row.join('|').toStdString();
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 class EmptyArchive : public ExportWindowTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(EmptyArchive, KeepsTenUnnumberedRowsAndExportsThemAsEmptyRows) {
