@@ -273,29 +273,6 @@ ImportPlan PrepareImport(const QByteArray& bytes) {
     return plan;
 }
 
-bool RecordingDesktop::confirm(const QString& text) {
-    shown_.push_back(text);
-    return false;
-}
-
-void RecordingDesktop::open(const QString&) {
-    // Nothing is launched on behalf of a file being imported.
-}
-
-std::optional<QString> RecordingDesktop::openFile(const QString&, const QString&) {
-    return std::nullopt;
-}
-
-void RecordingDesktop::showModal(ui::Form& form) {
-    form.close();
-}
-
-std::vector<QString> RecordingDesktop::take() {
-    std::vector<QString> out;
-    out.swap(shown_);
-    return out;
-}
-
 QString TooManyFieldsMessage(int fields, int headings) {
     return QStringLiteral("La riga ha %1 campi ma le intestazioni sono %2: la riga non è stata "
                           "importata.")
@@ -354,7 +331,5 @@ std::vector<RowOutcome> ImportRows(TfrmMagazzino& window, RecordingDesktop& desk
     }
     return outcomes;
 }
-
-ui::Canvas& RecordingDesktop::printer() { throw std::logic_error("an import does not print"); }
 
 } // namespace card

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/Desktop.h"
+#include "ui/Controls.h"
+#include "ui/UnattendedDesktop.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -89,26 +90,11 @@ ImportPlan PrepareImport(const QByteArray& bytes);
 // The desktop under the card window during an import: nobody is in front of it, so it
 // keeps every text the window shows (questions too, which it answers No) for the caller
 // to report, closes a modal window at once, opens nothing and offers no file.
-class RecordingDesktop : public ui::Desktop {
+class RecordingDesktop : public ui::UnattendedDesktop {
 public:
-    void message(const QString& text) override { shown_.push_back(text); }
-    bool confirm(const QString& text) override;
-    void open(const QString& target) override;
-    std::optional<QString> openFile(const QString& title, const QString& filter) override;
-    // An import never prints: every print stops at its first question.
-    std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<int> printDialog(int) override { return std::nullopt; }
-    ui::Canvas& printer() override;
-    void showModal(ui::Form& form) override;
-    void terminate() override {}
-
-    // The texts shown since the last call, oldest first; the list starts again empty.
-    std::vector<QString> take();
-
-private:
-    std::vector<QString> shown_;
+    // Nothing is launched on behalf of a file being imported, and a window opened by a
+    // row is closed before it shows anything.
+    void showModal(ui::Form& form) override { form.close(); }
 };
 
 // What became of one data row.

@@ -17,7 +17,7 @@
 #include "print/Printing.h"
 #include "qt/PainterCanvas.h"
 #include "ui/Canvas.h"
-#include "ui/Desktop.h"
+#include "ui/UnattendedDesktop.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,9 +27,9 @@
 #include <QString>
 
 #include <cstdio>
-#include <stdexcept>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -98,25 +98,16 @@ QString forTerminal(QString text) {
     return text;
 }
 
-class TerminalDesktop : public ui::Desktop {
+// Messages go to standard error; every question is answered No and every dialog
+// cancelled, since nobody is there to answer.
+class TerminalDesktop : public ui::UnattendedDesktop {
 public:
     void message(const QString& text) override { printErr(forTerminal(text)); }
     bool confirm(const QString& text) override {
         printErr(forTerminal(text));
         return false;
     }
-    void open(const QString&) override {}
-    std::optional<QString> openFile(const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    // Nothing is asked on a terminal: a print started here stops at its first question.
-    std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<int> printDialog(int) override { return std::nullopt; }
-    ui::Canvas& printer() override { throw std::logic_error("no printer on a terminal"); }
     void showModal(ui::Form& form) override { form.close(); }
-    void terminate() override {}
 };
 
 QString jsonString(const QString& text) {

@@ -50,10 +50,13 @@ TEST_F(StartScreenTest, FourteenWindowsWithTheirCaptions) {
         {&app.frmMenuRiepilogo(), " Stockaro - Visualizzazione Inventario"},
     };
     for (const auto& [form, caption] : windows) {
-        EXPECT_TRUE(form->caption().startsWith(QLatin1String(" Stockaro")) ||
-                    form->caption().startsWith(QLatin1Char(' ')))
+        // Every caption begins with one blank.
+        EXPECT_TRUE(form->caption().startsWith(QLatin1Char(' ')) &&
+                    !form->caption().startsWith(QLatin1String("  ")))
             << form->name().toStdString();
-        if (caption) EXPECT_EQ(form->caption(), QString::fromUtf8(caption));
+        if (caption) {
+            EXPECT_EQ(form->caption(), QString::fromUtf8(caption));
+        }
     }
     EXPECT_TRUE(app.frmPassword().caption().startsWith(QLatin1String(" Stockaro - ")));
     EXPECT_TRUE(avvio.visible());

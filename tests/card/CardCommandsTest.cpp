@@ -126,7 +126,9 @@ TEST_P(CardStates, SlotNumberArchiveAndMessageFollowTheTable) {
     }
     EXPECT_EQ(folder.readArchive(), Bytes(expected));
     // The window is not reloaded after a save: the box keeps what was typed.
-    if (row.command == Cmd::Save) EXPECT_EQ(card.txtMarca.text(), "  NUOVA  ");
+    if (row.command == Cmd::Save) {
+        EXPECT_EQ(card.txtMarca.text(), "  NUOVA  ");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Card, CardStates, ::testing::ValuesIn(kStates),

@@ -29,9 +29,11 @@ std::optional<QString> FakeDesktop::prompt(const QString& caption, const QString
                                            const QString& initial) {
     prompts.push_back(caption + '|' + label + '|' + initial);
     if (promptAnswers.empty()) return initial;
-    auto a = promptAnswers.front();
+    const bool answered = promptAnswers.front().has_value();
+    const QString text = promptAnswers.front().value_or(QString());
     promptAnswers.pop_front();
-    return a;
+    if (!answered) return std::nullopt;
+    return text;
 }
 
 std::optional<int> FakeDesktop::printDialog(int copies) {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/Desktop.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace ui {
+
+class Form;
+
+// A desktop with nobody in front of it, for running the windows' logic from a script,
+// an import or a benchmark: it keeps every text a window shows (questions included, which
+// it answers No), cancels every dialog, opens nothing, and closes a modal window as soon
+// as it has been shown. Subclasses change what they need.
+class UnattendedDesktop : public Desktop {
+public:
+    void message(const QString& text) override { shown_.push_back(text); }
+    bool confirm(const QString& text) override {
+        shown_.push_back(text);
+        return false;
+    }
+    void open(const QString&) override {}
+    std::optional<QString> openFile(const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<int> printDialog(int) override { return std::nullopt; }
+    // Every print stops at its question or its dialog before it reaches the printer.
+    Canvas& printer() override;
+    void showModal(Form& form) override;
+    void terminate() override {}
+
+    // The texts shown so far, oldest first.
+    const std::vector<QString>& shown() const { return shown_; }
+    // The texts shown since the last call; the list starts again empty.
+    std::vector<QString> take() {
+        std::vector<QString> out;
+        out.swap(shown_);
+        return out;
+    }
+
+private:
+    std::vector<QString> shown_;
+};
+
+} // namespace ui
