@@ -6,112 +6,35 @@
 // grid and of each step. It reports and does not judge: the exit code is 0 whatever the
 // figures, and 1 only when there is no archive to measure.
 
-#include "ArchiveMaker.h"
+#include "BenchSupport.h"
 
 #include "app/Application.h"
-#include "archive/ArchiveFile.h"
 #include "export/ExportWriter.h"
 #include "export/TfrmExpMagazzino.h"
-#include "ui/Desktop.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::MaxRssKb;
+using bench::Milliseconds;
+using bench::PeakKb;
+using bench::ResetPeak;
+using bench::ResidentKb;
 
 constexpr int kRuns = 3;
-
-// Nobody to answer and nothing to print: the steps measured here ask nothing, and a
-// message would mean a failure, so they are kept and shown at the end.
-class SilentDesktop : public ui::Desktop {
-public:
-    void message(const QString& text) override { messages.push_back(text); }
-    bool confirm(const QString&) override { return false; }
-    void open(const QString&) override {}
-    std::optional<QString> openFile(const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<int> printDialog(int) override { return std::nullopt; }
-    ui::Canvas& printer() override { throw std::logic_error("no printer in the benchmark"); }
-    void showModal(ui::Form& form) override {
-        form.show();
-        if (form.visible()) form.close();
-    }
-    void terminate() override {}
-
-    std::vector<QString> messages;
-};
-
-double Milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-long StatusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    return -1;
-}
-long ResidentKb() {
-    return StatusKb("VmRSS");
-}
-long PeakKb() {
-    return StatusKb("VmHWM");
-}
-// Restarts the process's own peak count (VmHWM), where the kernel allows it.
-bool ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return bool(clear);
-}
-long MaxRssKb() {
-    struct rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Reads the archive once so that every fill finds it in the page cache: the figures
-// measure the work on the data, not the disk.
-long long WarmPageCache(const QString& path) {
-    long long bytes = 0;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    std::vector<char> buffer(8 << 20);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n <= 0) break;
-        bytes += n;
-    }
-    ::close(fd);
-    return bytes;
-}
 
 // What the grid's cells take: each QString, and once each heap block they share (header,
 // UTF-16 characters, malloc's own overhead, roughly). Null strings have no block.
@@ -160,49 +83,23 @@ Step Measure(const std::string& name, const std::function<void()>& before,
     return result;
 }
 
-int Usage() {
-    std::fprintf(stderr, "uso: stockaro-bench-export [--carte N] [--cartella DIR]\n");
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    long long cards = bench::kDefaultCards;
-    QString folder = QStringLiteral("bench-data");
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--carte" && i + 1 < argc) {
-            char* end = nullptr;
-            cards = std::strtoll(argv[++i], &end, 10);
-            if (*end != '\0' || cards < 0) return Usage();
-        } else if (arg == "--cartella" && i + 1 < argc) {
-            folder = QString::fromLocal8Bit(argv[++i]);
-        } else {
-            return Usage();
-        }
-    }
+    constexpr const char* kProgram = "stockaro-bench-export";
+    const std::optional<bench::Options> options = bench::ParseOptions(argc, argv, kProgram);
+    if (!options) return bench::kExitUsage;
+    const long long cards = options->cards;
+    const QString& folder = options->folder;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "stockaro-bench-export: impossibile creare la cartella %s\n",
-                     qPrintable(folder));
-        return 1;
-    }
-    const QString path = archive::ArchiveFile::pathIn(folder);
-    if (bench::CardsIn(path) == cards) {
-        std::printf("Archivio esistente: %s (%lld schede)\n", qPrintable(path), cards);
-    } else {
-        std::printf("Creazione archivio di %lld schede in %s...\n", cards, qPrintable(path));
-        QString error;
-        if (!bench::MakeArchive(path, cards, bench::kDefaultSeed, &error)) {
-            std::fprintf(stderr, "stockaro-bench-export: %s\n", qPrintable(error));
-            return 1;
-        }
-    }
-    const long long archiveBytes = WarmPageCache(path);
+    const std::optional<QString> path = bench::PrepareArchive(*options, kProgram, false);
+    if (!path) return bench::kExitNoArchive;
+    // Every fill finds the archive in the page cache.
+    const long long archiveBytes = bench::WarmPageCache(*path);
 
-    SilentDesktop desktop;
+    // A question is answered No.
+    bench::SilentDesktop desktop(false);
     Application app(desktop, folder);
     const QString target = app.filePath(exporting::kExportFileName);
     const bool peakResettable = ResetPeak() && PeakKb() >= 0;
@@ -285,9 +182,9 @@ int main(int argc, char** argv) {
                 peakKb / 1024.0, startKb / 1024.0);
     if (!peakResettable)
         std::printf("(crescita per passo non disponibile: il sistema non azzera VmHWM)\n");
-    if (!desktop.messages.empty()) {
-        std::printf("Messaggi mostrati dalla finestra: %zu\n", desktop.messages.size());
-        for (const QString& m : desktop.messages)
+    if (!desktop.shown().empty()) {
+        std::printf("Messaggi mostrati dalla finestra: %zu\n", desktop.shown().size());
+        for (const QString& m : desktop.shown())
             std::printf("  %s\n", qPrintable(m));
     }
     return 0;

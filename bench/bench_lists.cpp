@@ -5,38 +5,33 @@
 // memory. It reports and does not judge: the exit code is 0 whatever the figures, and 1
 // only when there is no archive to measure.
 
-#include "ArchiveMaker.h"
+#include "BenchSupport.h"
 
 #include "app/Application.h"
-#include "archive/ArchiveFile.h"
-#include "archive/Record.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "lists/TfrmRiepilogo.h"
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
-#include "ui/Canvas.h"
-#include "ui/Desktop.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::CpuMs;
+using bench::MaxRssKb;
+using bench::Milliseconds;
+using bench::PeakKb;
+using bench::ResetPeak;
+using bench::ResidentKb;
 
 constexpr int kRuns = 3;
 
@@ -44,107 +39,6 @@ constexpr int kRuns = 3;
 // forty, "magazzino" about one note in six: some hundreds of cards on 100000.
 const QString kCategoryCriterion = QStringLiteral("cavi");
 const QString kNoteCriterion = QStringLiteral("magazzino");
-
-// A printer that draws nothing; the passes never print, but the desktop must offer one.
-class NullCanvas : public ui::Canvas {
-public:
-    void beginDoc() override {}
-    void newPage() override {}
-    void endDoc() override {}
-    int pageWidth() const override { return 9917; } // A4 at 1200 dots per inch
-    int pageHeight() const override { return 14033; }
-    void setFillBlack() override {}
-    void setFont(const QString&, int, int) override {}
-    double textHeight(const QString&) override { return 100; }
-    void drawText(const ui::RectF&, const QString&, bool) override {}
-};
-
-// Nothing on the screen and nobody to answer: the passes must not ask anything, and a
-// message would mean that a pass failed, so they are counted and shown at the end.
-class SilentDesktop : public ui::Desktop {
-public:
-    void message(const QString& text) override { messages.push_back(text); }
-    bool confirm(const QString&) override { return true; }
-    void open(const QString&) override {}
-    std::optional<QString> openFile(const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<int> printDialog(int) override { return std::nullopt; }
-    ui::Canvas& printer() override { return canvas_; }
-    void showModal(ui::Form& form) override {
-        form.show();
-        if (form.visible()) form.close();
-    }
-    void terminate() override {}
-
-    std::vector<QString> messages;
-
-private:
-    NullCanvas canvas_;
-};
-
-double Milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// Memory as the kernel sees it, in kB: the resident set now, and its peak since the last
-// ResetPeak (or since the start).
-long StatusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    return -1;
-}
-long ResidentKb() {
-    return StatusKb("VmRSS");
-}
-long PeakKb() {
-    return StatusKb("VmHWM");
-}
-// Linux lets a process restart its own peak count (VmHWM); ru_maxrss keeps the peak of the
-// whole run. Returns false where the kernel does not allow it.
-bool ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return bool(clear);
-}
-// User and system time, for the figures on a busy machine: the wall clock counts the time
-// spent waiting for the processor, this does not.
-double CpuMs(int who) {
-    struct rusage usage = {};
-    getrusage(who, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-long MaxRssKb() {
-    struct rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Reads the whole file once so every pass, and grep, finds it in the page cache: the
-// figures compare work done on the data, not the disk.
-double WarmPageCache(const QString& path, long long& bytes) {
-    const auto start = Clock::now();
-    bytes = 0;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    std::vector<char> buffer(8 << 20);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n <= 0) break;
-        bytes += n;
-    }
-    ::close(fd);
-    return Milliseconds(Clock::now() - start);
-}
 
 std::string ShellQuoted(const QString& text) {
     std::string out = "'";
@@ -239,53 +133,30 @@ PassResult Measure(const std::string& name, ui::ListBox& list, const std::functi
     return result;
 }
 
-int Usage() {
-    std::fprintf(stderr, "uso: stockaro-bench-lists [--carte N] [--cartella DIR]\n");
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    long long cards = bench::kDefaultCards;
-    QString folder = QStringLiteral("bench-data");
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--carte" && i + 1 < argc) {
-            char* end = nullptr;
-            cards = std::strtoll(argv[++i], &end, 10);
-            if (*end != '\0' || cards < 0) return Usage();
-        } else if (arg == "--cartella" && i + 1 < argc) {
-            folder = QString::fromLocal8Bit(argv[++i]);
-        } else {
-            return Usage();
-        }
-    }
+    constexpr const char* kProgram = "stockaro-bench-lists";
+    const std::optional<bench::Options> options = bench::ParseOptions(argc, argv, kProgram);
+    if (!options) return bench::kExitUsage;
+    const long long cards = options->cards;
+    const QString& folder = options->folder;
 
     // Output goes to a terminal or a build log line by line, as it happens.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "stockaro-bench-lists: impossibile creare la cartella %s\n",
-                     qPrintable(folder));
-        return 1;
-    }
-    const QString path = archive::ArchiveFile::pathIn(folder);
-    if (bench::CardsIn(path) == cards) {
-        std::printf("Archivio esistente: %s (%lld schede)\n", qPrintable(path), cards);
-    } else {
-        std::printf("Creazione archivio di %lld schede in %s...\n", cards, qPrintable(path));
-        const auto start = Clock::now();
-        QString error;
-        if (!bench::MakeArchive(path, cards, bench::kDefaultSeed, &error)) {
-            std::fprintf(stderr, "stockaro-bench-lists: %s\n", qPrintable(error));
-            return 1;
-        }
-        std::printf("  fatto in %.0f ms\n", Milliseconds(Clock::now() - start));
-    }
+    const std::optional<QString> archivePath = bench::PrepareArchive(*options, kProgram, true);
+    if (!archivePath) return bench::kExitNoArchive;
+    const QString& path = *archivePath;
 
-    long long bytes = 0;
-    const double warmMs = WarmPageCache(path, bytes);
+    // Every pass, and grep, finds the file in the page cache.
+    const auto warmStart = Clock::now();
+    long long bytes = bench::WarmPageCache(path);
+    double warmMs = Milliseconds(Clock::now() - warmStart);
+    if (bytes < 0) {
+        bytes = 0;
+        warmMs = -1;
+    }
     std::printf("Lettura preliminare (cache del sistema): %.1f MB in %.0f ms\n", bytes / 1e6,
                 warmMs);
 
@@ -296,7 +167,8 @@ int main(int argc, char** argv) {
     else
         std::printf("grep non disponibile: i rapporti non sono calcolati\n");
 
-    SilentDesktop desktop;
+    // A question during a pass is answered Yes.
+    bench::SilentDesktop desktop(true);
     Application app(desktop, folder);
     const bool peakResettable = ResetPeak() && PeakKb() >= 0;
     const long startKb = MaxRssKb();
@@ -377,10 +249,10 @@ int main(int argc, char** argv) {
                 peakKb / 1024.0, startKb / 1024.0);
     if (!peakResettable)
         std::printf("(crescita per passata non disponibile: il sistema non azzera VmHWM)\n");
-    if (!desktop.messages.empty()) {
+    if (!desktop.shown().empty()) {
         std::printf("Messaggi mostrati dalle finestre durante le passate: %zu\n",
-                    desktop.messages.size());
-        for (const QString& m : desktop.messages)
+                    desktop.shown().size());
+        for (const QString& m : desktop.shown())
             std::printf("  %s\n", qPrintable(m));
     }
     return 0;

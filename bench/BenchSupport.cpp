@@ -1,0 +1,131 @@
+#include "BenchSupport.h"
+
+#include "ArchiveMaker.h"
+
+#include "archive/ArchiveFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace bench {
+
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    return -1;
+}
+
+long ResidentKb() {
+    return StatusKb("VmRSS");
+}
+
+long PeakKb() {
+    return StatusKb("VmHWM");
+}
+
+bool ResetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+double CpuMs(int who) {
+    struct rusage usage = {};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+long MaxRssKb() {
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long long WarmPageCache(const QString& path) {
+    long long bytes = 0;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    std::vector<char> buffer(8 << 20);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        bytes += n;
+    }
+    ::close(fd);
+    return bytes;
+}
+
+namespace {
+
+void PrintUsage(const char* program) {
+    std::fprintf(stderr, "uso: %s [--carte N] [--cartella DIR]\n", program);
+}
+
+} // namespace
+
+std::optional<Options> ParseOptions(int argc, char** argv, const char* program) {
+    Options options;
+    options.cards = kDefaultCards;
+    options.folder = QStringLiteral("bench-data");
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--carte" && i + 1 < argc) {
+            char* end = nullptr;
+            options.cards = std::strtoll(argv[++i], &end, 10);
+            if (*end != '\0' || options.cards < 0) {
+                PrintUsage(program);
+                return std::nullopt;
+            }
+        } else if (arg == "--cartella" && i + 1 < argc) {
+            options.folder = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            PrintUsage(program);
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::optional<QString> PrepareArchive(const Options& options, const char* program,
+                                      bool reportTime) {
+    if (!QDir().mkpath(options.folder)) {
+        std::fprintf(stderr, "%s: impossibile creare la cartella %s\n", program,
+                     qPrintable(options.folder));
+        return std::nullopt;
+    }
+    const QString path = archive::ArchiveFile::pathIn(options.folder);
+    if (CardsIn(path) == options.cards) {
+        std::printf("Archivio esistente: %s (%lld schede)\n", qPrintable(path), options.cards);
+        return path;
+    }
+    std::printf("Creazione archivio di %lld schede in %s...\n", options.cards, qPrintable(path));
+    const auto start = Clock::now();
+    QString error;
+    if (!MakeArchive(path, options.cards, kDefaultSeed, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program, qPrintable(error));
+        return std::nullopt;
+    }
+    if (reportTime) std::printf("  fatto in %.0f ms\n", Milliseconds(Clock::now() - start));
+    return path;
+}
+
+} // namespace bench
