@@ -88,12 +88,9 @@ TEST_F(CardWindowBinding, KeysTypedIntoBoxesPassTheirFilter) {
         const char* typed;
         const char* shown;
     } cases[] = {
-        {"txtGiacenza", "1a2b3", "123"},
-        {"txtSottoscorta", "4 -5", "45"},
-        {"txtCosto", "5,5x", "5,5"},
-        {"txtPrezzo_con_Iva", "1.2,3", "12,3"},
-        {"txtPercIva", "2,2", "22"},
-        {"txtCodice", "A,b 1-", "A,b 1-"},
+        {"txtGiacenza", "1a2b3", "123"}, {"txtSottoscorta", "4 -5", "45"},
+        {"txtCosto", "5,5x", "5,5"},     {"txtPrezzo_con_Iva", "1.2,3", "12,3"},
+        {"txtPercIva", "2,2", "22"},     {"txtCodice", "A,b 1-", "A,b 1-"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
@@ -150,12 +147,9 @@ TEST_F(CardWindowBinding, LeavingANumericBoxRewritesIt) {
         Leave leave;
         const char* shown;
     } cases[] = {
-        {"txtCosto", "5,5", Leave::Tab, "5,50"},
-        {"txtCosto", "5,5", Leave::Enter, "5,50"},
-        {"txtPrezzo", "", Leave::Enter, "0,00"},
-        {"txtValore", "", Leave::ClickCode, "0,00"},
-        {"txtGiacenza", "007", Leave::Enter, "7"},
-        {"txtSottoscorta", "007", Leave::ClickCode, "7"},
+        {"txtCosto", "5,5", Leave::Tab, "5,50"},   {"txtCosto", "5,5", Leave::Enter, "5,50"},
+        {"txtPrezzo", "", Leave::Enter, "0,00"},   {"txtValore", "", Leave::ClickCode, "0,00"},
+        {"txtGiacenza", "007", Leave::Enter, "7"}, {"txtSottoscorta", "007", Leave::ClickCode, "7"},
         {"txtPercIva", "07", Leave::Tab, "7"},
     };
     for (const auto& c : cases) {
@@ -331,12 +325,9 @@ TEST(QtDesktopText, LineBreakPairsBecomeSingleBreaks) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"uno\n\rdue", "uno\ndue"},
-        {"uno\r\ndue", "uno\ndue"},
-        {"uno\n\r\n\rdue", "uno\n\ndue"},
-        {"uno\r\n\r\ndue", "uno\n\ndue"},
-        {"a\n\rb\r\nc", "a\nb\nc"},
-        {"a\nb", "a\nb"},
+        {"uno\n\rdue", "uno\ndue"},       {"uno\r\ndue", "uno\ndue"},
+        {"uno\n\r\n\rdue", "uno\n\ndue"}, {"uno\r\n\r\ndue", "uno\n\ndue"},
+        {"a\n\rb\r\nc", "a\nb\nc"},       {"a\nb", "a\nb"},
         {"nessuna riga", "nessuna riga"},
     };
     for (const auto& c : cases)
