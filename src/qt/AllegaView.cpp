@@ -16,9 +16,6 @@ constexpr int kMargin = 12;
 constexpr int kSlotTop = 74;
 constexpr int kSlotHeight = 100;
 constexpr int kSlotStep = 108;
-const QColor kLightBlue(0xBF, 0xD8, 0xEF);
-const QColor kSection(0xE3, 0xEE, 0xF9);
-const QColor kCaption(0x1F, 0x5F, 0xA8);
 const QColor kGreyText(0x70, 0x70, 0x70);
 const QColor kReadOnlyGround(0xF3, 0xF4, 0xF6);
 
@@ -38,7 +35,7 @@ ModelLabel* Caption(Binder& b, ui::Label& model, QWidget* parent, QRect geometry
     l->setFont(UiFont(QStringLiteral("Tahoma"), 13, bold));
     if (bold) {
         QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, kCaption);
+        pal.setColor(QPalette::WindowText, kBlue);
         l->setPalette(pal);
     }
     l->setGeometry(geometry);

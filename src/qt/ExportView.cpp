@@ -24,8 +24,6 @@ constexpr int kGap = 5;
 constexpr int kRowHeight = 21;
 
 const QColor kGround(0xEE, 0xED, 0xED);
-const QColor kStatus(0x4F, 0x5D, 0x8A);
-const QColor kBlue(0x1F, 0x5F, 0xA8);
 const QColor kGridLines(0xD4, 0xD3, 0xD3);
 
 QLabel* StillPicture(QWidget* parent, const QString& name, QRect geometry) {

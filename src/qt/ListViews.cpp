@@ -21,12 +21,7 @@ constexpr int kDialogHeight = 560;
 constexpr int kMargin = 12;
 constexpr int kInner = 20; // left and right margin inside a panel
 
-const QColor kLightBlue(0xBF, 0xD8, 0xEF);
 const QColor kPanel(0xF9, 0xFB, 0xFE);
-const QColor kSection(0xE3, 0xEE, 0xF9);
-const QColor kBlue(0x1F, 0x5F, 0xA8);
-const QColor kCrimson(0xDC, 0x14, 0x3C);
-const QColor kStatus(0x4F, 0x5D, 0x8A);
 
 // The find-in-list instructions, the same in the three windows.
 const QString kFindLine1 = QStringLiteral(

@@ -12,8 +12,6 @@ namespace {
 
 constexpr int kRowStep = 42;
 constexpr int kFirstRow = 64;
-const QColor kSection(0xE3, 0xEE, 0xF9);
-const QColor kStatus(0x4F, 0x5D, 0x8A);
 
 struct Layout {
     TfrmMagazzino& f;
@@ -77,8 +75,7 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
     auto surfaceMove = [&f] {
         if (f.onMouseMove) f.onMouseMove();
     };
-    QWidget* p =
-        CentredPanel(window, Qt::white, QColor(0xBF, 0xD8, 0xEF), QSize(995, 692), surfaceMove);
+    QWidget* p = CentredPanel(window, Qt::white, kLightBlue, QSize(995, 692), surfaceMove);
     p->setObjectName(QStringLiteral("panContainer"));
     static_cast<Surface*>(p)->setFill(QColor(0xF9, 0xFB, 0xFE), 14);
     Layout L{f, b, surfaceMove};

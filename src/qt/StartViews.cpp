@@ -22,8 +22,6 @@ namespace qtview {
 
 namespace {
 
-const QColor kLightBlue(0xBF, 0xD8, 0xEF);
-
 CommandImage* Pic(Binder& b, ui::Image& m, const QString& name, QWidget* parent, QRect geometry) {
     ImageLook look;
     look.picture = Picture(name);

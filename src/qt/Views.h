@@ -2,6 +2,8 @@
 
 #include "qt/Binder.h"
 
+#include <QColor>
+
 class TfrmAvvio;
 class TfrmSplash;
 class TfrmInfo;
@@ -36,6 +38,13 @@ WindowSpec BuildPassword(TfrmPassword& form, Binder& b, QWidget* window);
 WindowSpec BuildCambiaPassword(TfrmCambiaPassword& form, Binder& b, QWidget* window);
 // A plain layout of a form's controls, one under the other.
 WindowSpec BuildGeneric(ui::Form& form, Binder& b, QWidget* window);
+
+// The program's colours, shared by every window.
+inline const QColor kLightBlue(0xBF, 0xD8, 0xEF); // foot of the window gradients
+inline const QColor kSection(0xE3, 0xEE, 0xF9);   // shaded sections and panels
+inline const QColor kStatus(0x4F, 0x5D, 0x8A);    // slate-blue status bars
+inline const QColor kBlue(0x1F, 0x5F, 0xA8);      // headings and captions
+inline const QColor kCrimson(0xDC, 0x14, 0x3C);   // notices
 
 // Shared pieces of the layouts.
 QFont UiFont(const QString& family, int pixelSize, bool bold = false);
