@@ -28,12 +28,6 @@ CliRun Esporta(const TempFolder& folder, const QStringList& args) {
     return RunCliIn(folder, QStringList{QStringLiteral("esporta")} + args);
 }
 
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return f.readAll();
-}
-
 QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                                   QDir::Name);
@@ -94,7 +88,9 @@ class CliEsportaFailures : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(CliEsportaFailures, ExitCodeAndMessage) {
     const FailureCase& c = GetParam();
     TempFolder folder;
-    if (*c.blockedEntry) ASSERT_TRUE(QDir(folder.path()).mkdir(c.blockedEntry));
+    if (*c.blockedEntry) {
+        ASSERT_TRUE(QDir(folder.path()).mkdir(c.blockedEntry));
+    }
 
     const CliRun r = Esporta(folder, c.args);
 

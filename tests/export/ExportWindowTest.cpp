@@ -74,18 +74,6 @@ QStringList Row(const ui::StringGrid& grid, int row) {
     return cells;
 }
 
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return f.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 class ExportWindowTest : public ::testing::Test {
 protected:
     ExportWindowTest() : app(desktop, folder.path()) {}

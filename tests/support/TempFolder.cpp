@@ -3,6 +3,8 @@
 #include "archive/ArchiveFile.h"
 
 #include <QFile>
+
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 TempFolder::TempFolder() {
@@ -34,6 +36,18 @@ void TempFolder::writeCards(const std::vector<archive::recordtype>& cards) const
 
 bool TempFolder::archiveExists() const {
     return QFile::exists(archivePath());
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return f.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 archive::recordtype CardWithCode(const QString& code) {

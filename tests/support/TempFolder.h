@@ -26,5 +26,10 @@ private:
     QTemporaryDir dir_;
 };
 
+// A whole file's bytes ("<unreadable>" when it cannot be read), and a file written whole
+// (a failure fails the test).
+QByteArray ReadFile(const QString& path);
+void WriteFile(const QString& path, const QByteArray& bytes);
+
 // A card whose code is the given text and whose other fields are empty.
 archive::recordtype CardWithCode(const QString& code);
