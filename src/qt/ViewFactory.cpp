@@ -56,14 +56,16 @@ QString Picture(const QString& name) {
 
 QWidget* CentredPanel(QWidget* window, QColor top, QColor bottom, QSize panelSize,
                       std::function<void()> onBackgroundMove) {
-    auto* background = new GradientBackground(window, top, bottom, std::move(onBackgroundMove));
+    // Both the gradient and the panel report the pointer moving over them: the first gets a
+    // copy, the panel the original.
+    auto* background = new GradientBackground(window, top, bottom, onBackgroundMove);
     auto* outer = new QGridLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(background, 0, 0);
 
     auto* grid = new QGridLayout(background);
     grid->setContentsMargins(8, 8, 8, 8);
-    auto* panel = new Surface(background, onBackgroundMove);
+    auto* panel = new Surface(background, std::move(onBackgroundMove));
     panel->setFixedSize(panelSize);
     grid->addWidget(panel, 0, 0, Qt::AlignCenter);
     window->setMinimumSize(panelSize + QSize(16, 16));

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -283,6 +284,20 @@ TEST_F(CardWindowBinding, ModelChangesReachTheWidgets) {
         EXPECT_EQ(edit(card::Box(i).name)->text(), card::ZeroText(card::Box(i).kind));
     }
     EXPECT_EQ(QApplication::focusWidget(), edit("txtCodice"));
+}
+
+// Moving over the card's panel, as over the gradient around it, empties the status line
+// that a command's hint filled.
+TEST_F(CardWindowBinding, MovingOverThePanelOrTheBackgroundEmptiesTheStatusLine) {
+    auto* panel = win->findChild<QWidget*>(QStringLiteral("panContainer"));
+    ASSERT_NE(panel, nullptr);
+    for (QWidget* surface : {panel, panel->parentWidget()}) {
+        card().panInfo.setText(QStringLiteral("Salva la scheda"));
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), surface->mapToGlobal(QPointF(2, 2)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
+        EXPECT_EQ(card().panInfo.text(), QString()) << surface->metaObject()->className();
+    }
 }
 
 // A screen follows its form's visibility, and closing the card window (by the program
