@@ -1,5 +1,14 @@
 #include "app/PasswordStore.h"
 
+#include "app/TCrypt.h"
+#include "archive/Numbers.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -108,4 +117,38 @@ void PasswordStore::write(const QString& value) const {
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
         throw std::runtime_error("cannot write the password store");
+}
+
+QByteArray FirstStoreContent() {
+    const QString scrambled =
+        TCrypt::Encripta(archive::Trim(archive::AsciiUpper(FirstAccessPassword())));
+    return "[Accesso]\r\nValore=" + scrambled.toLatin1() + "\r\n";
+}
+
+bool WriteAllBytes(QIODevice& device, const QByteArray& bytes) {
+    return device.write(bytes) == bytes.size();
+}
+
+FirstStore WriteFirstStore(const QString& folder, const StoreBytesWriter& writeBytes) {
+    const QString path = QDir(folder).filePath(PasswordStore::kFileName);
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) return FirstStore::AlreadyThere;
+
+    // Written aside and renamed into place: a reader never sees half a store, and the
+    // rename refuses to replace a store that appeared in the meantime.
+    QTemporaryFile temp(
+        QDir(folder).filePath(PasswordStore::kFileName + QStringLiteral(".XXXXXX")));
+    if (!temp.open()) throw std::runtime_error("cannot create the password store");
+    // A temporary file is private to its owner; the store gets the permissions of any
+    // other file the user creates, so a folder shared by several users stays usable.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const bool written = writeBytes(temp, FirstStoreContent()) && temp.flush() &&
+                         ::fchmod(temp.handle(), 0666 & ~mask) == 0 && ::fsync(temp.handle()) == 0;
+    if (!written) throw std::runtime_error("cannot write the password store");
+    if (temp.rename(path)) {
+        temp.setAutoRemove(false);
+        return FirstStore::Written;
+    }
+    if (QFileInfo(path).exists()) return FirstStore::AlreadyThere;
+    throw std::runtime_error("cannot write the password store");
 }

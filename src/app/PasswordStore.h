@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QIODevice>
 #include <QString>
+
+#include <functional>
 
 // "unins000.dll": an INI text file whose entry "Valore" of section "Accesso" holds the
 // scrambled access password. Only that entry is read or written; every other line of the
@@ -22,3 +26,21 @@ public:
 private:
     QString path_;
 };
+
+// The first store of a data folder: the scrambled upper-case form of the first-access
+// password that the access window announces, as write() puts it into a new file.
+QByteArray FirstStoreContent();
+
+// Writes all the bytes to the device; false when it fails. The first store goes through
+// it, so that a test can make the write fail half-way.
+using StoreBytesWriter = std::function<bool(QIODevice&, const QByteArray&)>;
+bool WriteAllBytes(QIODevice& device, const QByteArray& bytes);
+
+enum class FirstStore { AlreadyThere, Written };
+
+// Gives `folder` its first password store unless it holds one already: a store whose
+// password the user has changed is never replaced, also when another copy of the program
+// writes the first store at the same moment. The store appears whole or not at all.
+// Throws std::runtime_error when it cannot be written.
+FirstStore WriteFirstStore(const QString& folder,
+                           const StoreBytesWriter& writeBytes = WriteAllBytes);

@@ -1,7 +1,12 @@
 #include "app/ProgramFolder.h"
 
+#include "app/PasswordStore.h"
+#include "archive/ArchiveFile.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+#include <stdexcept>
 
 QString ExecutableFolder() {
     // /proc/self/exe names the running binary even when it was started through a link
@@ -12,7 +17,20 @@ QString ExecutableFolder() {
     return QDir::currentPath();
 }
 
-FolderChoice ChooseProgramFolder(const QStringList& arguments) {
+QString UserDataFolder(const QString& xdgDataHome, const QString& home) {
+    const QString base = !xdgDataHome.isEmpty() && QDir::isAbsolutePath(xdgDataHome)
+                             ? xdgDataHome
+                             : QDir(home).filePath(QStringLiteral(".local/share"));
+    return QDir::cleanPath(QDir(base).filePath(QStringLiteral("Stockaro")));
+}
+
+FolderPlaces CurrentPlaces() {
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) home = QDir::homePath();
+    return {ExecutableFolder(), UserDataFolder(qEnvironmentVariable("XDG_DATA_HOME"), home)};
+}
+
+FolderChoice ChooseProgramFolder(const QStringList& arguments, const FolderPlaces& places) {
     FolderChoice choice;
     QString chosen;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -35,16 +53,43 @@ FolderChoice ChooseProgramFolder(const QStringList& arguments) {
             choice.remaining << a;
         }
     }
-    if (chosen.isEmpty()) {
-        choice.folder = ExecutableFolder();
-    } else {
+    if (!chosen.isEmpty()) {
         const QFileInfo info(chosen);
         if (!info.isDir()) {
             choice.error = QStringLiteral("La cartella \"%1\" non esiste.").arg(chosen);
             return choice;
         }
         choice.folder = info.absoluteFilePath();
+    } else if (QFileInfo(archive::ArchiveFile::pathIn(places.executableFolder)).isFile()) {
+        choice.folder = places.executableFolder;
+    } else {
+        choice.folder = places.userDataFolder;
     }
     choice.folder = QDir::cleanPath(choice.folder);
     return choice;
+}
+
+FolderState PrepareDataFolder(const QString& folder) {
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return FolderState::NotCreated;
+    try {
+        WriteFirstStore(folder);
+    } catch (const std::runtime_error&) {
+        return FolderState::StoreNotWritten;
+    }
+    return FolderState::Ready;
+}
+
+QString FolderStateMessage(FolderState state, const QString& folder) {
+    switch (state) {
+    case FolderState::Ready:
+        break;
+    case FolderState::NotCreated:
+        return QStringLiteral("Impossibile creare la cartella dei dati \"%1\".").arg(folder);
+    case FolderState::StoreNotWritten:
+        return QStringLiteral("Attenzione: impossibile scrivere la password per il primo accesso "
+                              "nella cartella \"%1\".\n\nAccertarsi di possedere i privilegi di "
+                              "scrittura nella cartella.")
+            .arg(folder);
+    }
+    return {};
 }

@@ -67,8 +67,13 @@ const char* const kUsage =
     "                    è vuoto o il file non può essere scritto\n"
     "  aiuto             mostra questo testo\n"
     "\n"
-    "--cartella sceglie la cartella del programma, che contiene l'archivio\n"
-    "Magazzino.pro; senza, vale la cartella dell'eseguibile.\n"
+    "  --version         stampa la versione del programma\n"
+    "\n"
+    "--cartella sceglie la cartella dei dati, che contiene l'archivio\n"
+    "Magazzino.pro. Senza, vale la cartella dell'eseguibile se contiene già\n"
+    "Magazzino.pro (una copia portatile), altrimenti la cartella dei dati\n"
+    "dell'utente, $XDG_DATA_HOME/Stockaro (di solito ~/.local/share/Stockaro),\n"
+    "creata al primo uso.\n"
     "\n"
     "Codici di uscita: 0 riuscito, 1 archivio non accessibile, scheda inesistente\n"
     "o riga del file scartata, 2 uso errato (per importa: file illeggibile o\n"
@@ -484,6 +489,18 @@ int main(int argc, char** argv) {
         command == QLatin1String("-h")) {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    if (command == QLatin1String("--version")) {
+        std::puts("stockaro-cli " STOCKARO_VERSION);
+        return 0;
+    }
+
+    // A folder used for the first time gets its first password store here as well, so the
+    // first password works in the windows whichever program came first. The commands do
+    // not need the password: a folder that cannot take the store is still read.
+    if (PrepareDataFolder(choice.folder) == FolderState::NotCreated) {
+        printErr(FolderStateMessage(FolderState::NotCreated, choice.folder));
+        return 1;
     }
 
     if (command == QLatin1String("importa")) {

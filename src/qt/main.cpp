@@ -4,17 +4,34 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv) {
+    // Answered before any window exists, so it works from a terminal without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Stockaro %s\n", STOCKARO_VERSION);
+            return 0;
+        }
+    }
+
     // The windows draw with the software renderer, as on machines without a usable
     // graphics driver.
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Stockaro"));
+    QApplication::setApplicationVersion(QStringLiteral(STOCKARO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    // One icon on every window, the one the menu shows; the desktop entry's name lets the
+    // desktop group the windows under that entry.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/stockaro.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral(STOCKARO_APP_ID));
 
     // Qt's own dialogs speak Italian: "Sì"/"No", "Stampa su file (PDF)".
     QTranslator qtItalian;
@@ -36,6 +53,17 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, QStringLiteral("Stockaro"), choice.error);
         return 2;
     }
+    const FolderState state = PrepareDataFolder(choice.folder);
+    if (state == FolderState::NotCreated) {
+        QMessageBox::critical(nullptr, QStringLiteral("Stockaro"),
+                              FolderStateMessage(state, choice.folder));
+        return 2;
+    }
+    // Without a store the announced first password would be refused; the user learns why
+    // before typing it.
+    if (state == FolderState::StoreNotWritten)
+        QMessageBox::warning(nullptr, QStringLiteral("Stockaro"),
+                             FolderStateMessage(state, choice.folder));
 
     qtview::QtDesktop desktop;
     Application app(desktop, choice.folder);

@@ -11,29 +11,33 @@ std::ostream& operator<<(std::ostream& os, const CliRun& r) {
               << r.err.constData();
 }
 
-CliRun RunCli(const QStringList& args, bool withoutDisplay) {
+CliRun RunProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
     QProcess p;
-    if (withoutDisplay) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QLatin1String(name));
-        p.setProcessEnvironment(env);
-    }
-    p.setProgram(QStringLiteral(STOCKARO_CLI));
+    p.setProcessEnvironment(env);
+    p.setProgram(program);
     p.setArguments(args);
     p.start();
     CliRun r;
     if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
-        ADD_FAILURE() << "stockaro-cli did not run: " << STOCKARO_CLI;
+        ADD_FAILURE() << "did not run: " << program.toStdString();
         return r;
     }
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "stockaro-cli crashed";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << program.toStdString() << " crashed";
     r.exitCode = p.exitCode();
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+CliRun RunCli(const QStringList& args, bool withoutDisplay) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (withoutDisplay) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+    }
+    return RunProgram(QStringLiteral(STOCKARO_CLI), args, env);
 }
 
 CliRun RunCliIn(const TempFolder& folder, const QStringList& command, bool withoutDisplay) {

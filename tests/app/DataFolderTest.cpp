@@ -1,0 +1,156 @@
+#include "FakeDesktop.h"
+#include "TempFolder.h"
+
+#include "app/Application.h"
+#include "app/PasswordStore.h"
+#include "app/ProgramFolder.h"
+#include "app/TfrmAvvio.h"
+#include "app/TfrmPassword.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kFirstStore = "[Accesso]\r\nValore=F93B2A9E64D5190916E0CB51BAA4\r\n";
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+struct ChoiceCase {
+    const char* name;
+    QStringList arguments; // "@chosen" stands for an existing folder
+    bool archiveBesideProgram;
+    const char* expected; // "program", "user", "chosen" or an error's start
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FolderChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(FolderChoiceTest, PicksTheFolderInOrder) {
+    const ChoiceCase& c = GetParam();
+    TempFolder program, user, chosen;
+    if (c.archiveBesideProgram) program.writeArchive({});
+    QStringList args = c.arguments;
+    args.replaceInStrings(QStringLiteral("@chosen"), chosen.path());
+
+    const FolderChoice choice = ChooseProgramFolder(args, {program.path(), user.path()});
+
+    const QString expected = QString::fromUtf8(c.expected);
+    const std::map<QString, QString> folders{
+        {"program", program.path()}, {"user", user.path()}, {"chosen", chosen.path()}};
+    if (const auto it = folders.find(expected); it != folders.end()) {
+        EXPECT_TRUE(choice.error.isEmpty()) << choice.error.toStdString();
+        EXPECT_EQ(choice.folder, QDir::cleanPath(it->second));
+        EXPECT_EQ(choice.remaining, QStringList{"conta"});
+    } else {
+        EXPECT_TRUE(choice.error.startsWith(expected)) << choice.error.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FolderChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"NothingGivenNoArchive", {"conta"}, false, "user"},
+        ChoiceCase{"NothingGivenArchiveBesideProgram", {"conta"}, true, "program"},
+        ChoiceCase{"ChosenBeatsPortable", {"--cartella", "@chosen", "conta"}, true, "chosen"},
+        ChoiceCase{"ChosenWithEquals", {"conta", "--cartella=@chosen"}, false, "chosen"},
+        ChoiceCase{"ChosenMissing",
+                   {"--cartella", "/nonexistent/stockaro-folder", "conta"},
+                   true,
+                   "La cartella \"/nonexistent/stockaro-folder\" non esiste."},
+        ChoiceCase{"ChosenEmpty",
+                   {"--cartella=", "conta"},
+                   false,
+                   "L'opzione --cartella richiede il percorso di una cartella."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UserDataFolderTest, FollowsTheXdgRules) {
+    EXPECT_EQ(UserDataFolder("/dati/utente", "/home/anna"), "/dati/utente/Stockaro");
+    EXPECT_EQ(UserDataFolder("/dati/utente/", "/home/anna"), "/dati/utente/Stockaro");
+    EXPECT_EQ(UserDataFolder("", "/home/anna"), "/home/anna/.local/share/Stockaro");
+    EXPECT_EQ(UserDataFolder("dati", "/home/anna"), "/home/anna/.local/share/Stockaro");
+}
+
+TEST(DataFolderTest, AFreshFolderIsMadeAndTheAnnouncedPasswordOpensIt) {
+    TempFolder base;
+    const QString folder = base.file("dati/Stockaro");
+
+    ASSERT_EQ(PrepareDataFolder(folder), FolderState::Ready);
+
+    EXPECT_EQ(Entries(folder), QStringList{"unins000.dll"});
+    EXPECT_EQ(ReadFile(QDir(folder).filePath("unins000.dll")), kFirstStore);
+    // A second start finds the store and leaves it alone.
+    ASSERT_EQ(PrepareDataFolder(folder), FolderState::Ready);
+    EXPECT_EQ(Entries(folder), QStringList{"unins000.dll"});
+
+    FakeDesktop desktop;
+    Application app(desktop, folder);
+    app.start();
+    TfrmPassword& access = app.frmPassword();
+    EXPECT_EQ(access.lblAvviso2.text(),
+              "usare la password \"benvenutissimo\" (senza le virgolette).");
+    access.txtPassword.setText("benvenutissimo");
+    access.cmdOK.click();
+    EXPECT_TRUE(app.frmAvvio().visible());
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST(DataFolderTest, AStoreAlreadyThereIsNeverReplaced) {
+    TempFolder folder;
+    const QByteArray changed = "; scritto a mano\n[Accesso]\nValore=00\n";
+    WriteFile(folder.file("unins000.dll"), changed);
+
+    EXPECT_EQ(WriteFirstStore(folder.path()), FirstStore::AlreadyThere);
+    EXPECT_EQ(PrepareDataFolder(folder.path()), FolderState::Ready);
+    EXPECT_EQ(ReadFile(folder.file("unins000.dll")), changed);
+    EXPECT_EQ(Entries(folder.path()), QStringList{"unins000.dll"});
+}
+
+TEST(DataFolderTest, AStoreWrittenMeanwhileByAnotherCopyWins) {
+    TempFolder folder;
+    const QByteArray theirs = "[Accesso]\r\nValore=ABCD\r\n";
+    // The other copy finishes its store while this one is still writing its own.
+    const auto racing = [&](QIODevice& device, const QByteArray& bytes) {
+        WriteFile(folder.file("unins000.dll"), theirs);
+        return WriteAllBytes(device, bytes);
+    };
+
+    EXPECT_EQ(WriteFirstStore(folder.path(), racing), FirstStore::AlreadyThere);
+    EXPECT_EQ(ReadFile(folder.file("unins000.dll")), theirs);
+    EXPECT_EQ(Entries(folder.path()), QStringList{"unins000.dll"});
+}
+
+TEST(DataFolderTest, AWriteFailingHalfWayLeavesNoStoreBehind) {
+    TempFolder folder;
+    const auto halfWay = [](QIODevice& device, const QByteArray& bytes) {
+        device.write(bytes.left(bytes.size() / 2));
+        return false;
+    };
+
+    EXPECT_THROW(WriteFirstStore(folder.path(), halfWay), std::runtime_error);
+    EXPECT_TRUE(Entries(folder.path()).isEmpty()) << Entries(folder.path()).join(' ').toStdString();
+    // The next start writes it whole.
+    EXPECT_EQ(WriteFirstStore(folder.path()), FirstStore::Written);
+    EXPECT_EQ(ReadFile(folder.file("unins000.dll")), kFirstStore);
+}
+
+TEST(DataFolderTest, AFolderThatCannotBeMadeIsReported) {
+    TempFolder base;
+    WriteFile(base.file("file"), "x");
+    const QString folder = base.file("file/Stockaro");
+
+    const FolderState state = PrepareDataFolder(folder);
+
+    EXPECT_EQ(state, FolderState::NotCreated);
+    EXPECT_EQ(FolderStateMessage(state, folder),
+              "Impossibile creare la cartella dei dati \"" + folder + "\".");
+}
+
+} // namespace
