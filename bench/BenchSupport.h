@@ -52,6 +52,9 @@ public:
     void setFont(const QString&, int, int) override {}
     double textHeight(const QString&) override { return 100; }
     void drawText(const ui::RectF&, const QString&, bool) override {}
+    double textWidth(const QString& text) override { return 50.0 * text.size(); }
+    void fillRect(const ui::RectF&) override {}
+    ui::RectF paperRect() const override { return {0, 0, 9917, 14033}; }
 };
 
 // Nothing on the screen and nobody to answer. The steps measured must not ask anything,

@@ -14,6 +14,7 @@
 #include "lists/TfrmRiepilogo.h"
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
+#include "print/Labels.h"
 #include "print/Printing.h"
 #include "qt/PainterCanvas.h"
 #include "ui/Canvas.h"
@@ -65,6 +66,15 @@ const char* const kUsage =
     "                    Stampa, nel file PDF indicato (pagine A4); esce con 1 se\n"
     "                    l'archivio non è accessibile, la scheda non esiste, l'elenco\n"
     "                    è vuoto o il file non può essere scritto\n"
+    "  etichette [criteri come per cerca] [--formato F] [--copie N] [--inizio P]\n"
+    "        --pdf FILE\n"
+    "                    scrive nel file PDF indicato i fogli di etichette delle\n"
+    "                    schede trovate (codice a barre, codice, descrizione e\n"
+    "                    prezzo con IVA), N etichette per scheda (1 se manca);\n"
+    "                    F è il formato dei fogli: 3x8 (A4, 70 x 37 mm, se manca),\n"
+    "                    2x7 (A4, 99,1 x 38,1 mm) o 3x7 (A4, 63,5 x 38,1 mm); P è la\n"
+    "                    posizione della prima etichetta sul primo foglio, per un\n"
+    "                    foglio già in parte usato (1 = in alto a sinistra)\n"
     "  aiuto             mostra questo testo\n"
     "\n"
     "  --version         stampa la versione del programma\n"
@@ -372,6 +382,32 @@ int printList(Application& app, const ListWindow& window, const QString& file) {
     });
 }
 
+// Takes "--pdf FILE" (or "--pdf=FILE") out of the arguments, wherever it stands among the
+// command's own options. Empty when it is missing; an error text when its file is.
+struct PdfArgument {
+    QStringList rest;
+    QString file;
+    QString error;
+};
+
+PdfArgument TakePdfOption(const QStringList& args) {
+    PdfArgument a;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--pdf")) {
+            if (i + 1 >= args.size()) {
+                a.error = QStringLiteral("L'opzione --pdf richiede il nome del file.");
+                return a;
+            }
+            a.file = args[++i];
+        } else if (args[i].startsWith(QLatin1String("--pdf="))) {
+            a.file = args[i].mid(6);
+        } else {
+            a.rest << args[i];
+        }
+    }
+    return a;
+}
+
 // "stampa DOCUMENTO [opzioni] --pdf FILE": one copy, no question and no dialog.
 int printCommand(Application& app, const QStringList& args) {
     static const QStringList documents{"scheda", "cerca", "sottoscorta", "inventario"};
@@ -380,23 +416,13 @@ int printCommand(Application& app, const QStringList& args) {
                                          "scheda, cerca, sottoscorta o inventario."));
     const QString& document = args.first();
 
-    // --pdf may come anywhere among the document's own options.
-    QStringList rest;
-    std::optional<QString> file;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--pdf")) {
-            if (i + 1 >= args.size())
-                return usageError(QStringLiteral("L'opzione --pdf richiede il nome del file."));
-            file = args[++i];
-        } else if (args[i].startsWith(QLatin1String("--pdf="))) {
-            file = args[i].mid(6);
-        } else {
-            rest << args[i];
-        }
-    }
-    if (!file || file->isEmpty())
+    const PdfArgument pdf = TakePdfOption(args.mid(1));
+    if (!pdf.error.isEmpty()) return usageError(pdf.error);
+    if (pdf.file.isEmpty())
         return usageError(
             QStringLiteral("Il comando stampa vuole il file da scrivere: --pdf FILE."));
+    const QStringList& rest = pdf.rest;
+    const QString* file = &pdf.file;
 
     if (document == QLatin1String("scheda")) {
         if (rest.size() != 1)
@@ -431,6 +457,98 @@ int printCommand(Application& app, const QStringList& args) {
         return 1;
     }
     return printList(app, window, *file);
+}
+
+// A whole number of at least `least` for an option; nothing when the text is not one.
+std::optional<int> WholeOption(const QString& text, int least) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!digits.match(text).hasMatch()) return std::nullopt;
+    const int n = text.toInt();
+    if (n < least) return std::nullopt;
+    return n;
+}
+
+// "etichette [criteri] [--formato F] [--copie N] [--inizio P] --pdf FILE": the label
+// sheets of the cards the search finds, with no question and no dialog.
+int labelsCommand(Application& app, const QStringList& args) {
+    const PdfArgument pdf = TakePdfOption(args);
+    if (!pdf.error.isEmpty()) return usageError(pdf.error);
+    if (pdf.file.isEmpty())
+        return usageError(
+            QStringLiteral("Il comando etichette vuole il file da scrivere: --pdf FILE."));
+    const Options o = ParseOptions(
+        pdf.rest, kSearchOptions + QStringList{QStringLiteral("formato"), QStringLiteral("copie"),
+                                               QStringLiteral("inizio")});
+    if (!o.error.isEmpty()) return usageError(o.error);
+
+    const print::LabelFormat* format = &print::LabelFormats().front();
+    if (const auto it = o.values.find(QStringLiteral("formato")); it != o.values.end()) {
+        format = print::FindLabelFormat(it->second);
+        if (!format) {
+            QStringList names;
+            for (const print::LabelFormat& f : print::LabelFormats())
+                names << f.name;
+            return usageError(QStringLiteral("Formato di etichette sconosciuto: \"%1\" (i formati "
+                                             "sono %2).")
+                                  .arg(it->second, names.join(QStringLiteral(", "))));
+        }
+    }
+    int copies = 1;
+    if (const auto it = o.values.find(QStringLiteral("copie")); it != o.values.end()) {
+        const std::optional<int> n = WholeOption(it->second, 1);
+        if (!n)
+            return usageError(QStringLiteral("Il numero di copie deve essere un intero "
+                                             "positivo: \"%1\".")
+                                  .arg(it->second));
+        copies = *n;
+    }
+    int first = 1;
+    if (const auto it = o.values.find(QStringLiteral("inizio")); it != o.values.end()) {
+        const std::optional<int> n = WholeOption(it->second, 1);
+        if (!n || *n > format->perSheet())
+            return usageError(QStringLiteral("La posizione della prima etichetta deve essere "
+                                             "un numero da 1 a %1: \"%2\".")
+                                  .arg(format->perSheet())
+                                  .arg(it->second));
+        first = *n;
+    }
+
+    TfrmTrovaMagazzino window(app);
+    Options criteria;
+    for (const QString& name : kSearchOptions)
+        if (const auto it = o.values.find(name); it != o.values.end())
+            criteria.values[name] = it->second;
+    if (!runSearch(window, criteria)) return 1;
+    if (window.lstRecords.count() == 0) {
+        app.desktop().message(print::kEmptyListMessage);
+        return 1;
+    }
+    std::vector<print::LabelContent> labels;
+    try {
+        labels = window.labelContents();
+    } catch (const std::exception&) {
+        app.desktop().message(kAccessMessage);
+        return 1;
+    }
+    if (labels.empty()) {
+        app.desktop().message(print::kNoLabelsMessage);
+        return 1;
+    }
+    labels = print::RepeatLabels(labels, copies);
+    try {
+        qtview::PdfFileCanvas canvas(pdf.file);
+        print::PrintLabels(canvas, *format, labels, first - 1);
+    } catch (const std::exception&) {
+        printErr(QStringLiteral("Impossibile scrivere il file \"%1\".").arg(pdf.file));
+        return 1;
+    }
+    const int places = first - 1 + static_cast<int>(labels.size());
+    const int sheets = (places + format->perSheet() - 1) / format->perSheet();
+    printOut(QStringLiteral("%1 etichette su %2 fogli salvate nel file \"%3\".")
+                 .arg(labels.size())
+                 .arg(sheets)
+                 .arg(pdf.file));
+    return 0;
 }
 
 // The export window's own preview and file, with no question asked.
@@ -471,7 +589,8 @@ int main(int argc, char** argv) {
     // Printing draws text, which takes Qt Gui and its fonts, but never a screen; every other
     // command stays on Qt Core and needs nothing of the desktop.
     const bool printing = choice.error.isEmpty() && !choice.remaining.isEmpty() &&
-                          choice.remaining.first() == QLatin1String("stampa");
+                          (choice.remaining.first() == QLatin1String("stampa") ||
+                           choice.remaining.first() == QLatin1String("etichette"));
     if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> qapp;
@@ -530,5 +649,6 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("inventario")) return inventory(app, rest.mid(1));
     if (command == QLatin1String("stampa")) return printCommand(app, rest.mid(1));
     if (command == QLatin1String("esporta")) return exportArchive(app, rest.mid(1));
+    if (command == QLatin1String("etichette")) return labelsCommand(app, rest.mid(1));
     return usageError(QStringLiteral("Comando sconosciuto: \"%1\".").arg(command));
 }

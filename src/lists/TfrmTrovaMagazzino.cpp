@@ -5,7 +5,9 @@
 #include "lists/ListCore.h"
 #include "print/Printing.h"
 
+#include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 using archive::Field;
 
@@ -97,10 +99,15 @@ void TfrmTrovaMagazzino::btnCercaClick() {
     lblConta = criteria.activeCount();
 
     std::vector<QString> items;
+    std::vector<qint64> foundSlots;
+    slots_.clear();
     try {
         lstRecords.clear();
-        lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64) {
-            if (criteria.matches(r)) items.push_back(lists::SearchItem(r));
+        lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64 slot) {
+            if (criteria.matches(r)) {
+                items.push_back(lists::SearchItem(r));
+                foundSlots.push_back(slot);
+            }
             return true;
         });
     } catch (const std::exception&) {
@@ -109,6 +116,16 @@ void TfrmTrovaMagazzino::btnCercaClick() {
         desktop().message(kAccessMessage);
         return;
     }
+    // The slots follow their items into list order, so the labels come out as listed.
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&items](size_t a, size_t b) {
+        return ui::ListBox::ListOrder(items[a], items[b]);
+    });
+    slots_.reserve(order.size());
+    for (size_t i : order)
+        slots_.push_back(foundSlots[i]);
     lstRecords.setItems(std::move(items));
     lstRecords.setItemWidth(1400, true);
     lblTrovate.setText(CountText(lstRecords.count()));
@@ -132,6 +149,27 @@ void TfrmTrovaMagazzino::btnStampaClick() {
 
 print::ListDocument TfrmTrovaMagazzino::printDocument() const {
     return {QStringLiteral("Articoli in magazzino"), lstRecords.items(), std::nullopt};
+}
+
+std::vector<print::LabelContent> TfrmTrovaMagazzino::labelContents() const {
+    std::unordered_map<qint64, print::LabelContent> bySlot;
+    bySlot.reserve(slots_.size());
+    for (qint64 slot : slots_)
+        bySlot.emplace(slot, print::LabelContent{});
+    lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64 slot) {
+        const auto it = bySlot.find(slot);
+        if (it != bySlot.end())
+            it->second = print::MakeLabel(r.get(Field::varCodice), r.get(Field::varDescrizione),
+                                          r.get(Field::varMarca), r.get(Field::varModello),
+                                          r.get(Field::varPrezzo_con_Iva));
+        return true;
+    });
+    std::vector<print::LabelContent> labels;
+    for (qint64 slot : slots_) {
+        const print::LabelContent& label = bySlot.at(slot);
+        if (!label.code.isEmpty() && label.code != archive::kBlankCode) labels.push_back(label);
+    }
+    return labels;
 }
 
 void TfrmTrovaMagazzino::lstRecordsDblClick() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lists/ListWindow.h"
+#include "print/Labels.h"
 
 #include <array>
 
@@ -42,6 +43,13 @@ public:
     print::ListDocument printDocument() const override;
     void lstRecordsDblClick();
 
+    // The labels of the listed cards, in list order, read afresh from the archive; a card
+    // emptied by Delete has nothing to label and is left out. Throws when the archive
+    // cannot be read.
+    std::vector<print::LabelContent> labelContents() const;
+
 private:
     std::array<ui::Edit*, kCriteria> criteria_;
+    // The slot of each listed card, in list order.
+    std::vector<qint64> slots_;
 };

@@ -64,6 +64,25 @@ void PainterCanvas::drawText(const ui::RectF& r, const QString& text, bool wordW
     painter_.drawText(rect, Qt::AlignLeft | Qt::AlignTop | (wordWrap ? Qt::TextWordWrap : 0), text);
 }
 
+double PainterCanvas::textWidth(const QString& text) {
+    return QFontMetricsF(font_, device_).horizontalAdvance(text);
+}
+
+void PainterCanvas::fillRect(const ui::RectF& r) {
+    // No pen: a bar is exactly as wide as asked, not widened by an outline.
+    painter_.fillRect(QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top), Qt::black);
+}
+
+ui::RectF PainterCanvas::paperRect() const {
+    const QPageLayout layout = device_->pageLayout();
+    const int dpi = device_->logicalDpiX();
+    const QRect paper = layout.fullRectPixels(dpi);
+    const QRect printable = layout.paintRectPixels(dpi);
+    return {double(paper.left() - printable.left()), double(paper.top() - printable.top()),
+            double(paper.right() + 1 - printable.left()),
+            double(paper.bottom() + 1 - printable.top())};
+}
+
 PdfFileCanvas::PdfFileCanvas(const QString& fileName) : PainterCanvas(nullptr) {
     writer_ = std::make_unique<QPdfWriter>(fileName);
     writer_->setResolution(1200);

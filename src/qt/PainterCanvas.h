@@ -27,6 +27,9 @@ public:
     void setFont(const QString& family, int size, int style) override;
     double textHeight(const QString& text) override;
     void drawText(const ui::RectF& rect, const QString& text, bool wordWrap) override;
+    double textWidth(const QString& text) override;
+    void fillRect(const ui::RectF& rect) override;
+    ui::RectF paperRect() const override;
 
 protected:
     void setDevice(QPagedPaintDevice* device) { device_ = device; }

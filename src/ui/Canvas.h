@@ -36,6 +36,17 @@ public:
     virtual double textHeight(const QString& text) = 0;
     // Draws the text from the rectangle's top-left corner, on one line unless wordWrap.
     virtual void drawText(const RectF& rect, const QString& text, bool wordWrap) = 0;
+
+    // Width of the text on one line in the current font, in dots: what a layout needs to
+    // cut a text to a width or to centre it.
+    virtual double textWidth(const QString& text) = 0;
+    // Fills the rectangle solid black, edge to edge: the bars of a barcode, which must keep
+    // their exact widths at any resolution.
+    virtual void fillRect(const RectF& rect) = 0;
+    // The whole sheet of paper in the page's dots. The page starts where the printer can
+    // print, so a sheet whose printer keeps margins starts at a negative left and top;
+    // label sheets are measured from the paper's own corner.
+    virtual RectF paperRect() const = 0;
 };
 
 } // namespace ui

@@ -41,6 +41,9 @@ public:
     void drawText(const ui::RectF& rect, const QString& text, bool wordWrap) override {
         inner_.drawText(rect, text, wordWrap);
     }
+    double textWidth(const QString& text) override { return inner_.textWidth(text); }
+    void fillRect(const ui::RectF& rect) override { inner_.fillRect(rect); }
+    ui::RectF paperRect() const override { return inner_.paperRect(); }
 
     int newPages = 0;
 

@@ -12,7 +12,7 @@
 class RecordingCanvas : public ui::Canvas {
 public:
     struct Op {
-        enum Kind { Begin, NewPage, End, Text } kind;
+        enum Kind { Begin, NewPage, End, Text, Fill } kind;
         ui::RectF rect;
         QString text;
         QString family;
@@ -37,6 +37,12 @@ public:
         ops.push_back({Op::Text, rect, text, family, size, style, wordWrap});
     }
 
+    double textWidth(const QString& text) override { return widthOf(size, text); }
+    void fillRect(const ui::RectF& rect) override {
+        ops.push_back({Op::Fill, rect, {}, {}, 0, 0, false});
+    }
+    ui::RectF paperRect() const override { return paper; }
+
     // The drawn texts only, in order.
     std::vector<Op> texts() const {
         std::vector<Op> t;
@@ -57,6 +63,12 @@ public:
     std::function<double(int size, const QString& text)> heightOf = [](int s, const QString&) {
         return s * 17.25;
     };
+    // Default: every character as wide as half the font size in dots per point.
+    std::function<double(int size, const QString& text)> widthOf = [](int s, const QString& t) {
+        return t.size() * s * 17.25 / 2;
+    };
+    // An A4 sheet at 1200 dots per inch, the page inside it keeping the printer's margins.
+    ui::RectF paper{-169, -166, 9921 - 169, 14031 - 166};
     bool black = false;
     QString family;
     int size = 0;
