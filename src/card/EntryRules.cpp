@@ -67,6 +67,9 @@ QString CapLength(const QString& text, int width) {
 bool NumericKeyDown(BoxKind kind, ui::Key& key, QChar& keyChar, const QString& text) {
     using namespace ui::keys;
     if (key == Backspace || key == Delete || key == Left || key == Right) return false;
+    // Italian keypads and many scanners send the keypad's decimal key for the comma;
+    // the main keyboard's point stays refused.
+    if (key == Decimal && kind == BoxKind::Money) keyChar = QLatin1Char(',');
 
     const bool digit = keyChar >= QLatin1Char('0') && keyChar <= QLatin1Char('9');
     const bool comma = kind == BoxKind::Money && keyChar == QLatin1Char(',');

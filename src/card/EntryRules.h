@@ -32,10 +32,10 @@ QString ZeroText(BoxKind kind);
 QString CapLength(const QString& text, int width);
 
 // The key filter of a numeric box for a key other than Enter. Backspace, Delete, Left
-// and Right act normally; otherwise only a digit (or the comma in a money box) may be
-// typed and any other key is discarded (key and character set to zero). Returns true
-// when the box must be emptied before the key takes effect: its text, not blank, has
-// grown past 15 characters.
+// and Right act normally; otherwise only a digit (or the comma in a money box, which the
+// keypad's decimal key also types there) may be typed and any other key is discarded (key and
+// character set to zero). Returns true when the box must be emptied before the key takes effect:
+// its text, not blank, has grown past 15 characters.
 bool NumericKeyDown(BoxKind kind, ui::Key& key, QChar& keyChar, const QString& text);
 
 // The text a box is left with when the focus leaves it.

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 
 namespace qtview {
@@ -41,7 +42,13 @@ QWidget* Binder::widgetFor(const ui::Control* control) const {
 
 void Binder::followFocus() {
     QWidget* w = widgetFor(form_.focused());
-    if (w && !w->hasFocus() && w->isVisible()) w->setFocus(Qt::OtherFocusReason);
+    const bool requested = form_.focusRequests() != focusRequests_;
+    focusRequests_ = form_.focusRequests();
+    if (!w || !w->isVisible()) return;
+    if (!w->hasFocus())
+        w->setFocus(Qt::OtherFocusReason); // the box selects its text as it takes the focus
+    else if (auto* e = qobject_cast<QLineEdit*>(w); e && requested)
+        e->selectAll();
 }
 
 ModelLineEdit* Binder::edit(ui::Edit& model, QWidget* parent) {

@@ -32,7 +32,8 @@ public:
     QWidget* panel(ui::Panel& model, QWidget* widget);
 
     QWidget* widgetFor(const ui::Control* control) const;
-    // Gives the keyboard focus to the widget of the form's focused control.
+    // Gives the keyboard focus to the widget of the form's focused control; a box the
+    // program sent the focus to again has its text selected once more.
     void followFocus();
 
 private:
@@ -42,6 +43,7 @@ private:
     QWidget* window_;
     std::vector<std::pair<ui::Signal*, int>> connections_;
     std::map<const ui::Control*, QWidget*> widgets_;
+    int focusRequests_ = 0;
 };
 
 // How a window is put on the screen.

@@ -133,7 +133,7 @@ void ModelGridView::mouseMoveEvent(QMouseEvent* event) {
 
 void ModelGridView::focusInEvent(QFocusEvent* event) {
     QTableView::focusInEvent(event);
-    Run([&] { form_.setFocus(model_); });
+    Run([&] { form_.focusFromView(model_); });
 }
 
 } // namespace qtview

@@ -4,7 +4,10 @@
 #include "card/TfrmMagazzino.h"
 #include "qt/Views.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace qtview {
 
@@ -12,6 +15,9 @@ namespace {
 
 constexpr int kRowStep = 42;
 constexpr int kFirstRow = 64;
+// The command column: wide enough for its longest caption at a readable size.
+constexpr int kColumnWidth = 170;
+constexpr int kColumnX = 995 - 12 - kColumnWidth;
 
 struct Layout {
     TfrmMagazzino& f;
@@ -63,6 +69,16 @@ struct Layout {
     }
 };
 
+// The width of a box of the stock and prices section: the longest amount the entry rules
+// and the calculations can leave there, a negative value in exponent form, shown whole.
+int NumberBoxWidth() {
+    const QFontMetrics m(UiFont(QStringLiteral("Tahoma"), 14));
+    int widest = 0;
+    for (const char* sample : {"999999999999999,00", "-9,99999999999999E299", "-999999999999999"})
+        widest = std::max(widest, m.horizontalAdvance(QString::fromLatin1(sample)));
+    return widest + 14; // frame and inner margins of the box
+}
+
 const char* CaptionOf(const TfrmMagazzino& f, const ui::Edit& box) {
     for (int i = 0; i < card::kBoxCount; ++i)
         if (&f.box(i) == &box) return card::Box(i).caption;
@@ -84,44 +100,67 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
         return L.field(s, box, CaptionOf(f, box), row, width);
     };
 
-    Surface* s1 = L.section(p, QRect(12, 12, 400, 322), QStringLiteral("Identificazione articolo"),
-                            QStringLiteral("sez-identificazione"));
-    put(s1, f.txtCodice, 0);
-    put(s1, f.txtTipologia, 1);
-    put(s1, f.txtMarca, 2);
-    put(s1, f.txtModello, 3);
-    put(s1, f.txtDescrizione, 4);
-    put(s1, f.txtAccessori, 5);
+    // The stock and prices section is as wide as its number boxes and the wider of its
+    // two calculation buttons need; the text sections beside it give up what it takes.
+    const int numberWidth = NumberBoxWidth();
+    const int calcWidth = QFontMetrics(UiFont(QStringLiteral("Tahoma"), 13))
+                              .horizontalAdvance(f.btnCalcola.caption()) +
+                          24;
+    const int rightWidth = std::max(400, 12 + numberWidth + 8 + calcWidth + 12);
+    const int leftWidth = kColumnX - 3 * 12 - rightWidth;
+    const int textWidth = leftWidth - 24;
+    const int rightX = 12 + leftWidth + 12;
 
-    Surface* s2 = L.section(p, QRect(12, 346, 400, 290), QStringLiteral("Fornitore e acquisto"),
-                            QStringLiteral("sez-fornitore"));
-    put(s2, f.txtFornitore, 0);
-    put(s2, f.txtRecapiti, 1);
-    put(s2, f.txtData, 2);
-    put(s2, f.txtDocumento, 3);
-    put(s2, f.txtOrdine, 4);
+    Surface* s1 =
+        L.section(p, QRect(12, 12, leftWidth, 322), QStringLiteral("Identificazione articolo"),
+                  QStringLiteral("sez-identificazione"));
+    put(s1, f.txtCodice, 0, textWidth);
+    put(s1, f.txtTipologia, 1, textWidth);
+    put(s1, f.txtMarca, 2, textWidth);
+    put(s1, f.txtModello, 3, textWidth);
+    put(s1, f.txtDescrizione, 4, textWidth);
+    put(s1, f.txtAccessori, 5, textWidth);
 
-    Surface* s3 = L.section(p, QRect(424, 12, 400, 390), QStringLiteral("Giacenza e prezzi"),
-                            QStringLiteral("sez-prezzi"));
-    QWidget* giacenza = put(s3, f.txtGiacenza, 0, 150);
+    Surface* s2 =
+        L.section(p, QRect(12, 346, leftWidth, 290), QStringLiteral("Fornitore e acquisto"),
+                  QStringLiteral("sez-fornitore"));
+    put(s2, f.txtFornitore, 0, textWidth);
+    put(s2, f.txtRecapiti, 1, textWidth);
+    put(s2, f.txtData, 2, textWidth);
+    put(s2, f.txtDocumento, 3, textWidth);
+    put(s2, f.txtOrdine, 4, textWidth);
+
+    Surface* s3 = L.section(p, QRect(rightX, 12, rightWidth, 390),
+                            QStringLiteral("Giacenza e prezzi"), QStringLiteral("sez-prezzi"));
+    QWidget* giacenza = put(s3, f.txtGiacenza, 0, numberWidth);
     ModelButton* plus = L.button(s3, f.btnAggiungi, giacenza, 34);
     L.button(s3, f.btnSottrai, plus, 34)->move(plus->geometry().right() + 6, plus->y());
-    L.after(s3, put(s3, f.txtSottoscorta, 1, 150), QStringLiteral("pezzi rimasti."));
-    put(s3, f.txtCosto, 2, 150);
-    L.button(s3, f.btnValore, put(s3, f.txtValore, 3, 150), 200);
-    put(s3, f.txtPrezzo, 4, 150);
+    L.after(s3, put(s3, f.txtSottoscorta, 1, numberWidth), QStringLiteral("pezzi rimasti."));
+    put(s3, f.txtCosto, 2, numberWidth);
+    L.button(s3, f.btnValore, put(s3, f.txtValore, 3, numberWidth), calcWidth);
+    put(s3, f.txtPrezzo, 4, numberWidth);
     L.after(s3, put(s3, f.txtPercIva, 5, 50), QStringLiteral("%"));
-    L.button(s3, f.btnCalcola, put(s3, f.txtPrezzo_con_Iva, 6, 150), 200);
+    L.button(s3, f.btnCalcola, put(s3, f.txtPrezzo_con_Iva, 6, numberWidth), calcWidth);
 
-    Surface* s4 = L.section(p, QRect(424, 414, 400, 222), QStringLiteral("Collocazione e note"),
-                            QStringLiteral("sez-collocazione"));
-    put(s4, f.txtCollocazione, 0);
-    put(s4, f.txtNote, 1);
+    Surface* s4 =
+        L.section(p, QRect(rightX, 414, rightWidth, 222), QStringLiteral("Collocazione e note"),
+                  QStringLiteral("sez-collocazione"));
+    put(s4, f.txtCollocazione, 0, rightWidth - 24);
+    put(s4, f.txtNote, 1, rightWidth - 24);
 
     // The command column, its decoration, and the navigation strip.
     auto* column = new Surface(p, surfaceMove);
     column->setObjectName(QStringLiteral("panControlli"));
-    column->setGeometry(836, 12, 148, 12 * 39);
+    column->setGeometry(kColumnX, 12, kColumnWidth, 12 * 39);
+    // One caption size for the whole column: the size at which its longest caption fits.
+    const QSize barSize(kColumnWidth, 32);
+    int captionPixels = 1000;
+    for (ui::Image* cmd : f.commandColumn()) {
+        ImageLook look;
+        look.icon = QStringLiteral("icon");
+        captionPixels = std::min(captionPixels,
+                                 CommandImage::FittingCaptionPixels(look, cmd->caption(), barSize));
+    }
     int i = 0;
     static const char* const icons[] = {"ico-nuovo",       "ico-duplica", "ico-salva",  "ico-trova",
                                         "ico-stampa",      "ico-esporta", "ico-allega", "ico-web",
@@ -131,21 +170,25 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
         look.bar = true;
         look.icon = Picture(QString::fromLatin1(icons[i]));
         look.fontSize = 11;
-        b.image(*cmd, look, column)->setGeometry(0, i * 39, 148, 32);
+        look.captionPixels = captionPixels;
+        b.image(*cmd, look, column)->setGeometry(QRect(QPoint(0, i * 39), barSize));
         ++i;
     }
     auto* decoro = new Surface(p, surfaceMove);
     decoro->setObjectName(QStringLiteral("shpDecoro"));
-    decoro->setGeometry(836, 488, 148, 120);
+    decoro->setGeometry(kColumnX, 488, kColumnWidth, 120);
     auto* imgDecoro = new QLabel(decoro);
     imgDecoro->setPixmap(QIcon(Picture(QStringLiteral("decoro"))).pixmap(148, 120));
-    imgDecoro->setGeometry(0, 0, 148, 120);
+    imgDecoro->setGeometry((kColumnWidth - 148) / 2, 0, 148, 120);
     imgDecoro->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    // The slot number between the arrows has room for seven digits.
+    constexpr int kSlotWidth = 92;
+    constexpr int kStripWidth = 4 + 35 + 2 + 35 + 2 + kSlotWidth + 2 + 35 + 2 + 35 + 4;
     auto* frecce = new Surface(p, surfaceMove);
     frecce->setObjectName(QStringLiteral("shpFrecce"));
     frecce->setFill(kSection, 8);
-    frecce->setGeometry(995 - 12 - 176, 644, 176, 40);
+    frecce->setGeometry(995 - 12 - kStripWidth, 644, kStripWidth, 40);
     auto arrow = [&](ui::Image& m, const char* pic, int x) {
         ImageLook look;
         look.picture = Picture(QString::fromLatin1(pic));
@@ -156,17 +199,17 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
     ModelLabel* pos = b.label(f.lblPosizione, frecce);
     pos->setFont(UiFont(QStringLiteral("Tahoma"), 15, true));
     pos->setAlignment(Qt::AlignCenter);
-    pos->setGeometry(76, 6, 24, 28);
-    arrow(f.cmdAvanti, "nav-avanti", 100);
-    arrow(f.cmdUltimo, "nav-ultimo", 137);
+    pos->setGeometry(78, 6, kSlotWidth, 28);
+    arrow(f.cmdAvanti, "nav-avanti", 78 + kSlotWidth + 2);
+    arrow(f.cmdUltimo, "nav-ultimo", 78 + kSlotWidth + 39);
 
     auto* status = new Surface(p, surfaceMove);
     status->setFill(kStatus, 8);
-    status->setGeometry(12, 648, 790, 32);
+    status->setGeometry(12, 648, 995 - 12 - kStripWidth - 12 - 12, 32);
     ModelLabel* info = b.label(f.panInfo, status);
     info->setFont(UiFont(QStringLiteral("Tahoma"), 15));
     info->setStyleSheet(QStringLiteral("color: white;"));
-    info->setGeometry(12, 0, 770, 32);
+    info->setGeometry(12, 0, status->width() - 20, 32);
 
     // The hidden labels that carry the attachments are never shown.
     for (ui::Label* l : {&f.lblFile01, &f.lblFile02, &f.lblFile03, &f.lblDesc01, &f.lblDesc02,

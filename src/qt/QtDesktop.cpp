@@ -60,11 +60,34 @@ void QtDesktop::open(const QString& target) {
     QDesktopServices::openUrl(targetUrl(target));
 }
 
+void QtDesktop::setUpFileDialog(QFileDialog& dialog, const QString& filter) {
+    // The dialog shows an entry's caption without its last bracketed list of patterns, and
+    // matches the names with that list: so each entry gets one more list, where "*.*"
+    // becomes "*", and keeps its own text as its caption.
+    static const QRegularExpression patterns(QStringLiteral("^.*\\(([^()]*)\\)$"));
+    QStringList entries;
+    for (const QString& entry : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = patterns.match(entry);
+        if (!m.hasMatch()) {
+            entries << entry;
+            continue;
+        }
+        QStringList names = m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString& n : names)
+            if (n == QLatin1String("*.*")) n = QStringLiteral("*");
+        entries << entry + QStringLiteral(" (") + names.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(entries);
+}
+
 std::optional<QString> QtDesktop::openFile(const QString& title, const QString& filter) {
-    const QString file =
-        QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
-    if (file.isEmpty()) return std::nullopt;
-    return QDir::toNativeSeparators(file);
+    QFileDialog dialog(QApplication::activeWindow(), title);
+    setUpFileDialog(dialog, filter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
 // The printer the print dialog chose. Every copy is a job of its own; when the printer

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+class QFileDialog;
+
 #include <memory>
 #include <vector>
 
@@ -40,6 +42,11 @@ public:
     // What the desktop is asked to open for a target: a web, mail or file address as it
     // stands, anything else as a local path.
     static QUrl targetUrl(const QString& target);
+    // Sets up a file-open dialog for one of the windows' filters ("Caption (*.ext)",
+    // entries apart by ";;"). Each entry shows as written, but "*.*" lists every file, also
+    // those without a point in their name, as it does on the system the filters were
+    // written for.
+    static void setUpFileDialog(QFileDialog& dialog, const QString& filter);
 
 private:
     std::vector<std::unique_ptr<ScreenWindow>> screens_;

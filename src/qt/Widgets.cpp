@@ -13,8 +13,11 @@
 
 namespace qtview {
 
-ui::Key KeyCode(int qtKey) {
+ui::Key KeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
     using namespace ui::keys;
+    // The keypad's decimal key sends a point or a comma depending on the layout.
+    if ((modifiers & Qt::KeypadModifier) && (qtKey == Qt::Key_Period || qtKey == Qt::Key_Comma))
+        return Decimal;
     switch (qtKey) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -85,8 +88,9 @@ ModelLineEdit::ModelLineEdit(ui::Edit& model, ui::Form& form, QWidget* parent)
 }
 
 void ModelLineEdit::keyPressEvent(QKeyEvent* event) {
-    ui::Key key = KeyCode(event->key());
+    ui::Key key = KeyCode(event->key(), event->modifiers());
     QChar ch = KeyChar(event->text(), event->modifiers());
+    const QChar sent = ch;
     Run([&] { model_.keyDown(key, ch); });
     if (key == 0 && ch.isNull()) {
         event->accept(); // the rules discarded the key
@@ -95,6 +99,13 @@ void ModelLineEdit::keyPressEvent(QKeyEvent* event) {
     // Enter is fully handled by the rules (it moves the focus); a line edit would only
     // pass it on to the window.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    // The rules typed another character than the key's own (the keypad's decimal key
+    // gives the comma in an amount).
+    if (!ch.isNull() && ch != sent && !isReadOnly()) {
+        insert(QString(ch));
         event->accept();
         return;
     }
@@ -108,7 +119,19 @@ void ModelLineEdit::keyReleaseEvent(QKeyEvent* event) {
 
 void ModelLineEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    Run([&] { form_.setFocus(model_); });
+    // A box reached by Enter, Tab or a command has its whole text selected, so what is
+    // typed replaces it instead of being appended to it; a click puts the caret where it
+    // lands, and a window coming back to the front keeps the caret where it was.
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break;
+    default:
+        selectAll();
+        break;
+    }
+    Run([&] { form_.focusFromView(model_); });
 }
 
 // ----------------------------------------------------------------------------------------
@@ -123,12 +146,15 @@ ModelButton::ModelButton(ui::Button& model, ui::Form& form, QWidget* parent)
 
 void ModelButton::focusInEvent(QFocusEvent* event) {
     QPushButton::focusInEvent(event);
-    Run([&] { form_.setFocus(model_); });
+    Run([&] { form_.focusFromView(model_); });
 }
 
 void ModelButton::mouseMoveEvent(QMouseEvent* event) {
     QPushButton::mouseMoveEvent(event);
     Run([&] { model_.mouseMove(); });
+    // A button ignores a move without a pressed button, which would then reach the
+    // surface behind it and empty the status line the button has just written.
+    event->accept();
 }
 
 // ----------------------------------------------------------------------------------------
@@ -274,7 +300,7 @@ void ModelListView::sync() {
 
 void ModelListView::focusInEvent(QFocusEvent* event) {
     QListView::focusInEvent(event);
-    Run([&] { form_.setFocus(model_); });
+    Run([&] { form_.focusFromView(model_); });
 }
 
 // ----------------------------------------------------------------------------------------
@@ -289,6 +315,27 @@ CommandImage::CommandImage(ui::Image& model, ImageLook look, QWidget* parent)
     if (!look_.icon.isEmpty()) icon_ = new QSvgRenderer(look_.icon, this);
     if (look_.caption.isEmpty()) look_.caption = model.caption();
     setToolTip(QString());
+}
+
+namespace {
+// Where a bar's caption stands: after its icon, if any, up to the rounded end.
+QRectF CaptionArea(const QRectF& bar, bool icon) {
+    qreal x = bar.left() + bar.height() * 0.35;
+    if (icon) x += bar.height() * 0.7 + bar.height() * 0.25;
+    return QRectF(x, bar.top(), bar.right() - x - 6, bar.height());
+}
+} // namespace
+
+int CommandImage::FittingCaptionPixels(const ImageLook& look, const QString& caption, QSize size) {
+    const QRectF bar = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal room = CaptionArea(bar, !look.icon.isEmpty()).width();
+    QFont f(QStringLiteral("Verdana"));
+    f.setBold(true);
+    int pixels = look.fontSize + 3;
+    do {
+        f.setPixelSize(pixels);
+    } while (QFontMetricsF(f).horizontalAdvance(caption) > room && --pixels > 8);
+    return pixels;
 }
 
 void CommandImage::paintEvent(QPaintEvent*) {
@@ -316,16 +363,13 @@ void CommandImage::paintEvent(QPaintEvent*) {
         if (icon_) {
             const qreal s = r.height() * 0.7;
             icon_->render(&p, QRectF(x, r.top() + (r.height() - s) / 2, s, s));
-            x += s + r.height() * 0.25;
         }
-        const QRectF text(x, r.top(), r.right() - x - 6, r.height());
-        // A long caption gets a smaller font rather than being cut.
+        const QRectF text = CaptionArea(r, icon_ != nullptr);
         QFont f(QStringLiteral("Verdana"));
         f.setBold(true);
-        int size = look_.fontSize + 3;
-        do {
-            f.setPixelSize(size);
-        } while (QFontMetricsF(f).horizontalAdvance(look_.caption) > text.width() && --size > 8);
+        f.setPixelSize(look_.captionPixels > 0
+                           ? look_.captionPixels
+                           : FittingCaptionPixels(look_, look_.caption, size()));
         p.setFont(f);
         p.setPen(Qt::white);
         p.drawText(text, (icon_ ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter,

@@ -18,7 +18,7 @@ class QSvgRenderer;
 namespace qtview {
 
 // Maps a toolkit key press to the key code and character the entry rules use.
-ui::Key KeyCode(int qtKey);
+ui::Key KeyCode(int qtKey, Qt::KeyboardModifiers modifiers = {});
 QChar KeyChar(const QString& text, Qt::KeyboardModifiers modifiers);
 
 // An edit box bound to its model: key presses go through the model's key rules first
@@ -131,6 +131,9 @@ struct ImageLook {
     QString caption;  // the word of a command bar
     bool bar = false; // a blue rounded bar with icon and white caption
     int fontSize = 11;
+    // The caption's pixel size in a bar; 0 lets a caption too long for the bar take a
+    // smaller font than its neighbours.
+    int captionPixels = 0;
 };
 
 // A clickable picture used as a command: no keyboard focus (clicking it leaves the box
@@ -139,6 +142,11 @@ class CommandImage : public QWidget {
 public:
     CommandImage(ui::Image& model, ImageLook look, QWidget* parent);
     ui::Image& model() const { return model_; }
+    const ImageLook& look() const { return look_; }
+
+    // The largest pixel size, up to the look's own, at which a caption fits a bar of the
+    // given size: a column of bars takes the smallest of its captions' for all of them.
+    static int FittingCaptionPixels(const ImageLook& look, const QString& caption, QSize size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -106,6 +106,15 @@ void Form::close() {
 }
 
 void Form::setFocus(Control& control) {
+    ++focusRequests_;
+    if (focused_ == &control) {
+        changed.fire();
+        return;
+    }
+    focusFromView(control);
+}
+
+void Form::focusFromView(Control& control) {
     if (focused_ == &control) return;
     Control* old = focused_;
     focused_ = &control;

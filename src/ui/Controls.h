@@ -236,8 +236,15 @@ public:
     void close();
 
     Control* focused() const { return focused_; }
-    // Moves the focus; the control that had it runs its exit rule first.
+    // Moves the focus; the control that had it runs its exit rule first. A box the program
+    // sends the focus to has its whole text selected, so typing replaces it; that holds
+    // also when the box has the focus already.
     void setFocus(Control& control);
+    // The user moved the focus on the screen (a click, Tab): the same move as setFocus, but
+    // the view leaves the caret where the user put it.
+    void focusFromView(Control& control);
+    // Counts the program's setFocus calls, so a view can tell a new request from a repaint.
+    int focusRequests() const { return focusRequests_; }
     bool hasFocus(const Control& control) const { return focused_ == &control; }
 
     // Every control of the window, in tab order, for the views to bind.
@@ -261,6 +268,7 @@ private:
     QString caption_;
     bool visible_ = false;
     Control* focused_ = nullptr;
+    int focusRequests_ = 0;
     std::vector<Control*> controls_;
 };
 

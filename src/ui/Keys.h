@@ -25,6 +25,8 @@ constexpr Key Right = 39;
 constexpr Key Down = 40;
 constexpr Key Insert = 45;
 constexpr Key Delete = 46;
+// The decimal key of the numeric keypad, whatever character the keyboard layout gives it.
+constexpr Key Decimal = 110;
 constexpr Key F1 = 112;
 } // namespace keys
 

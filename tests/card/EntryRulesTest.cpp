@@ -100,6 +100,30 @@ TEST(NumericKeyDown, EditingKeysPassAndKeysThatTypeNothingAreDiscarded) {
     }
 }
 
+// The keypad's decimal key types the comma in an amount, whether the layout gives it a
+// point or a comma; in a whole number it is refused, and the main keyboard's point too.
+TEST(NumericKeyDown, KeypadDecimalKeyTypesTheCommaInAmountsOnly) {
+    using card::BoxKind;
+    const struct {
+        BoxKind kind;
+        ui::Key key;
+        char16_t sent;
+        char16_t typed; // 0: discarded
+    } rows[] = {
+        {BoxKind::Money, ui::keys::Decimal, u'.', u','},
+        {BoxKind::Money, ui::keys::Decimal, u',', u','},
+        {BoxKind::Money, 0, u'.', 0},
+        {BoxKind::Whole, ui::keys::Decimal, u'.', 0},
+        {BoxKind::Whole, ui::keys::Decimal, u',', 0},
+    };
+    for (const auto& r : rows) {
+        ui::Key key = r.key;
+        QChar ch(r.sent);
+        card::NumericKeyDown(r.kind, key, ch, QStringLiteral("12"));
+        EXPECT_EQ(ch, r.typed ? QChar(r.typed) : QChar()) << int(r.kind) << " " << int(r.sent);
+    }
+}
+
 TEST_F(CardWindowTest, ABoxGrownPastFifteenCharactersIsEmptiedByTheNextKey) {
     card.setFocus(card.txtCosto);
     card.txtCosto.setText(QString());
