@@ -1,8 +1,10 @@
 # The two everyday commands: `make run` and `make test`.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
+# Extra configure options for a new build folder, e.g. CMAKE_FLAGS=-DSTOCKARO_BUILD_GUI=OFF.
+CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean format
+.PHONY: all deps configure build run test test-fast bench clean format
 
 all: build
 
@@ -12,7 +14,7 @@ deps:
 configure: deps
 	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ]; then \
 	  gen=""; if command -v ninja >/dev/null 2>&1; then gen="-G Ninja"; fi; \
-	  cmake -S . -B $(BUILD_DIR) $$gen -DCMAKE_BUILD_TYPE=$(BUILD_TYPE); \
+	  cmake -S . -B $(BUILD_DIR) $$gen -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS); \
 	fi
 
 build: configure
@@ -23,6 +25,10 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2
+
+# Every test but those labelled slow (locks, LibreOffice, large archives).
+test-fast: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2 -LE slow
 
 bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks

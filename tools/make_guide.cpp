@@ -24,6 +24,7 @@
 // Exit codes: 0 written, 1 the source, a picture or the output cannot be read or written,
 // or the source holds an unknown placeholder, 2 wrong usage.
 
+#include "BuildConfig.h"
 #include "app/TCrypt.h"
 #include "help/TMisc.h"
 
@@ -57,10 +58,6 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-#ifndef STOCKARO_VERSION
-#define STOCKARO_VERSION ""
-#endif
 
 namespace {
 
@@ -111,7 +108,7 @@ std::vector<std::pair<QString, QString>> Settings() {
         {QStringLiteral("@PASSWORD@"), FirstAccessPassword()},
         {QStringLiteral("@SITO@"), MakerWebSite()},
         {QStringLiteral("@POSTA@"), MakerMail()},
-        {QStringLiteral("@VERSIONE@"), QStringLiteral(STOCKARO_VERSION)},
+        {QStringLiteral("@VERSIONE@"), QString::fromUtf8(buildconfig::kVersion)},
     };
 }
 

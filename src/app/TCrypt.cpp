@@ -1,13 +1,15 @@
 #include "app/TCrypt.h"
 
+#include "BuildConfig.h"
+
 #include <cstdint>
 #include <stdexcept>
 
 namespace {
 
-constexpr std::uint16_t kStartKey = STOCKARO_CRYPT_START_KEY;
-constexpr std::uint16_t kMultiplier = STOCKARO_CRYPT_MULTIPLIER;
-constexpr std::uint16_t kAddend = STOCKARO_CRYPT_ADDEND;
+constexpr std::uint16_t kStartKey = buildconfig::kCryptStartKey;
+constexpr std::uint16_t kMultiplier = buildconfig::kCryptMultiplier;
+constexpr std::uint16_t kAddend = buildconfig::kCryptAddend;
 
 std::uint16_t Advance(std::uint16_t key, std::uint8_t cipher) {
     return static_cast<std::uint16_t>((std::uint32_t(key) + cipher) * kMultiplier + kAddend);
@@ -52,5 +54,5 @@ QString TCrypt::Desencripta(const QString& S) {
 }
 
 QString FirstAccessPassword() {
-    return QStringLiteral(STOCKARO_FIRST_PASSWORD);
+    return QString::fromUtf8(buildconfig::kFirstPassword);
 }

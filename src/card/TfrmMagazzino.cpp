@@ -1,5 +1,7 @@
 #include "card/TfrmMagazzino.h"
 
+#include "BuildConfig.h"
+
 #include "app/Application.h"
 #include "app/Messages.h"
 #include "app/TfrmAvvio.h"
@@ -472,7 +474,7 @@ void TfrmMagazzino::btnSottraiClick() {
 QString TfrmMagazzino::SearchAddress(const QString& searchText) {
     // The search text is one query value: everything but the unreserved characters is
     // percent-encoded, so "&", "#", "+" and "%" reach the search engine as typed.
-    return QStringLiteral("https://") + QStringLiteral(STOCKARO_SEARCH_HOST) +
+    return QStringLiteral("https://") + QString::fromUtf8(buildconfig::kSearchHost) +
            QStringLiteral("/search?q=") + QString::fromLatin1(QUrl::toPercentEncoding(searchText));
 }
 

@@ -1,6 +1,7 @@
 // stockaro-cli: the windows' own logic driven from the command line, for scripts and
 // checks. It shows no window: messages go to standard error.
 
+#include "BuildConfig.h"
 #include "app/Application.h"
 #include "app/Messages.h"
 #include "app/ProgramFolder.h"
@@ -610,7 +611,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == QLatin1String("--version")) {
-        std::puts("stockaro-cli " STOCKARO_VERSION);
+        std::printf("stockaro-cli %s\n", buildconfig::kVersion);
         return 0;
     }
 

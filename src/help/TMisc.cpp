@@ -1,5 +1,7 @@
 #include "help/TMisc.h"
 
+#include "BuildConfig.h"
+
 QString TMisc::Unquote(const QString& sCommand) {
     if (sCommand.size() >= 2 && sCommand.startsWith(QLatin1Char('"')) &&
         sCommand.endsWith(QLatin1Char('"')))
@@ -14,8 +16,8 @@ void TMisc::Open(ui::Desktop& desktop, const QString& sCommand) {
 }
 
 QString MakerWebSite() {
-    return QStringLiteral(STOCKARO_WEB_SITE);
+    return QString::fromUtf8(buildconfig::kWebSite);
 }
 QString MakerMail() {
-    return QStringLiteral(STOCKARO_CONTACT_MAIL);
+    return QString::fromUtf8(buildconfig::kContactMail);
 }

@@ -1,3 +1,4 @@
+#include "BuildConfig.h"
 #include "app/Application.h"
 #include "app/ProgramFolder.h"
 #include "qt/QtDesktop.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     // Answered before any window exists, so it works from a terminal without a display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("Stockaro %s\n", STOCKARO_VERSION);
+            std::printf("Stockaro %s\n", buildconfig::kVersion);
             return 0;
         }
     }
@@ -26,12 +27,12 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Stockaro"));
-    QApplication::setApplicationVersion(QStringLiteral(STOCKARO_VERSION));
+    QApplication::setApplicationVersion(QString::fromUtf8(buildconfig::kVersion));
     QApplication::setQuitOnLastWindowClosed(false);
     // One icon on every window, the one the menu shows; the desktop entry's name lets the
     // desktop group the windows under that entry.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/stockaro.svg")));
-    QGuiApplication::setDesktopFileName(QStringLiteral(STOCKARO_APP_ID));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(buildconfig::kAppId));
 
     // Qt's own dialogs speak Italian: "Sì"/"No", "Stampa su file (PDF)".
     QTranslator qtItalian;

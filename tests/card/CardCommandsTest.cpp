@@ -1,5 +1,7 @@
 #include "CardWindowFixture.h"
 
+#include "BuildConfig.h"
+
 #include "app/Messages.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Record.h"
@@ -431,7 +433,8 @@ TEST_F(CardWindowTest, WebSearchNeedsABrandAndEncodesTheQueryValue) {
         card.cmdWebClick();
         ASSERT_FALSE(desktop.opened.empty());
         EXPECT_EQ(desktop.opened.back(),
-                  "https://" STOCKARO_SEARCH_HOST "/search?q=" + QString::fromLatin1(r.query));
+                  QStringLiteral("https://") + QString::fromUtf8(buildconfig::kSearchHost) +
+                      QStringLiteral("/search?q=") + QString::fromLatin1(r.query));
     }
     EXPECT_EQ(desktop.messages.size(), 1u);
 }

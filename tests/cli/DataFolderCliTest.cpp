@@ -129,7 +129,12 @@ TEST(ProgramVersion, BothProgramsPrintTheProjectVersion) {
     const struct {
         const char* program;
         QByteArray name;
-    } programs[] = {{STOCKARO_CLI, "stockaro-cli"}, {STOCKARO_GUI, "Stockaro"}};
+    } programs[] = {
+        {STOCKARO_CLI, "stockaro-cli"},
+#ifdef STOCKARO_GUI // a build without the desktop program has only the command-line tool
+        {STOCKARO_GUI, "Stockaro"},
+#endif
+    };
     for (const auto& p : programs) {
         const CliRun r = RunProgram(QString::fromUtf8(p.program), {"--version"}, env);
         EXPECT_EQ(r.exitCode, 0) << r;
