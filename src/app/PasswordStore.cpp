@@ -114,8 +114,8 @@ void PasswordStore::write(const QString& value) const {
         out += l.lines[i];
         if (i + 1 < l.lines.size() || l.endsWithEol || !written) out += l.eol;
     }
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+    const std::unique_ptr<QSaveFile> file = open_(path_);
+    if (!file->open(QIODevice::WriteOnly) || file->write(out) != out.size() || !file->commit())
         throw std::runtime_error("cannot write the password store");
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/SaveFile.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -13,7 +15,9 @@ class PasswordStore {
 public:
     static inline const QString kFileName = QStringLiteral("unins000.dll");
 
-    explicit PasswordStore(QString path) : path_(std::move(path)) {}
+    // `open` makes the writer of the new file (a test's may fail part of the way).
+    explicit PasswordStore(QString path, archive::SaveFileFactory open = archive::PlainSaveFile)
+        : path_(std::move(path)), open_(std::move(open)) {}
 
     // The entry; empty when the file, the section or the key is missing. Throws
     // std::runtime_error when the file exists but cannot be read.
@@ -25,6 +29,7 @@ public:
 
 private:
     QString path_;
+    archive::SaveFileFactory open_;
 };
 
 // The first store of a data folder: the scrambled upper-case form of the first-access

@@ -78,10 +78,16 @@ qint64 ReadAt(int fd, char* buffer, qint64 count, qint64 offset, const QString& 
     return done;
 }
 
-void WriteAt(int fd, const char* buffer, qint64 count, qint64 offset, const QString& path) {
+WritePort& SystemPort() {
+    static WritePort port;
+    return port;
+}
+
+void WriteAt(WritePort& port, int fd, const char* buffer, qint64 count, qint64 offset,
+             const QString& path) {
     qint64 done = 0;
     while (done < count) {
-        const ssize_t n = ::pwrite(fd, buffer + done, count - done, offset + done);
+        const ssize_t n = port.write(fd, buffer + done, count - done, offset + done);
         if (n < 0) {
             if (errno == EINTR) continue;
             Fail("cannot write", path, errno);
@@ -113,13 +119,18 @@ qint64 RecordsIn(int fd, const QString& path) {
 
 } // namespace
 
+ssize_t WritePort::write(int fd, const char* data, size_t count, off_t offset) {
+    return ::pwrite(fd, data, count, offset);
+}
+
 QString ArchiveFile::pathIn(const QString& folder) {
     if (folder.isEmpty()) return kFileName;
     if (folder.endsWith(QLatin1Char('/'))) return folder + kFileName;
     return folder + QLatin1Char('/') + kFileName;
 }
 
-ArchiveFile::ArchiveFile(QString path) : path_(std::move(path)) {}
+ArchiveFile::ArchiveFile(QString path, WritePort* port)
+    : path_(std::move(path)), port_(port ? port : &SystemPort()) {}
 
 ArchiveFile::~ArchiveFile() {
     close();
@@ -198,8 +209,8 @@ int ArchiveFile::readMany(std::vector<recordtype>& out, int maxRecords) {
 void ArchiveFile::write(const recordtype& record) {
     RequireOpen(fd_, path_);
     FileLock lock(fd_, F_WRLCK, path_);
-    WriteAt(fd_, reinterpret_cast<const char*>(record.data()), kRecordSize, OffsetOf(pos_, path_),
-            path_);
+    WriteAt(*port_, fd_, reinterpret_cast<const char*>(record.data()), kRecordSize,
+            OffsetOf(pos_, path_), path_);
     ++pos_;
 }
 
@@ -209,7 +220,7 @@ qint64 ArchiveFile::append(const recordtype& record) {
     // The end is found under the lock: another copy appending at the same moment waits for
     // this write and then sees it. A trailing fragment is not a card and is overwritten.
     const qint64 records = RecordsIn(fd_, path_);
-    WriteAt(fd_, reinterpret_cast<const char*>(record.data()), kRecordSize,
+    WriteAt(*port_, fd_, reinterpret_cast<const char*>(record.data()), kRecordSize,
             OffsetOf(records, path_), path_);
     pos_ = records + 1;
     return records + 1;

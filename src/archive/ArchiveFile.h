@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace archive {
 
 // Any failure to open, create, read or write the archive. The commands catch it in their
@@ -14,6 +16,16 @@ namespace archive {
 class ArchiveError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The system's positioned write, behind a seam: a test gives an archive a port whose
+// writes stop after a number of bytes, to see what a full disk or a pulled USB stick leaves
+// behind. The program uses the plain one.
+class WritePort {
+public:
+    virtual ~WritePort() = default;
+    // As pwrite(2): the bytes written, possibly fewer than asked, or -1 with errno set.
+    virtual ssize_t write(int fd, const char* data, size_t count, off_t offset);
 };
 
 // "Magazzino.pro": a plain sequence of 4950-byte records, no header. A command opens it,
@@ -30,7 +42,8 @@ public:
     // The archive path inside a program folder (with or without a trailing separator).
     static QString pathIn(const QString& folder);
 
-    explicit ArchiveFile(QString path);
+    // `port` (not owned) carries every write; none means the system's own.
+    explicit ArchiveFile(QString path, WritePort* port = nullptr);
     ~ArchiveFile(); // closes
     ArchiveFile(const ArchiveFile&) = delete;
     ArchiveFile& operator=(const ArchiveFile&) = delete;
@@ -69,6 +82,7 @@ public:
 
 private:
     QString path_;
+    WritePort* port_;
     int fd_ = -1;
     qint64 pos_ = 0;
 };

@@ -216,37 +216,39 @@ namespace {
 
 class TargetFile {
 public:
-    explicit TargetFile(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::WriteOnly)) fail("cannot create");
+    TargetFile(const QString& path, const archive::SaveFileFactory& open) : file_(open(path)) {
+        if (!file_->open(QIODevice::WriteOnly)) fail("cannot create");
     }
     void write(const QByteArray& bytes) {
-        if (file_.write(bytes) != bytes.size()) fail("cannot write");
+        if (file_->write(bytes) != bytes.size()) fail("cannot write");
     }
     // Renames the finished temporary file over the target. Until then, and whenever
     // something fails, the QSaveFile removes its temporary file as it goes.
     void commit() {
-        if (!file_.commit()) fail("cannot replace");
+        if (!file_->commit()) fail("cannot replace");
     }
 
 private:
     [[noreturn]] void fail(const char* what) {
-        throw ExportError(std::string(what) + " " + file_.fileName().toStdString() + ": " +
-                          file_.errorString().toStdString());
+        throw ExportError(std::string(what) + " " + file_->fileName().toStdString() + ": " +
+                          file_->errorString().toStdString());
     }
-    QSaveFile file_;
+    std::unique_ptr<QSaveFile> file_;
 };
 
 } // namespace
 
-void WriteExport(const QString& path, const QByteArray& bytes) {
-    TargetFile file(path);
+void WriteExport(const QString& path, const QByteArray& bytes,
+                 const archive::SaveFileFactory& open) {
+    TargetFile file(path, open);
     file.write(bytes);
     file.commit();
 }
 
 void WriteExport(const QString& path, qsizetype rows,
-                 const std::function<std::span<const QString>(qsizetype)>& row) {
-    TargetFile file(path);
+                 const std::function<std::span<const QString>(qsizetype)>& row,
+                 const archive::SaveFileFactory& open) {
+    TargetFile file(path, open);
     ExportEncoder encoder;
     for (qsizetype r = 0; r < rows; ++r) {
         encoder.addRow(row(r));

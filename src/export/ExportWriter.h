@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/SaveFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -67,12 +69,15 @@ public:
 
 // Replaces the file at `path` with `bytes`. The bytes go to a temporary file beside it,
 // which is renamed over the target only once complete: a failed export leaves the old
-// file whole and no temporary file behind. Throws ExportError.
-void WriteExport(const QString& path, const QByteArray& bytes);
+// file whole and no temporary file behind. Throws ExportError. `open` makes the
+// temporary file's writer (a test's may fail part of the way).
+void WriteExport(const QString& path, const QByteArray& bytes,
+                 const archive::SaveFileFactory& open = archive::PlainSaveFile);
 
 // The same for `rows` grid rows produced one at a time by `row` (kDataColumns texts
 // each), encoded and written in slices of about a megabyte.
 void WriteExport(const QString& path, qsizetype rows,
-                 const std::function<std::span<const QString>(qsizetype)>& row);
+                 const std::function<std::span<const QString>(qsizetype)>& row,
+                 const archive::SaveFileFactory& open = archive::PlainSaveFile);
 
 } // namespace exporting

@@ -1,3 +1,4 @@
+#include "FailingWriters.h"
 #include "FakeDesktop.h"
 #include "TempFolder.h"
 
@@ -250,6 +251,19 @@ TEST(PasswordStoreTest, KeepsEveryOtherLineAndWritesAtomically) {
     EXPECT_EQ(PasswordStore(fresh).read(), "");
     PasswordStore(fresh).write("CD");
     EXPECT_EQ(PasswordStore(fresh).read(), "CD");
+
+    // A disk that fills up while the new store is written: the old one keeps every byte and
+    // no temporary file stays beside it.
+    for (const qint64 limit : {qint64(0), qint64(10), expected.size() - 1}) {
+        SCOPED_TRACE(limit);
+        EXPECT_THROW(PasswordStore(path, FailingSaveFile::After(limit)).write("1234"),
+                     std::runtime_error);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), expected);
+        f.close();
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"altro.ini", "nuovo.ini", "unins000.dll"}));
+    }
 
     // A store that cannot be replaced stays as it was.
     ASSERT_TRUE(QDir(folder.path()).mkdir("cartella.ini"));

@@ -1,4 +1,5 @@
 #include "archive/ArchiveFile.h"
+#include "FailingWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,30 @@ TEST_F(ArchiveFileTest, FailedWritesReportAnError) {
     EXPECT_THROW(f.write(Card(QStringLiteral("X"))), ArchiveError);
     EXPECT_EQ(f.position(), 0);
     EXPECT_THROW(f.append(Card(QStringLiteral("X"))), ArchiveError);
+}
+
+// A disk that fills up part of the way through a new card: the append fails, the cards
+// already stored keep every byte, the piece written is not counted as a card, and the next
+// append puts its card where the broken one began.
+TEST_F(ArchiveFileTest, AnAppendStoppedPartWayFailsAndLeavesTheStoredCardsWhole) {
+    for (const qint64 limit : {qint64(0), qint64(1), qint64(2000), qint64(kRecordSize - 1)}) {
+        SCOPED_TRACE(limit);
+        writeCards(2);
+        const QByteArray before = readRaw();
+
+        FailingWritePort full(limit);
+        ArchiveFile f(path(), &full);
+        f.open();
+        EXPECT_THROW(f.append(Card(QStringLiteral("X"))), ArchiveError);
+        EXPECT_EQ(f.count(), 2);
+        EXPECT_EQ(readRaw().left(before.size()), before);
+        EXPECT_EQ(readRaw().size(), before.size() + limit);
+
+        ArchiveFile again(path());
+        again.open();
+        EXPECT_EQ(again.append(Card(QStringLiteral("Y"))), 3);
+        EXPECT_EQ(readRaw(), before + BytesOf(Card(QStringLiteral("Y"))));
+    }
 }
 
 TEST_F(ArchiveFileTest, ClosedFileRefusesWork) {

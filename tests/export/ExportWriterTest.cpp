@@ -3,6 +3,7 @@
 
 #include "export/ExportWriter.h"
 #include "ExpectedFile.h"
+#include "FailingWriters.h"
 #include "TempFolder.h"
 
 #include <QDir>
@@ -156,6 +157,36 @@ TEST(WriteExport, FailureHalfWayLeavesTheEarlierFileAndNoTemporaryFile) {
 
     EXPECT_EQ(ReadFile(path), "earlier export");
     EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
+}
+
+// The disk fills up at the start, in the middle and at the last byte of the new file: the
+// export fails with its own error, the earlier file keeps every byte and no temporary file
+// stays behind. Both ways of writing, whole and in slices, stop the same way.
+TEST(WriteExport, ADiskFullPartWayLeavesTheEarlierFileWholeAndNoTemporaryFile) {
+    TempFolder folder;
+    const QString path = folder.file("Magazzino.xls");
+    std::vector<ExportRow> rows(3000, RowWith({{0, "ABC"}, {4, "una descrizione"}}));
+    const QByteArray bytes = exporting::ExportBytes(rows);
+    for (const qint64 limit : {qint64(0), qint64(1), bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(limit);
+        WriteFile(path, "earlier export");
+
+        EXPECT_THROW(exporting::WriteExport(path, bytes, FailingSaveFile::After(limit)),
+                     exporting::ExportError);
+        EXPECT_EQ(ReadFile(path), "earlier export");
+        EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
+
+        EXPECT_THROW(exporting::WriteExport(
+                         path, qsizetype(rows.size()),
+                         [&](qsizetype r) { return std::span<const QString>(rows[r]); },
+                         FailingSaveFile::After(limit)),
+                     exporting::ExportError);
+        EXPECT_EQ(ReadFile(path), "earlier export");
+        EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
+    }
+    // With room for every byte the same writer replaces the file.
+    exporting::WriteExport(path, bytes, FailingSaveFile::After(bytes.size()));
+    EXPECT_TRUE(ReadFile(path) == bytes);
 }
 
 TEST(WriteExport, TargetThatCannotBeReplacedThrowsAndLeavesNothingBehind) {
