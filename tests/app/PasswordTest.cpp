@@ -1,4 +1,6 @@
 #include "FailingWriters.h"
+
+#include "BuildConfig.h"
 #include "FakeDesktop.h"
 #include "TempFolder.h"
 
@@ -16,6 +18,35 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The access windows' messages, typed out as the user reads them.
+const QString kWrongPassword = QStringLiteral("Attenzione: password errata.");
+const QString kReadFailure =
+    QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura della "
+                   "password. Si consiglia di reinstallare il software.");
+const QString kChangeFailure =
+    QStringLiteral("Attenzione: si è verificato un errore durante la procedura di modifica della "
+                   "password. Si consiglia di reinstallare il software.");
+const QString kWrongOldPassword = QStringLiteral("Attenzione: vecchia password errata.");
+const QString kNotConfirmed =
+    QStringLiteral("Attenzione: la nuova password non è stata confermata correttamente. E' "
+                   "necessario reinserire entrambi i valori.");
+const QString kChanged = QStringLiteral("Modifica della password completata con successo.");
+const QString kUnstorable = QStringLiteral(
+    "Attenzione: la nuova password non può essere memorizzata. Usare al massimo 255 caratteri "
+    "scelti tra lettere, cifre e simboli comuni (sono esclusi, ad esempio, le lettere greche e "
+    "il simbolo dell'euro).");
+
+// The first-access password is a setting of the build, so the tests take it from there.
+const QString kFirst = QString::fromUtf8(buildconfig::kFirstPassword);
+
+// The password with its letters in alternating case.
+QString MixedCase(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out += i % 2 ? text[i].toLower() : text[i].toUpper();
+    return out;
+}
 
 TEST(TCryptTest, ScramblesIntoUpperHexOfTwiceTheLengthAndBack) {
     EXPECT_EQ(TCrypt::Encripta(""), "");
@@ -69,16 +100,16 @@ TEST_F(PasswordTest, AccessWindowComesFirstAndAnnouncesTheFirstPassword) {
     EXPECT_FALSE(app.frmAvvio().visible());
     EXPECT_TRUE(access.hasFocus(access.txtPassword));
     EXPECT_EQ(access.lblAvviso2.text(),
-              "usare la password \"benvenutissimo\" (senza le virgolette).");
+              QStringLiteral("usare la password \"%1\" (senza le virgolette).").arg(kFirst));
     EXPECT_FALSE(access.cmdOK.enabled());
 }
 
 TEST_F(PasswordTest, TheRightPasswordInAnyCaseAndBlanksOpensTheStartScreen) {
-    store("BENVENUTISSIMO");
-    for (const char* typed : {"benvenutissimo", "  BenVenutissimo  ", "BENVENUTISSIMO"}) {
+    store(kFirst.toUpper());
+    for (const QString& typed : {kFirst, "  " + MixedCase(kFirst) + "  ", kFirst.toUpper()}) {
         access.show();
-        type(QString::fromLatin1(typed));
-        EXPECT_TRUE(app.frmAvvio().visible()) << typed;
+        type(typed);
+        EXPECT_TRUE(app.frmAvvio().visible()) << typed.toStdString();
         EXPECT_FALSE(access.visible());
         app.frmAvvio().hide();
     }
@@ -91,7 +122,7 @@ TEST_F(PasswordTest, AWrongPasswordIsRefusedAndTheBoxEmptied) {
         desktop.messages.clear();
         type(typed);
         ASSERT_EQ(desktop.messages.size(), 1u);
-        EXPECT_EQ(desktop.messages[0], kWrongPasswordMessage);
+        EXPECT_EQ(desktop.messages[0], kWrongPassword);
         EXPECT_EQ(access.txtPassword.text(), "");
         EXPECT_TRUE(access.hasFocus(access.txtPassword));
         EXPECT_FALSE(app.frmAvvio().visible());
@@ -115,16 +146,16 @@ TEST_F(PasswordTest, OkFollowsTheBoxAndEnterOnlyActsOnAPassword) {
 }
 
 TEST_F(PasswordTest, MissingOrDamagedStores) {
-    type("benvenutissimo"); // no store at all: every password is refused
-    EXPECT_EQ(desktop.messages.back(), kWrongPasswordMessage);
+    type(kFirst); // no store at all: every password is refused
+    EXPECT_EQ(desktop.messages.back(), kWrongPassword);
     EXPECT_FALSE(QFile::exists(storePath())); // and none is created
 
     QFile f(storePath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[Accesso]\r\nValore=ZZ12\r\n");
     f.close();
-    type("benvenutissimo");
-    EXPECT_EQ(desktop.messages.back(), kReadPasswordFailure);
+    type(kFirst);
+    EXPECT_EQ(desktop.messages.back(), kReadFailure);
     EXPECT_TRUE(access.visible());
 
     change.show();
@@ -132,13 +163,13 @@ TEST_F(PasswordTest, MissingOrDamagedStores) {
     change.txtPasswordNew.setText("b");
     change.txtConferma.setText("b");
     change.cmdOK.click();
-    EXPECT_EQ(desktop.messages.back(), kChangePasswordFailure);
+    EXPECT_EQ(desktop.messages.back(), kChangeFailure);
     EXPECT_TRUE(change.visible());
     EXPECT_EQ(change.txtPasswordNew.text(), "b"); // the texts stay
 }
 
 TEST_F(PasswordTest, ChangingThePassword) {
-    store("BENVENUTISSIMO");
+    store(kFirst.toUpper());
     access.btnCambiaPassword.click();
     ASSERT_TRUE(change.visible());
     EXPECT_FALSE(access.visible());
@@ -151,17 +182,17 @@ TEST_F(PasswordTest, ChangingThePassword) {
     change.txtConferma.setText("Nuova1");
     EXPECT_TRUE(change.cmdOK.enabled());
     change.cmdOK.click();
-    EXPECT_EQ(desktop.messages.back(), kWrongOldPasswordMessage);
+    EXPECT_EQ(desktop.messages.back(), kWrongOldPassword);
     EXPECT_EQ(change.txtPasswordOld.text(), "");
     EXPECT_EQ(change.txtPasswordNew.text(), "Nuova1");
     EXPECT_FALSE(change.cmdOK.enabled());
 
     // New and confirmation differing only in case: both emptied.
-    change.txtPasswordOld.setText(" benvenutissimo ");
+    change.txtPasswordOld.setText(" " + kFirst + " ");
     change.txtConferma.setText("nuova1");
     change.cmdOK.click();
-    EXPECT_EQ(desktop.messages.back(), kNotConfirmedMessage);
-    EXPECT_EQ(change.txtPasswordOld.text(), " benvenutissimo ");
+    EXPECT_EQ(desktop.messages.back(), kNotConfirmed);
+    EXPECT_EQ(change.txtPasswordOld.text(), " " + kFirst + " ");
     EXPECT_EQ(change.txtPasswordNew.text(), "");
     EXPECT_EQ(change.txtConferma.text(), "");
     EXPECT_TRUE(change.hasFocus(change.txtPasswordNew));
@@ -170,14 +201,14 @@ TEST_F(PasswordTest, ChangingThePassword) {
     change.txtConferma.setText("Nuova1");
     access.txtPassword.setText("left over");
     change.cmdOK.click();
-    EXPECT_EQ(desktop.messages.back(), kPasswordChangedMessage);
+    EXPECT_EQ(desktop.messages.back(), kChanged);
     EXPECT_FALSE(change.visible());
     EXPECT_TRUE(access.visible());
     EXPECT_EQ(access.txtPassword.text(), "");
     EXPECT_TRUE(access.hasFocus(access.txtPassword));
 
-    type("benvenutissimo");
-    EXPECT_EQ(desktop.messages.back(), kWrongPasswordMessage);
+    type(kFirst);
+    EXPECT_EQ(desktop.messages.back(), kWrongPassword);
     type("NUOVA1");
     EXPECT_TRUE(app.frmAvvio().visible());
 }
@@ -190,7 +221,7 @@ TEST_F(PasswordTest, ANewPasswordTheStoreCannotHoldIsRefused) {
         change.txtPasswordNew.setText(bad);
         change.txtConferma.setText(bad);
         change.cmdOK.click();
-        EXPECT_EQ(desktop.messages.back(), kUnstorablePasswordMessage);
+        EXPECT_EQ(desktop.messages.back(), kUnstorable);
     }
     type("vecchia");
     EXPECT_TRUE(app.frmAvvio().visible());

@@ -150,8 +150,8 @@ TEST_F(ArchiveFileTest, WriteOverwritesInPlaceOrAppendsAtTheEnd) {
         f.read(r);
         codes.push_back(r.get(Field::varCodice));
     }
-    EXPECT_EQ(codes, (std::vector<QString>{QStringLiteral("A"), kBlankCode, QStringLiteral("C"),
-                                           QStringLiteral("D")}));
+    EXPECT_EQ(codes, (std::vector<QString>{QStringLiteral("A"), QStringLiteral("SCHEDA VUOTA"),
+                                           QStringLiteral("C"), QStringLiteral("D")}));
     f.seek(1);
     f.read(r);
     EXPECT_EQ(BytesOf(r), BytesOf(recordtype::blankCard()));

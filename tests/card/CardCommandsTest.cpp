@@ -2,7 +2,7 @@
 
 #include "BuildConfig.h"
 
-#include "app/Messages.h"
+#include "ExpectedTexts.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Record.h"
 #include "card/TfrmGiacenza.h"
@@ -16,6 +16,34 @@ using archive::Field;
 using archive::recordtype;
 
 namespace {
+
+// The card window's messages, typed out as the user reads them.
+const QString kDuplicated = QStringLiteral(
+    "E' ora possibile apportare le proprie modifiche alla scheda corrente.\n\r\n\rAl termine "
+    "premere Salva per inserire la scheda in archivio.");
+const QString kNoDuplicate =
+    QStringLiteral("Attenzione: la duplicazione di una scheda può avvenire soltanto dopo che "
+                   "questa è stata inserita in archivio.");
+const QString kSaved =
+    QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
+const QString kInserted = QStringLiteral("La scheda corrente è stata inserita in archivio.");
+const QString kNoCode =
+    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il codice articolo.");
+const QString kDeleteAsked =
+    QStringLiteral("Attenzione: i dati cancellati non potranno essere recuperati.\r\n\r\nSi "
+                   "vuole proprio eliminare la scheda corrente?");
+const QString kDeleted = QStringLiteral(
+    "La cancellazione dei dati è stata completata con successo.\r\n\r\nSarà possibile in "
+    "qualsiasi momento utilizzare questa scheda vuota per inserire nuovi dati.");
+const QString kNoDelete =
+    QStringLiteral("Attenzione: la cancellazione può essere applicata soltanto ad una scheda già "
+                   "registrata in archivio.");
+const QString kBadPrice =
+    QStringLiteral("Attenzione: valori non validi.\r\n\r\nInserire correttamente il prezzo e "
+                   "l'aliquota IVA prima di premere il pulsante Calcola.");
+const QString kNoBrand =
+    QStringLiteral("Attenzione: per poter effettuare una ricerca sul Web è necessario compilare "
+                   "il campo relativo alla marca dell'articolo.");
 
 // The record a card holding only a code (and a brand) becomes when saved: the numeric
 // boxes left empty by loading get their zero texts and the two calculations.
@@ -63,10 +91,9 @@ const StateRow kStates[] = {
 
 QString MessageText(const char* key) {
     const std::pair<const char*, QString> texts[] = {
-        {"duplicated", kDuplicatedMessage}, {"noduplicate", kNoDuplicateMessage},
-        {"saved", kSavedMessage},           {"inserted", kInsertedMessage},
-        {"nocode", kNoCodeMessage},         {"deleted", kDeletedMessage},
-        {"nodelete", kNoDeleteMessage},
+        {"duplicated", kDuplicated}, {"noduplicate", kNoDuplicate}, {"saved", kSaved},
+        {"inserted", kInserted},     {"nocode", kNoCode},           {"deleted", kDeleted},
+        {"nodelete", kNoDelete},
     };
     for (const auto& [k, t] : texts)
         if (QLatin1String(key) == QLatin1String(k)) return t;
@@ -145,8 +172,8 @@ TEST_F(CardWindowTest, SavingANewCardTwiceAppendsOnceThenOverwrites) {
     card.cmdSalvaClick();
     EXPECT_EQ(card.lblPosizione.text(), "5");
     ASSERT_EQ(desktop.messages.size(), 2u);
-    EXPECT_EQ(desktop.messages[0], kInsertedMessage);
-    EXPECT_EQ(desktop.messages[1], kSavedMessage);
+    EXPECT_EQ(desktop.messages[0], kInserted);
+    EXPECT_EQ(desktop.messages[1], kSaved);
     EXPECT_EQ(folder.readArchive().size(), 5 * archive::kRecordSize);
 }
 
@@ -180,8 +207,8 @@ TEST_F(CardWindowTest, SaveGoesOnAfterTheVatMessage) {
     card.txtPrezzo.setText("10");
     card.cmdSalvaClick();
     ASSERT_EQ(desktop.messages.size(), 2u);
-    EXPECT_EQ(desktop.messages[0], kBadPriceMessage);
-    EXPECT_EQ(desktop.messages[1], kInsertedMessage);
+    EXPECT_EQ(desktop.messages[0], kBadPrice);
+    EXPECT_EQ(desktop.messages[1], kInserted);
     EXPECT_EQ(card.txtPrezzo.text(), "0,00");
     EXPECT_EQ(card.txtPercIva.text(), "0");
     EXPECT_EQ(card.txtPrezzo_con_Iva.text(), "0,00");
@@ -202,7 +229,7 @@ TEST_F(CardWindowTest, FailedSavesWriteNothingAndSayWhy) {
         card.txtGiacenza.setText(QString::fromLatin1(r.stock));
         card.cmdSalvaClick();
         ASSERT_EQ(desktop.messages.size(), 1u) << r.slot;
-        EXPECT_EQ(desktop.messages[0], kAccessMessage);
+        EXPECT_EQ(desktop.messages[0], kExpectedAccessMessage);
         EXPECT_EQ(folder.readArchive(), before) << r.slot;
     }
 }
@@ -215,7 +242,7 @@ TEST_F(CardWindowTest, DeleteBlanksTheSlotAndTheBlankCardCanBeSavedAgain) {
     card.showSlot(2);
     card.cmdEliminaClick();
     ASSERT_EQ(desktop.questions.size(), 1u);
-    EXPECT_EQ(desktop.questions[0], kDeleteQuestion);
+    EXPECT_EQ(desktop.questions[0], kDeleteAsked);
     EXPECT_EQ(card.lblPosizione.text(), "2");
     EXPECT_EQ(card.txtCodice.text(), "SCHEDA VUOTA");
     EXPECT_EQ(card.txtNote.text(), "Scheda disponibile per registrare nuovi dati.");
@@ -241,7 +268,7 @@ TEST_F(CardWindowTest, DeleteReportsAnUnreachableArchive) {
     ASSERT_TRUE(QDir(folder.path()).mkdir("Magazzino.pro"));
     card.cmdEliminaClick();
     ASSERT_EQ(desktop.messages.size(), 1u);
-    EXPECT_EQ(desktop.messages[0], kAccessMessage);
+    EXPECT_EQ(desktop.messages[0], kExpectedAccessMessage);
     EXPECT_EQ(card.txtCodice.text(), "A");
     EXPECT_EQ(card.lblPosizione.text(), "1");
 }
@@ -268,7 +295,7 @@ TEST_F(CardWindowTest, DuplicateWithoutArchiveCreatesItAndStillClearsTheSlot) {
     card.cmdDuplicaClick();
     EXPECT_TRUE(folder.archiveExists());
     EXPECT_EQ(card.lblPosizione.text(), "");
-    EXPECT_EQ(desktop.messages.back(), kDuplicatedMessage);
+    EXPECT_EQ(desktop.messages.back(), kDuplicated);
 }
 
 TEST_F(CardWindowTest, ValueAndPriceWithVat) {
@@ -321,7 +348,7 @@ TEST_F(CardWindowTest, CalculationsFailIntoTheirZeroStates) {
         card.txtPrezzo_con_Iva.setText(QLatin1String(bad) == QLatin1String("conIva") ? "?" : "1");
         card.btnCalcola.click();
         ASSERT_EQ(desktop.messages.size(), 1u) << bad;
-        EXPECT_EQ(desktop.messages[0], kBadPriceMessage);
+        EXPECT_EQ(desktop.messages[0], kBadPrice);
         EXPECT_EQ(card.txtPrezzo.text(), "0,00");
         EXPECT_EQ(card.txtPercIva.text(), "0");
         EXPECT_EQ(card.txtPrezzo_con_Iva.text(), "0,00");
@@ -337,7 +364,7 @@ void PlayStock(FakeDesktop& desktop, std::function<void(TfrmGiacenza&)> play) {
 TEST_F(CardWindowTest, StockDialogAddsSubtractsAndCancels) {
     card.txtGiacenza.setText("3");
     PlayStock(desktop, [](TfrmGiacenza& d) {
-        EXPECT_EQ(d.lblAggiunta.text(), TfrmGiacenza::kSubtract);
+        EXPECT_EQ(d.lblAggiunta.text(), QStringLiteral("Quantità da sottrarre:"));
         EXPECT_EQ(d.txtGiacenza.text(), "3");
         EXPECT_EQ(d.txtAggiunta.text(), "0");
         d.txtAggiunta.setText("5");
@@ -411,7 +438,7 @@ TEST_F(CardWindowTest, WebSearchNeedsABrandAndEncodesTheQueryValue) {
     card.txtMarca.setText("   ");
     card.cmdWebClick();
     ASSERT_EQ(desktop.messages.size(), 1u);
-    EXPECT_EQ(desktop.messages[0], kNoBrandMessage);
+    EXPECT_EQ(desktop.messages[0], kNoBrand);
     EXPECT_TRUE(card.hasFocus(card.txtMarca));
     EXPECT_TRUE(desktop.opened.empty());
 

@@ -114,7 +114,9 @@ int RunChild(const QString& folder, int proc, int startFd) {
         Fill(w, Code(proc, n), 0);
         desktop.messages.clear();
         w.cmdSalvaClick();
-        if (desktop.messages != std::vector<QString>{kInsertedMessage}) return kInsertRefused;
+        if (desktop.messages != std::vector<QString>{QStringLiteral(
+                                    "La scheda corrente è stata inserita in archivio.")})
+            return kInsertRefused;
         ownSlots.push_back(w.lblPosizione.text().toLongLong());
         versions.push_back(0);
 
@@ -131,7 +133,10 @@ int RunChild(const QString& folder, int proc, int startFd) {
         w.txtMarca.setText(Brand(code, versions[size_t(m)]));
         desktop.messages.clear();
         w.cmdSalvaClick();
-        if (desktop.messages != std::vector<QString>{kSavedMessage}) return kRewriteRefused;
+        if (desktop.messages !=
+            std::vector<QString>{QStringLiteral(
+                "Le modifiche apportate alla scheda corrente sono state salvate in archivio.")})
+            return kRewriteRefused;
         if (w.lblPosizione.text().toLongLong() != ownSlots[size_t(m)]) return kSlotMoved;
     }
     return kOk;

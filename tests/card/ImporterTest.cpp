@@ -2,9 +2,9 @@
 // accepted, and what the card window makes of each row when it is typed in and saved.
 
 #include "card/Importer.h"
+#include "ExpectedTexts.h"
 #include "TempFolder.h"
 #include "app/Application.h"
-#include "app/Messages.h"
 #include "archive/Record.h"
 #include "card/TfrmMagazzino.h"
 
@@ -334,7 +334,11 @@ TEST_F(Import, RefusedRowsAreReportedAndLeaveNoCardBehind) {
     };
     const Expected expected[] = {
         {2, true, 2, {}},
-        {3, false, 0, {kNoCodeMessage}},
+        {3,
+         false,
+         0,
+         {QStringLiteral(
+             "Attenzione: per salvare la scheda è necessario indicare il codice articolo.")}},
         {4, false, 0, {card::TooManyFieldsMessage(4, 3)}},
         {5, true, 3, {}},
     };
@@ -373,7 +377,10 @@ TEST_F(Import, AnInvalidPriceIsReportedAndTheCardIsStillSaved) {
 
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(outcomes[0].inserted);
-    EXPECT_EQ(outcomes[0].messages, std::vector<QString>{kBadPriceMessage});
+    EXPECT_EQ(outcomes[0].messages,
+              std::vector<QString>{
+                  QStringLiteral("Attenzione: valori non validi.\r\n\r\nInserire correttamente il "
+                                 "prezzo e l'aliquota IVA prima di premere il pulsante Calcola.")});
     const auto stored = cards();
     ASSERT_EQ(stored.size(), 1u);
     ExpectCard(stored[0],
@@ -392,7 +399,7 @@ TEST_F(Import, AnArchiveThatCannotBeWrittenRefusesEveryRow) {
     ASSERT_EQ(outcomes.size(), 2u);
     for (const auto& o : outcomes) {
         EXPECT_FALSE(o.inserted) << "line " << o.line;
-        EXPECT_EQ(o.messages, std::vector<QString>{kAccessMessage}) << "line " << o.line;
+        EXPECT_EQ(o.messages, std::vector<QString>{kExpectedAccessMessage}) << "line " << o.line;
     }
     EXPECT_TRUE(QFileInfo(folder.archivePath()).isDir());
 }

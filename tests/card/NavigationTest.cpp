@@ -1,6 +1,6 @@
 #include "CardWindowFixture.h"
 
-#include "app/Messages.h"
+#include "ExpectedTexts.h"
 #include "archive/Record.h"
 
 #include <QDir>
@@ -80,7 +80,7 @@ TEST_P(NavigationTable, MovesAndReports) {
     } else {
         ASSERT_EQ(desktop.messages.size(), 1u);
         const QString expected = QString::fromLatin1(c.message) == QLatin1String("access")
-                                     ? kAccessMessage
+                                     ? kExpectedAccessMessage
                                      : QString::fromLatin1(c.message);
         EXPECT_EQ(desktop.messages.front(), expected);
     }
@@ -152,7 +152,7 @@ TEST_F(CardWindowTest, UnreachableArchiveGivesTheAccessMessageAndKeepsTheCard) {
         (card.*command)();
     ASSERT_EQ(desktop.messages.size(), 4u);
     for (const QString& m : desktop.messages)
-        EXPECT_EQ(m, kAccessMessage);
+        EXPECT_EQ(m, kExpectedAccessMessage);
     EXPECT_EQ(card.txtCodice.text(), "kept");
     EXPECT_EQ(card.lblPosizione.text(), "");
 }
@@ -164,8 +164,13 @@ TEST_F(CardWindowTest, ShowingTheWindowStartsABlankCardFocusedOnTheCode) {
     card.close();
     card.show();
     EXPECT_EQ(card.lblPosizione.text(), "");
+    // A blank card: empty texts, zero quantities and VAT, zero amounts with two decimals.
+    const char* const blank[card::kBoxCount] = {"",     "",     "",  "",     "",  "",  "",
+                                                "",     "",     "",  "",     "0", "0", "0,00",
+                                                "0,00", "0,00", "0", "0,00", "",  ""};
     for (int i = 0; i < card::kBoxCount; ++i)
-        EXPECT_EQ(card.box(i).text(), card::ZeroText(card::Box(i).kind)) << card::Box(i).name;
+        EXPECT_EQ(card.box(i).text(), QString::fromLatin1(blank[i]))
+            << card.box(i).name().toStdString();
     EXPECT_EQ(card.lblFile01.text(), "");
     EXPECT_TRUE(card.hasFocus(card.txtCodice));
 }

@@ -1,4 +1,5 @@
 #include "help/HelpTopics.h"
+#include "BuildConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -204,11 +205,12 @@ TEST(HelpTopicSharing, BothCategoryParagraphsEndWithTheSameAdvice) {
 }
 
 TEST(HelpTopicPassword, OverviewAnnouncesTheFirstAccessPassword) {
-    EXPECT_EQ(FirstAccessPassword(), QStringLiteral("benvenutissimo"));
+    // The password is a setting of the build: the guide names whichever was chosen.
+    const QString first = QString::fromUtf8(buildconfig::kFirstPassword);
     const QString p = OverviewTopic().paragraphs[14];
-    EXPECT_TRUE(p.contains(QStringLiteral("\"benvenutissimo\""))) << Std(p);
     EXPECT_TRUE(p.endsWith(U(" Per il primo accesso al programma, bisogna utilizzare la parola "
-                             "chiave \"benvenutissimo\" (scritta senza le virgolette).")))
+                             "chiave \"%1\" (scritta senza le virgolette).")
+                               .arg(first)))
         << Std(p);
 }
 

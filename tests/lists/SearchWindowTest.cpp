@@ -1,6 +1,6 @@
 #include "ListsFixture.h"
 
-#include "app/Messages.h"
+#include "ExpectedTexts.h"
 #include "lists/TfrmTrovaMagazzino.h"
 
 #include <QDir>
@@ -199,7 +199,7 @@ TEST_F(ListsTest, SearchOnAnUnreachableArchiveStaysOnTheCriteria) {
     w.btnCerca.mouseDown();
     w.btnCerca.click();
     ASSERT_EQ(desktop.messages.size(), 1u);
-    EXPECT_EQ(desktop.messages.front(), kAccessMessage);
+    EXPECT_EQ(desktop.messages.front(), kExpectedAccessMessage);
     EXPECT_TRUE(w.panAvvio.visible());
     EXPECT_FALSE(w.panContainer.visible());
     EXPECT_TRUE(w.lblAttendere.visible());
