@@ -1,9 +1,11 @@
+#include "BuildConfig.h"
 #include "FakeDesktop.h"
 #include "TempFolder.h"
 
 #include "app/Application.h"
 #include "app/PasswordStore.h"
 #include "app/ProgramFolder.h"
+#include "app/TCrypt.h"
 #include "app/TfrmAvvio.h"
 #include "app/TfrmPassword.h"
 
@@ -14,7 +16,11 @@
 
 namespace {
 
-const QByteArray kFirstStore = "[Accesso]\r\nValore=F93B2A9E64D5190916E0CB51BAA4\r\n";
+// The first store holds the first-access password, upper-cased and scrambled with the
+// store's keys; both are settings of the build, so the expected bytes follow them.
+const QByteArray kFirstStore =
+    "[Accesso]\r\nValore=" +
+    TCrypt::Encripta(QString::fromUtf8(buildconfig::kFirstPassword).toUpper()).toLatin1() + "\r\n";
 
 QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -94,9 +100,11 @@ TEST(DataFolderTest, AFreshFolderIsMadeAndTheAnnouncedPasswordOpensIt) {
     Application app(desktop, folder);
     app.start();
     TfrmPassword& access = app.frmPassword();
+    // The first-access password is a setting of the build.
+    const QString first = QString::fromUtf8(buildconfig::kFirstPassword);
     EXPECT_EQ(access.lblAvviso2.text(),
-              "usare la password \"benvenutissimo\" (senza le virgolette).");
-    access.txtPassword.setText("benvenutissimo");
+              QStringLiteral("usare la password \"%1\" (senza le virgolette).").arg(first));
+    access.txtPassword.setText(first);
     access.cmdOK.click();
     EXPECT_TRUE(app.frmAvvio().visible());
     EXPECT_TRUE(desktop.messages.empty());
