@@ -57,7 +57,7 @@ QByteArray Content(const QString& path, bool& exists) {
     exists = f.exists();
     if (!exists) return {};
     if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read the password store");
+        throw PasswordStoreError("cannot read the password store");
     return f.readAll();
 }
 
@@ -116,7 +116,7 @@ void PasswordStore::write(const QString& value) const {
     }
     const std::unique_ptr<QSaveFile> file = open_(path_);
     if (!file->open(QIODevice::WriteOnly) || file->write(out) != out.size() || !file->commit())
-        throw std::runtime_error("cannot write the password store");
+        throw PasswordStoreError("cannot write the password store");
 }
 
 QByteArray FirstStoreContent() {
@@ -137,18 +137,26 @@ FirstStore WriteFirstStore(const QString& folder, const StoreBytesWriter& writeB
     // rename refuses to replace a store that appeared in the meantime.
     QTemporaryFile temp(
         QDir(folder).filePath(PasswordStore::kFileName + QStringLiteral(".XXXXXX")));
-    if (!temp.open()) throw std::runtime_error("cannot create the password store");
+    if (!temp.open()) throw PasswordStoreError("cannot create the password store");
     // A temporary file is private to its owner; the store gets the permissions of any
     // other file the user creates, so a folder shared by several users stays usable.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const bool written = writeBytes(temp, FirstStoreContent()) && temp.flush() &&
                          ::fchmod(temp.handle(), 0666 & ~mask) == 0 && ::fsync(temp.handle()) == 0;
-    if (!written) throw std::runtime_error("cannot write the password store");
+    if (!written) throw PasswordStoreError("cannot write the password store");
     if (temp.rename(path)) {
         temp.setAutoRemove(false);
         return FirstStore::Written;
     }
     if (QFileInfo(path).exists()) return FirstStore::AlreadyThere;
-    throw std::runtime_error("cannot write the password store");
+    throw PasswordStoreError("cannot write the password store");
+}
+
+QString ReadStoredPassword(const QString& path) {
+    try {
+        return archive::Trim(TCrypt::Desencripta(PasswordStore(path).read()));
+    } catch (const std::invalid_argument& e) {
+        throw PasswordStoreError(std::string("damaged password store: ") + e.what());
+    }
 }

@@ -7,6 +7,13 @@
 #include <QString>
 
 #include <functional>
+#include <stdexcept>
+
+// The password store cannot be read or written; what() is for the developer.
+class PasswordStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // "unins000.dll": an INI text file whose entry "Valore" of section "Accesso" holds the
 // scrambled access password. Only that entry is read or written; every other line of the
@@ -20,17 +27,22 @@ public:
         : path_(std::move(path)), open_(std::move(open)) {}
 
     // The entry; empty when the file, the section or the key is missing. Throws
-    // std::runtime_error when the file exists but cannot be read.
+    // PasswordStoreError when the file exists but cannot be read.
     QString read() const;
     // Sets the entry, creating the file, section or key where missing. The file is
     // replaced as a whole (a new file renamed over the old), so a failure leaves the old
-    // one intact. Throws std::runtime_error on failure.
+    // one intact. Throws PasswordStoreError on failure.
     void write(const QString& value) const;
 
 private:
     QString path_;
     archive::SaveFileFactory open_;
 };
+
+// The access password kept in the store at `path`, unscrambled and trimmed; empty when
+// there is none. Throws PasswordStoreError when the store cannot be read or its entry is
+// not a scrambled text.
+QString ReadStoredPassword(const QString& path);
 
 // The first store of a data folder: the scrambled upper-case form of the first-access
 // password that the access window announces, as write() puts it into a new file.
@@ -46,6 +58,6 @@ enum class FirstStore { AlreadyThere, Written };
 // Gives `folder` its first password store unless it holds one already: a store whose
 // password the user has changed is never replaced, also when another copy of the program
 // writes the first store at the same moment. The store appears whole or not at all.
-// Throws std::runtime_error when it cannot be written.
+// Throws PasswordStoreError when it cannot be written.
 FirstStore WriteFirstStore(const QString& folder,
                            const StoreBytesWriter& writeBytes = WriteAllBytes);

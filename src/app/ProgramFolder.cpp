@@ -2,6 +2,7 @@
 
 #include "app/PasswordStore.h"
 #include "archive/ArchiveFile.h"
+#include "archive/ErrorLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,7 +74,8 @@ FolderState PrepareDataFolder(const QString& folder) {
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return FolderState::NotCreated;
     try {
         WriteFirstStore(folder);
-    } catch (const std::runtime_error&) {
+    } catch (const PasswordStoreError& e) {
+        archive::LogCaught("PrepareDataFolder", e);
         return FolderState::StoreNotWritten;
     }
     return FolderState::Ready;

@@ -4,6 +4,7 @@
 #include "app/PasswordStore.h"
 #include "app/TCrypt.h"
 #include "app/TfrmPassword.h"
+#include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 
 #include <algorithm>
@@ -91,8 +92,8 @@ void TfrmCambiaPassword::txtConfermaKeyDown(ui::Key& key, QChar&) {
 
 void TfrmCambiaPassword::cmdOKClick() {
     try {
-        const PasswordStore store(app().frmPassword().storePath());
-        const QString stored = archive::Trim(TCrypt::Desencripta(store.read()));
+        const QString path = app().frmPassword().storePath();
+        const QString stored = ReadStoredPassword(path);
         if (stored != PasswordForm(txtPasswordOld.text())) {
             desktop().message(kWrongOldPasswordMessage);
             txtPasswordOld.setText(QString());
@@ -115,8 +116,9 @@ void TfrmCambiaPassword::cmdOKClick() {
             setFocus(txtPasswordNew);
             return;
         }
-        store.write(TCrypt::Encripta(newPassword));
-    } catch (const std::exception&) {
+        PasswordStore(path).write(TCrypt::Encripta(newPassword));
+    } catch (const PasswordStoreError& e) {
+        archive::LogCaught("TfrmCambiaPassword::cmdOKClick", e);
         desktop().message(kChangePasswordFailure);
         return;
     }

@@ -5,6 +5,7 @@
 #include "app/TCrypt.h"
 #include "app/TfrmAvvio.h"
 #include "app/TfrmCambiaPassword.h"
+#include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 
 #include <exception>
@@ -66,8 +67,9 @@ void TfrmPassword::cmdOKClick() {
     QString stored;
     try {
         // Read at every check: another copy of the program may have changed it.
-        stored = archive::Trim(TCrypt::Desencripta(PasswordStore(storePath()).read()));
-    } catch (const std::exception&) {
+        stored = ReadStoredPassword(storePath());
+    } catch (const PasswordStoreError& e) {
+        archive::LogCaught("TfrmPassword::cmdOKClick", e);
         desktop().message(kReadPasswordFailure);
         return;
     }

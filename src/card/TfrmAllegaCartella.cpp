@@ -1,6 +1,7 @@
 #include "card/TfrmAllegaCartella.h"
 
 #include "app/Application.h"
+#include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "card/TfrmMagazzino.h"
 #include "help/TMisc.h"
@@ -87,7 +88,8 @@ void TfrmAllegaCartella::browse(int i) {
     std::optional<QString> chosen;
     try {
         chosen = desktop().openFile(kAllegaFileTitle, kAllegaFileFilter);
-    } catch (const std::exception&) {
+    } catch (const ui::DesktopError& e) {
+        archive::LogCaught("TfrmAllegaCartella::browse", e);
         // A file dialog that cannot be shown leaves the slot free rather than with a path
         // the user did not confirm; nothing is reported.
         box.setText(QString());

@@ -1,6 +1,7 @@
 #include "card/TfrmGiacenza.h"
 
 #include "app/Application.h"
+#include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
 #include "card/TfrmMagazzino.h"
@@ -75,7 +76,8 @@ void TfrmGiacenza::btnTotaleClick() {
             txtTotale.setText(archive::FormatDecimal(stock + quantity));
         else if (mode == kSubtract)
             txtTotale.setText(archive::FormatDecimal(stock - quantity));
-    } catch (const std::exception&) {
+    } catch (const archive::ConversionError& e) {
+        archive::LogCaught("TfrmGiacenza::btnTotaleClick", e);
         for (ui::Edit* e : {&txtGiacenza, &txtAggiunta, &txtTotale})
             e->setText(QStringLiteral("0"));
     }
@@ -84,11 +86,8 @@ void TfrmGiacenza::btnTotaleClick() {
 void TfrmGiacenza::btnAggiornaClick() {
     // The total is always worked out anew from the two boxes; it is the card's stock
     // only until the card is saved.
-    try {
-        btnTotale.click();
-        app().frmMagazzino().txtGiacenza.setText(Trim(txtTotale.text()));
-    } catch (const std::exception&) {
-    }
+    btnTotale.click();
+    app().frmMagazzino().txtGiacenza.setText(Trim(txtTotale.text()));
     close();
 }
 

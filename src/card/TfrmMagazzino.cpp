@@ -6,6 +6,7 @@
 #include "app/Messages.h"
 #include "app/TfrmAvvio.h"
 #include "archive/ArchiveFile.h"
+#include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "card/TfrmAllegaCartella.h"
 #include "card/TfrmGiacenza.h"
@@ -269,7 +270,8 @@ void TfrmMagazzino::navigate(const std::function<bool(ArchiveFile&)>& step) {
             empty = step(file);
         }
         if (empty) desktop().message(kEmptyArchiveMessage);
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("TfrmMagazzino::navigate", e);
         desktop().message(kAccessMessage);
     }
 }
@@ -338,7 +340,8 @@ void TfrmMagazzino::cmdDuplicaClick() {
             setFocus(txtCodice);
         }
         desktop().message(kDuplicatedMessage);
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("TfrmMagazzino::cmdDuplicaClick", e);
         desktop().message(kAccessMessage);
     }
 }
@@ -385,7 +388,12 @@ void TfrmMagazzino::cmdSalvaClick() {
             }
         }
         desktop().message(message);
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
+        desktop().message(kAccessMessage);
+    } catch (const archive::ConversionError& e) {
+        // A pasted quantity that is not a number.
+        archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
         desktop().message(kAccessMessage);
     }
 }
@@ -410,7 +418,8 @@ void TfrmMagazzino::cmdEliminaClick() {
         lblPosizione.setText(slot);
         desktop().message(kDeletedMessage);
         setFocus(txtCodice);
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("TfrmMagazzino::cmdEliminaClick", e);
         desktop().message(kAccessMessage);
     }
 }
@@ -424,7 +433,8 @@ void TfrmMagazzino::btnValoreClick() {
         const double valGiacenza = archive::RequireDecimal(txtGiacenza.text());
         const double valValore = valCosto * valGiacenza;
         txtValore.setText(archive::TwoDecimalText(valValore));
-    } catch (const std::exception&) {
+    } catch (const archive::ConversionError& e) {
+        archive::LogCaught("TfrmMagazzino::btnValoreClick", e);
         txtCosto.setText(QStringLiteral("0,00"));
         txtGiacenza.setText(QStringLiteral("0"));
         txtValore.setText(QStringLiteral("0,00"));
@@ -445,7 +455,8 @@ void TfrmMagazzino::btnCalcolaClick() {
         const double valImposta = valPrezzo_senza_Iva * valPercIva / 100;
         const double valPrezzo_con_Iva = valPrezzo_senza_Iva + valImposta;
         txtPrezzo_con_Iva.setText(archive::TwoDecimalText(valPrezzo_con_Iva));
-    } catch (const std::exception&) {
+    } catch (const archive::ConversionError& e) {
+        archive::LogCaught("TfrmMagazzino::btnCalcolaClick", e);
         desktop().message(kBadPriceMessage);
         txtPrezzo.setText(QStringLiteral("0,00"));
         txtPercIva.setText(QStringLiteral("0"));
@@ -489,7 +500,8 @@ void TfrmMagazzino::cmdWebClick() {
         const QString chiave =
             SearchAddress(marca + QLatin1Char(' ') + archive::Trim(txtModello.text()));
         TMisc::Open(desktop(), QLatin1Char('"') + chiave + QLatin1Char('"'));
-    } catch (const std::exception&) {
+    } catch (const ui::DesktopError& e) {
+        archive::LogCaught("TfrmMagazzino::cmdWebClick", e);
         desktop().message(kNoConnectionMessage);
     }
 }
@@ -537,7 +549,8 @@ TfrmMagazzino::SlotResult TfrmMagazzino::showSlot(qint64 slot) {
         if (slot < 1 || slot > file.count()) return SlotResult::Missing;
         readSlot(file, slot);
         return SlotResult::Loaded;
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("TfrmMagazzino::showSlot", e);
         desktop().message(kAccessMessage);
         return SlotResult::Failed;
     }

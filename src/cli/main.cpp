@@ -6,6 +6,7 @@
 #include "app/Messages.h"
 #include "app/ProgramFolder.h"
 #include "archive/ArchiveFile.h"
+#include "archive/ErrorLog.h"
 #include "archive/Record.h"
 #include "card/Importer.h"
 #include "card/TfrmMagazzino.h"
@@ -161,7 +162,8 @@ int count(Application& app) {
         file.open();
         printOut(QString::number(file.count()));
         return 0;
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("conta", e);
         app.desktop().message(kAccessMessage);
         return 1;
     }
@@ -363,7 +365,8 @@ int printToPdf(const QString& file,
     try {
         qtview::PdfFileCanvas canvas(file);
         print::PrintCopies(canvas, 1, drawCopy);
-    } catch (const std::exception&) {
+    } catch (const ui::PrintError& e) {
+        archive::LogCaught("stampa", e);
         printErr(QStringLiteral("Impossibile scrivere il file \"%1\".").arg(file));
         return 1;
     }
@@ -527,7 +530,8 @@ int labelsCommand(Application& app, const QStringList& args) {
     std::vector<print::LabelContent> labels;
     try {
         labels = window.labelContents();
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("etichette", e);
         app.desktop().message(kAccessMessage);
         return 1;
     }
@@ -539,7 +543,8 @@ int labelsCommand(Application& app, const QStringList& args) {
     try {
         qtview::PdfFileCanvas canvas(pdf.file);
         print::PrintLabels(canvas, *format, labels, first - 1);
-    } catch (const std::exception&) {
+    } catch (const ui::PrintError& e) {
+        archive::LogCaught("etichette", e);
         printErr(QStringLiteral("Impossibile scrivere il file \"%1\".").arg(pdf.file));
         return 1;
     }
@@ -581,7 +586,7 @@ int exportArchive(Application& app, const QStringList& args) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -652,4 +657,17 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("esporta")) return exportArchive(app, rest.mid(1));
     if (command == QLatin1String("etichette")) return labelsCommand(app, rest.mid(1));
     return usageError(QStringLiteral("Comando sconosciuto: \"%1\".").arg(command));
+}
+
+// The tool's boundary: an error no command expected (a bug) ends the run with its detail
+// and exit code 1, instead of aborting.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        printErr(QStringLiteral("Si è verificato un errore imprevisto. L'operazione è stata "
+                                "interrotta.\nDettagli: %1")
+                     .arg(QString::fromLocal8Bit(e.what())));
+        return 1;
+    }
 }

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Cp1252.h"
+#include "archive/ErrorLog.h"
 #include "export/ExportWriter.h"
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
@@ -146,7 +147,8 @@ std::optional<qint64> TfrmExpMagazzino::LoadArchive() {
         archive::ArchiveFile file(path);
         file.open(); // creates a missing archive, as every command does
         total = file.count();
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("TfrmExpMagazzino::LoadArchive", e);
         return std::nullopt;
     }
     if (total == 0) return 0;
@@ -167,8 +169,9 @@ std::optional<qint64> TfrmExpMagazzino::LoadArchive() {
             filled = slot;
             return true;
         });
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
         // Falls through: the rows read so far are shown, the others stay empty.
+        archive::LogCaught("TfrmExpMagazzino::LoadArchive", e);
     }
     grdRecords.setRows(static_cast<int>(total), std::move(cells));
     if (filled < total) return std::nullopt;
@@ -194,7 +197,8 @@ void TfrmExpMagazzino::cmdEsportaClick() {
         if (!desktop().confirm(kExportDoneQuestion)) return;
         // Quoted: the program folder may hold blanks.
         TMisc::Open(desktop(), QLatin1Char('"') + path + QLatin1Char('"'));
-    } catch (const std::exception&) {
+    } catch (const exporting::ExportError& e) {
+        archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
         desktop().message(kExportFailedMessage);
     }
 }

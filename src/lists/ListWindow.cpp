@@ -1,6 +1,8 @@
 #include "lists/ListWindow.h"
 
 #include "app/Application.h"
+#include "archive/ArchiveFile.h"
+#include "archive/ErrorLog.h"
 #include "card/TfrmMagazzino.h"
 #include "print/Printing.h"
 
@@ -19,10 +21,7 @@ void ListWindow::resetFind() {
 }
 
 void ListWindow::btnTrovaClick() {
-    try {
-        lists::FindInList(lstRecords, txtTrova.text(), OldSearch, desktop());
-    } catch (const std::exception&) {
-    }
+    lists::FindInList(lstRecords, txtTrova.text(), OldSearch, desktop());
 }
 
 void ListWindow::openChosenCard(lists::ItemBuilder build) {
@@ -33,7 +32,9 @@ void ListWindow::openChosenCard(lists::ItemBuilder build) {
                 app().archivePath(), build, lstRecords.item(lstRecords.selected()),
                 [&card](const archive::recordtype& r, qint64 slot) { card.LoadCard(r, slot); });
         }
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
+        // The card stays as it was; the list closes all the same.
+        archive::LogCaught("ListWindow::openChosenCard", e);
     }
     close();
 }

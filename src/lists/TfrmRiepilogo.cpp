@@ -1,6 +1,8 @@
 #include "lists/TfrmRiepilogo.h"
 
 #include "app/Application.h"
+#include "archive/ArchiveFile.h"
+#include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "help/HelpTopics.h"
 #include "help/TfrmGuida.h"
@@ -43,6 +45,7 @@ void TfrmRiepilogo::FormShow() {
     std::vector<QString> items;
     double total = 0;
     int summed = 0;
+    bool complete = true;
     try {
         lstRecords.clear();
         lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64) {
@@ -53,7 +56,14 @@ void TfrmRiepilogo::FormShow() {
             ++summed;
             return true;
         });
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("TfrmRiepilogo::FormShow", e);
+        complete = false;
+    } catch (const archive::ConversionError& e) {
+        archive::LogCaught("TfrmRiepilogo::FormShow", e);
+        complete = false;
+    }
+    if (!complete) {
         // A card whose value is not a number, or an archive that cannot be read, ends the
         // building there: what was listed stays, with the plain running total.
         lstRecords.setItems(std::move(items));

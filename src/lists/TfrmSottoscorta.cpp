@@ -1,6 +1,8 @@
 #include "lists/TfrmSottoscorta.h"
 
 #include "app/Application.h"
+#include "archive/ArchiveFile.h"
+#include "archive/ErrorLog.h"
 #include "lists/ListCore.h"
 #include "print/Printing.h"
 
@@ -37,8 +39,9 @@ void TfrmSottoscorta::FormShow() {
                 items.push_back(lists::LowStockItem(r));
             return true;
         });
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
         // The archive cannot be read: what was found so far is listed, without a message.
+        archive::LogCaught("TfrmSottoscorta::FormShow", e);
         lstRecords.setItems(std::move(items));
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "app/Application.h"
 #include "app/Messages.h"
+#include "archive/ArchiveFile.h"
+#include "archive/ErrorLog.h"
 #include "lists/ListCore.h"
 #include "print/Printing.h"
 
@@ -110,8 +112,9 @@ void TfrmTrovaMagazzino::btnCercaClick() {
             }
             return true;
         });
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
         // The items found before the failure stay in the (hidden) list.
+        archive::LogCaught("TfrmTrovaMagazzino::btnCercaClick", e);
         lstRecords.setItems(std::move(items));
         desktop().message(kAccessMessage);
         return;

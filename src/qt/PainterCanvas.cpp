@@ -12,18 +12,17 @@ namespace qtview {
 
 void PainterCanvas::beginDoc() {
     if (!painter_.begin(device_))
-        throw std::runtime_error("Impossibile avviare la stampa: la stampante o il file scelto "
-                                 "non sono disponibili.");
+        throw ui::PrintError("Impossibile avviare la stampa: la stampante o il file scelto "
+                             "non sono disponibili.");
 }
 
 void PainterCanvas::newPage() {
-    if (!device_->newPage())
-        throw std::runtime_error("La stampante ha rifiutato una nuova pagina.");
+    if (!device_->newPage()) throw ui::PrintError("La stampante ha rifiutato una nuova pagina.");
 }
 
 void PainterCanvas::endDoc() {
     if (painter_.isActive() && !painter_.end())
-        throw std::runtime_error("La stampa non è stata completata.");
+        throw ui::PrintError("La stampa non è stata completata.");
 }
 
 int PainterCanvas::pageWidth() const {

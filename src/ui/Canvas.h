@@ -2,7 +2,16 @@
 
 #include <QString>
 
+#include <stdexcept>
+
 namespace ui {
+
+// The printer or the file refused the document: it could not be started, a page could not
+// be added, or the end did not reach the device. The text is for the user.
+class PrintError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A rectangle in printer dots: left, top, right, bottom.
 struct RectF {

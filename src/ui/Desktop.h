@@ -3,8 +3,16 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 namespace ui {
+
+// The desktop could not do what it was asked: a dialog that cannot be shown, a target it
+// cannot hand over.
+class DesktopError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class Form;
 class Canvas;
@@ -25,7 +33,7 @@ public:
     // the associated program. Reports nothing.
     virtual void open(const QString& target) = 0;
     // The file-open dialog: the chosen file's full path, or nothing when the user
-    // cancels. A dialog that cannot be shown throws.
+    // cancels. A dialog that cannot be shown throws DesktopError.
     virtual std::optional<QString> openFile(const QString& title, const QString& filter) = 0;
     // A text input box: the edited text, or nothing when cancelled.
     virtual std::optional<QString> prompt(const QString& caption, const QString& label,

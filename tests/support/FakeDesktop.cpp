@@ -19,7 +19,7 @@ void FakeDesktop::showModal(ui::Form& form) {
 
 std::optional<QString> FakeDesktop::openFile(const QString& title, const QString& filter) {
     fileDialogs.emplace_back(title, filter);
-    if (files.empty()) throw std::runtime_error("file dialog failed");
+    if (files.empty()) throw ui::DesktopError("file dialog failed");
     auto f = files.front();
     files.pop_front();
     return f;
