@@ -1,5 +1,7 @@
 #include "archive/ArchiveFile.h"
 
+#include "archive/Journal.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -28,40 +30,50 @@ namespace {
 // An advisory lock on the whole file, held by this open file description (not by the
 // process), so that two ArchiveFile objects in one process exclude each other too.
 // Released when the guard goes out of scope.
+// Returns false on a file system without locks (some network shares, some USB sticks):
+// the archive must still work there, only without protection between copies.
+bool Lock(int fd, short type, const QString& path) {
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0; // up to the end, however far the file grows
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return false;
+        Fail("cannot lock", path, errno);
+    }
+}
+
+void Unlock(int fd) {
+    struct flock lock = {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// A lock for one read or write. Inside an exclusive scope the file is locked already, and
+// taking a lock here would release the scope's when this one ends.
 class FileLock {
 public:
-    FileLock(int fd, short type, const QString& path) : fd_(fd) {
-        struct flock lock = {};
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = 0; // up to the end, however far the file grows
-        for (;;) {
-            if (::fcntl(fd_, F_OFD_SETLKW, &lock) == 0) {
-                held_ = true;
-                return;
-            }
-            if (errno == EINTR) continue;
-            // A file system without locks (some network shares, some USB sticks): the
-            // archive must still work there, only without protection between copies.
-            if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return;
-            Fail("cannot lock", path, errno);
-        }
-    }
+    FileLock(int fd, short type, const QString& path, bool scopeHeld)
+        : fd_(fd), held_(!scopeHeld && Lock(fd, type, path)) {}
     ~FileLock() {
-        if (!held_) return;
-        struct flock lock = {};
-        lock.l_type = F_UNLCK;
-        lock.l_whence = SEEK_SET;
-        ::fcntl(fd_, F_OFD_SETLK, &lock);
+        if (held_) Unlock(fd_);
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
 private:
     int fd_;
-    bool held_ = false;
+    bool held_;
 };
+
+void FlushFile(int fd, const QString& path) {
+    // EINVAL only says that the file (a device, say) has nothing to flush.
+    if (::fsync(fd) != 0 && errno != EINVAL) Fail("cannot flush", path, errno);
+}
 
 // Reads until count bytes or the end of the file; returns how many were read.
 qint64 ReadAt(int fd, char* buffer, qint64 count, qint64 offset, const QString& path) {
@@ -95,9 +107,6 @@ void WriteAt(WritePort& port, int fd, const char* buffer, qint64 count, qint64 o
         if (n == 0) Fail("cannot write", path, EIO);
         done += n;
     }
-    // The card is reported as saved only once it is on the disk. EINVAL only says that the
-    // file (a device, say) has nothing to flush.
-    if (::fsync(fd) != 0 && errno != EINVAL) Fail("cannot flush", path, errno);
 }
 
 void RequireOpen(int fd, const QString& path) {
@@ -146,10 +155,67 @@ void ArchiveFile::open() {
     if (fd < 0) Fail("cannot open", path_, errno);
     fd_ = fd;
     pos_ = 0;
+    exclusiveDepth_ = 0;
+    exclusiveHeld_ = false;
+    recover();
+}
+
+void ArchiveFile::recover() {
+    // A journalled write cut short by a crash is finished before anyone reads the archive.
+    if (!JournalExistsBeside(path_)) return;
+    ExclusiveScope scope(*this);
+    RecoverJournal(*this);
+    pos_ = 0;
+}
+
+void ArchiveFile::lockExclusive() {
+    RequireOpen(fd_, path_);
+    if (exclusiveDepth_++ == 0) exclusiveHeld_ = Lock(fd_, F_WRLCK, path_);
+}
+
+void ArchiveFile::unlockExclusive() {
+    if (exclusiveDepth_ == 0 || --exclusiveDepth_ > 0) return;
+    if (exclusiveHeld_ && fd_ >= 0) Unlock(fd_);
+    exclusiveHeld_ = false;
+}
+
+ArchiveFile::ExclusiveScope::ExclusiveScope(ArchiveFile& file) : file_(file) {
+    file_.lockExclusive();
+}
+
+ArchiveFile::ExclusiveScope::~ExclusiveScope() {
+    file_.unlockExclusive();
+}
+
+void ArchiveFile::flush() {
+    RequireOpen(fd_, path_);
+    FlushFile(fd_, path_);
+}
+
+void ArchiveFile::truncate(qint64 records) {
+    RequireOpen(fd_, path_);
+    FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
+    if (records < 0 || records >= RecordsIn(fd_, path_) + 1) return;
+    int rc;
+    do {
+        rc = ::ftruncate(fd_, OffsetOf(records, path_));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) Fail("cannot truncate", path_, errno);
+    FlushFile(fd_, path_);
+}
+
+void ArchiveFile::writePartial(qint64 index, const recordtype& record, qint64 bytes) {
+    RequireOpen(fd_, path_);
+    FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
+    WriteAt(*port_, fd_, reinterpret_cast<const char*>(record.data()),
+            std::min<qint64>(bytes, kRecordSize), OffsetOf(index, path_), path_);
 }
 
 void ArchiveFile::close() {
     if (fd_ < 0) return;
+    // Closing the descriptor releases an open file description's locks with it.
+    exclusiveDepth_ = 0;
+    exclusiveHeld_ = false;
     ::close(fd_);
     fd_ = -1;
 }
@@ -169,7 +235,7 @@ void ArchiveFile::read(recordtype& record) {
     RequireOpen(fd_, path_);
     recordtype buffer;
     {
-        FileLock lock(fd_, F_RDLCK, path_);
+        FileLock lock(fd_, F_RDLCK, path_, exclusiveDepth_ > 0);
         const qint64 n = ReadAt(fd_, reinterpret_cast<char*>(buffer.data()), kRecordSize,
                                 OffsetOf(pos_, path_), path_);
         if (n != kRecordSize)
@@ -186,7 +252,7 @@ int ArchiveFile::readMany(std::vector<recordtype>& out, int maxRecords) {
         out.clear();
         return 0;
     }
-    FileLock lock(fd_, F_RDLCK, path_);
+    FileLock lock(fd_, F_RDLCK, path_, exclusiveDepth_ > 0);
     const qint64 available = RecordsIn(fd_, path_) - pos_;
     if (available <= 0) {
         out.clear();
@@ -208,20 +274,23 @@ int ArchiveFile::readMany(std::vector<recordtype>& out, int maxRecords) {
 
 void ArchiveFile::write(const recordtype& record) {
     RequireOpen(fd_, path_);
-    FileLock lock(fd_, F_WRLCK, path_);
+    FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
     WriteAt(*port_, fd_, reinterpret_cast<const char*>(record.data()), kRecordSize,
             OffsetOf(pos_, path_), path_);
+    // The card is reported as saved only once it is on the disk.
+    if (exclusiveDepth_ == 0) FlushFile(fd_, path_);
     ++pos_;
 }
 
 qint64 ArchiveFile::append(const recordtype& record) {
     RequireOpen(fd_, path_);
-    FileLock lock(fd_, F_WRLCK, path_);
+    FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
     // The end is found under the lock: another copy appending at the same moment waits for
     // this write and then sees it. A trailing fragment is not a card and is overwritten.
     const qint64 records = RecordsIn(fd_, path_);
     WriteAt(*port_, fd_, reinterpret_cast<const char*>(record.data()), kRecordSize,
             OffsetOf(records, path_), path_);
+    if (exclusiveDepth_ == 0) FlushFile(fd_, path_);
     pos_ = records + 1;
     return records + 1;
 }

@@ -80,11 +80,42 @@ public:
 
     const QString& path() const { return path_; }
 
+    // Holds the exclusive lock across several steps, so that a card and its journal row
+    // are written as one change: no other copy reads or writes the archive in between.
+    // Inside it the archive's own reads and writes take no lock of their own, and writes
+    // are flushed only by flush(): the journalled write decides when the disk must have
+    // them. Scopes nest.
+    class ExclusiveScope {
+    public:
+        explicit ExclusiveScope(ArchiveFile& file);
+        ~ExclusiveScope();
+        ExclusiveScope(const ExclusiveScope&) = delete;
+        ExclusiveScope& operator=(const ExclusiveScope&) = delete;
+
+    private:
+        ArchiveFile& file_;
+    };
+    // Makes every write so far durable.
+    void flush();
+    // Cuts the file back to its first `records` whole records: only for taking back an
+    // append that a crash left unfinished.
+    void truncate(qint64 records);
+    // Bytes of one record written at a record index without the whole-record rule: the
+    // crash tests leave half a card in the file with it.
+    void writePartial(qint64 index, const recordtype& record, qint64 bytes);
+
 private:
+    void lockExclusive();
+    void unlockExclusive();
+    // Runs the recovery of an unfinished journalled write, if the archive has a journal.
+    void recover();
+
     QString path_;
     WritePort* port_;
     int fd_ = -1;
     qint64 pos_ = 0;
+    int exclusiveDepth_ = 0;
+    bool exclusiveHeld_ = false;
 };
 
 } // namespace archive

@@ -1,5 +1,7 @@
 #include "card/Importer.h"
 
+#include <QFileInfo>
+
 #include <stdexcept>
 
 #include "archive/Numbers.h"
@@ -273,6 +275,10 @@ ImportPlan PrepareImport(const QByteArray& bytes) {
     return plan;
 }
 
+QString ImportCausale(const QString& filePath) {
+    return QStringLiteral("Importazione ") + QFileInfo(filePath).fileName();
+}
+
 QString TooManyFieldsMessage(int fields, int headings) {
     return QStringLiteral("La riga ha %1 campi ma le intestazioni sono %2: la riga non è stata "
                           "importata.")
@@ -311,6 +317,7 @@ std::vector<RowOutcome> ImportRows(TfrmMagazzino& window, RecordingDesktop& desk
                 box.setText(*typed[size_t(i)]);
                 box.exit();
             }
+            window.setCausale(plan.causale);
             window.cmdSalva.click();
 
             bool saidSaved = false;

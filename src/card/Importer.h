@@ -81,7 +81,12 @@ std::vector<int> MapHeadings(const CsvRow& heading);
 struct ImportPlan {
     std::vector<int> columns;
     std::vector<CsvRow> rows;
+    // The reason each saved row carries in the stock book: "Importazione <file>".
+    QString causale;
 };
+
+// The stock book's reason for the rows of an imported file.
+QString ImportCausale(const QString& filePath);
 
 // ReadCsv and MapHeadings together: everything that can refuse the whole file, done
 // before the archive is touched.

@@ -15,6 +15,7 @@ TfrmGiacenza::TfrmGiacenza(Application& app)
     lblGiacenza.setText(QStringLiteral("Giacenza attuale:"));
     lblAggiunta.setText(kAdd);
     lblTotale.setText(QStringLiteral("Nuova giacenza:"));
+    lblCausale.setText(QStringLiteral("Causale:"));
     for (ui::Edit* e : {&txtGiacenza, &txtAggiunta, &txtTotale})
         e->setText(QStringLiteral("0"));
     txtTotale.setReadOnly(true);
@@ -30,7 +31,7 @@ TfrmGiacenza::TfrmGiacenza(Application& app)
 
     for (ui::Control* c : std::initializer_list<ui::Control*>{
              &lblGiacenza, &txtGiacenza, &lblAggiunta, &txtAggiunta, &btnTotale, &lblTotale,
-             &txtTotale, &btnAggiorna, &btnChiudi})
+             &txtTotale, &lblCausale, &txtCausale, &btnAggiorna, &btnChiudi})
         add(*c);
 }
 
@@ -87,7 +88,9 @@ void TfrmGiacenza::btnAggiornaClick() {
     // The total is always worked out anew from the two boxes; it is the card's stock
     // only until the card is saved.
     btnTotale.click();
-    app().frmMagazzino().txtGiacenza.setText(Trim(txtTotale.text()));
+    TfrmMagazzino& card = app().frmMagazzino();
+    card.txtGiacenza.setText(Trim(txtTotale.text()));
+    card.setCausale(Trim(txtCausale.text()));
     close();
 }
 

@@ -18,6 +18,10 @@ public:
     ui::Button btnTotale{"btnTotale", "Calcola totale"};
     ui::Label lblTotale{"lblTotale"};
     ui::Edit txtTotale{"txtTotale"};
+    // The reason of the movement ("DDT 123"), optional: it goes into the stock book with the
+    // card's next save.
+    ui::Label lblCausale{"lblCausale"};
+    ui::Edit txtCausale{"txtCausale"};
     ui::Button btnAggiorna{"btnAggiorna", "Applica e chiudi"};
     ui::Button btnChiudi{"btnChiudi", "Annulla"};
 

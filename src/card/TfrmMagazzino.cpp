@@ -7,9 +7,11 @@
 #include "app/TfrmAvvio.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
+#include "archive/Journal.h"
 #include "archive/Numbers.h"
 #include "card/TfrmAllegaCartella.h"
 #include "card/TfrmGiacenza.h"
+#include "card/TfrmMovimenti.h"
 #include "export/TfrmExpMagazzino.h"
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
@@ -44,6 +46,7 @@ TfrmMagazzino::TfrmMagazzino(Application& app)
         if (&b == &txtGiacenza) {
             add(btnAggiungi);
             add(btnSottrai);
+            add(btnMovimenti);
         } else if (&b == &txtValore) {
             add(btnValore);
         } else if (&b == &txtPrezzo_con_Iva) {
@@ -85,6 +88,7 @@ TfrmMagazzino::TfrmMagazzino(Application& app)
     btnCalcola.onClick = [this] { btnCalcolaClick(); };
     btnAggiungi.onClick = [this] { btnAggiungiClick(); };
     btnSottrai.onClick = [this] { btnSottraiClick(); };
+    btnMovimenti.onClick = [this] { btnMovimentiClick(); };
 
     // Every command shows its hint while the pointer is over it; the window's surfaces
     // and the slot number empty the line.
@@ -92,7 +96,7 @@ TfrmMagazzino::TfrmMagazzino(Application& app)
         c->onMouseMove = [this, c] { panInfo.setText(hint(*c)); };
     for (ui::Image* c : {&cmdPrimo, &cmdIndietro, &cmdAvanti, &cmdUltimo})
         c->onMouseMove = [this, c] { panInfo.setText(hint(*c)); };
-    for (ui::Button* b : {&btnAggiungi, &btnSottrai, &btnValore, &btnCalcola})
+    for (ui::Button* b : {&btnAggiungi, &btnSottrai, &btnMovimenti, &btnValore, &btnCalcola})
         b->onMouseMove = [this, b] { panInfo.setText(hint(*b)); };
     onMouseMove = [this] { FormMouseMove(); };
     lblPosizione.onMouseMove = [this] { FormMouseMove(); };
@@ -222,6 +226,7 @@ void TfrmMagazzino::makeBlankCard() {
                          &lblCartella, &lblCartellaDesc})
         l->setText(QString());
     lblPosizione.setText(QString());
+    causale_.clear();
     setFocus(txtCodice);
 }
 
@@ -241,6 +246,8 @@ void TfrmMagazzino::LoadCard(const archive::recordtype& record, qint64 slot) {
     for (const archive::FieldInfo& f : archive::Fields())
         fieldControl(f.field).setText(archive::Trim(record.get(f.field)));
     lblPosizione.setText(QString::number(slot));
+    // A reason typed for another card does not follow the user to this one.
+    causale_.clear();
 }
 
 void TfrmMagazzino::readSlot(ArchiveFile& file, qint64 slot) {
@@ -347,10 +354,14 @@ void TfrmMagazzino::cmdDuplicaClick() {
 }
 
 void TfrmMagazzino::cmdSalvaClick() {
+    saveCard();
+}
+
+TfrmMagazzino::SaveResult TfrmMagazzino::saveCard() {
     if (archive::Trim(txtCodice.text()).isEmpty()) {
         desktop().message(kNoCodeMessage);
         setFocus(txtCodice);
-        return;
+        return SaveResult::Refused;
     }
     try {
         for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta, &txtPercIva, &txtCosto, &txtValore,
@@ -375,26 +386,30 @@ void TfrmMagazzino::cmdSalvaClick() {
             ArchiveFile file(app().archivePath());
             file.open();
             fillRecord();
-            if (!archive::Trim(lblPosizione.text()).isEmpty()) {
-                file.seek(storedSlot(file) - 1);
-                file.write(qrecord);
-                lblPosizione.setText(QString::number(file.position()));
-                message = kSavedMessage;
-            } else {
-                // The end of the file is found under the write lock, so two copies of the
-                // program saving new cards at once get two different slots.
-                lblPosizione.setText(QString::number(file.append(qrecord)));
-                message = kInsertedMessage;
-            }
+            // The card and its row in the stock book are written as one change. A new card's
+            // slot is found under the archive's lock, so two copies of the program saving
+            // new cards at once get two different slots.
+            const bool stored = !archive::Trim(lblPosizione.text()).isEmpty();
+            const std::optional<qint64> slot =
+                stored ? std::optional<qint64>(storedSlot(file)) : std::nullopt;
+            const archive::WriteResult written = archive::WriteCard(
+                file, slot, qrecord, archive::Intent::Save, causale_, QDateTime::currentDateTime());
+            lblPosizione.setText(QString::number(written.slot));
+            message = stored ? kSavedMessage : kInsertedMessage;
         }
+        // The reason went with this save; the next one needs its own.
+        causale_.clear();
         desktop().message(message);
+        return SaveResult::Saved;
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
         desktop().message(kAccessMessage);
+        return SaveResult::Failed;
     } catch (const archive::ConversionError& e) {
         // A pasted quantity that is not a number.
         archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
         desktop().message(kAccessMessage);
+        return SaveResult::Failed;
     }
 }
 
@@ -408,10 +423,11 @@ void TfrmMagazzino::cmdEliminaClick() {
         {
             ArchiveFile file(app().archivePath());
             file.open();
-            file.seek(storedSlot(file) - 1);
             qrecord = archive::recordtype::blankCard();
-            file.write(qrecord);
-            lblPosizione.setText(QString::number(file.position()));
+            const archive::WriteResult written =
+                archive::WriteCard(file, storedSlot(file), qrecord, archive::Intent::Delete, {},
+                                   QDateTime::currentDateTime());
+            lblPosizione.setText(QString::number(written.slot));
         }
         const QString slot = lblPosizione.text();
         showBlankedCard();
@@ -472,6 +488,8 @@ void TfrmMagazzino::openStockDialog(const QString& mode) {
     dialog.txtGiacenza.setText(archive::Trim(txtGiacenza.text()));
     dialog.txtTotale.setText(archive::Trim(txtGiacenza.text()));
     dialog.txtAggiunta.setText(QStringLiteral("0"));
+    // A reason typed at an earlier opening is still the one the save will record.
+    dialog.txtCausale.setText(causale_);
     desktop().showModal(dialog);
 }
 
@@ -480,6 +498,21 @@ void TfrmMagazzino::btnAggiungiClick() {
 }
 void TfrmMagazzino::btnSottraiClick() {
     openStockDialog(TfrmGiacenza::kSubtract);
+}
+
+void TfrmMagazzino::btnMovimentiClick() {
+    const QString shown = archive::Trim(lblPosizione.text());
+    bool ok = false;
+    const qint64 slot = shown.toLongLong(&ok);
+    if (!ok || slot < 1) {
+        desktop().message(kNoMovementsCardMessage);
+        return;
+    }
+    TfrmMovimenti dialog(app());
+    dialog.setSlot(slot);
+    desktop().showModal(dialog);
+    // After an undo the window shows the card as the archive now holds it.
+    if (dialog.undone()) showSlot(slot);
 }
 
 QString TfrmMagazzino::SearchAddress(const QString& searchText) {
@@ -531,6 +564,8 @@ QString TfrmMagazzino::hint(const ui::Control& control) const {
         {"cmdUltimo", "Visualizza l'ultima scheda in archivio."},
         {"btnAggiungi", "Aggiorna la giacenza aggiungendo una certa quantità."},
         {"btnSottrai", "Aggiorna la giacenza sottraendo una certa quantità."},
+        {"btnMovimenti", "Visualizza i movimenti di magazzino della scheda corrente e permette di "
+                         "annullarne l'ultima modifica."},
         {"btnValore", "Calcola il valore totale della merce in magazzino moltiplicando il costo "
                       "per la giacenza."},
         {"btnCalcola",

@@ -37,7 +37,7 @@ public:
     ui::Label panInfo{"panInfo"};
 
     ui::Button btnAggiungi{"btnAggiungi", "+"}, btnSottrai{"btnSottrai", "-"},
-        btnValore{"btnValore", "Calcola valore"},
+        btnMovimenti{"btnMovimenti", "Movimenti"}, btnValore{"btnValore", "Calcola valore"},
         btnCalcola{"btnCalcola", "Calcola prezzo con IVA"};
 
     // The command column, top to bottom, and the navigation arrows.
@@ -76,13 +76,23 @@ public:
     void cmdNuovoClick();
     void cmdDuplicaClick();
     void cmdSalvaClick();
+    // Save, with its outcome: refused (no code), saved, or failed (the access message).
+    enum class SaveResult { Saved, Refused, Failed };
+    SaveResult saveCard();
     void cmdEliminaClick();
+
+    // The reason of the next save in the stock book ("DDT 123"), typed in the stock dialog
+    // or set by the import; emptied by each save, by New and by loading another card.
+    const QString& causale() const { return causale_; }
+    void setCausale(const QString& text) { causale_ = text; }
 
     // Calculations and the stock dialog.
     void btnValoreClick();
     void btnCalcolaClick();
     void btnAggiungiClick();
     void btnSottraiClick();
+    // The stock book of the card shown: its movements, undo of its last change, print.
+    void btnMovimentiClick();
 
     // Web search for brand and model.
     void cmdWebClick();
@@ -116,6 +126,7 @@ public:
     STOCKARO_HINT_HANDLER(cmdUltimo)
     STOCKARO_HINT_HANDLER(btnAggiungi)
     STOCKARO_HINT_HANDLER(btnSottrai)
+    STOCKARO_HINT_HANDLER(btnMovimenti)
     STOCKARO_HINT_HANDLER(btnValore)
     STOCKARO_HINT_HANDLER(btnCalcola)
 #undef STOCKARO_HINT_HANDLER
@@ -192,6 +203,7 @@ private:
 
     std::array<ui::Edit*, card::kBoxCount> boxes_;
     archive::recordtype qrecord;
+    QString causale_;
 };
 
 // Texts of the card window's messages.

@@ -7,8 +7,10 @@
 #include "app/ProgramFolder.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
+#include "archive/Journal.h"
 #include "archive/Record.h"
 #include "card/Importer.h"
+#include "card/StockMoves.h"
 #include "card/TfrmMagazzino.h"
 #include "export/ExportWriter.h"
 #include "export/TfrmExpMagazzino.h"
@@ -52,9 +54,18 @@ const char* const kUsage =
     "                    ciascuno nel suo campo, poi il numero delle schede trovate\n"
     "  sottoscorta       elenca le schede con giacenza pari o inferiore alla soglia\n"
     "                    di avviso sottoscorta\n"
-    "  inventario [--tipologia T]\n"
+    "  inventario [--tipologia T] [--al GG/MM/AAAA]\n"
     "                    elenca le schede (tutte, o quelle della tipologia indicata),\n"
-    "                    poi il valore totale e il numero degli articoli\n"
+    "                    poi il valore totale e il numero degli articoli; con --al,\n"
+    "                    come erano alla fine di quel giorno secondo i movimenti\n"
+    "  carico CODICE QUANTITÀ [--causale T]\n"
+    "  scarico CODICE QUANTITÀ [--causale T]\n"
+    "                    aggiunge o toglie la quantità (un intero positivo) alla\n"
+    "                    giacenza dell'ultima scheda con quel codice e la salva\n"
+    "  movimenti [--codice C] [--dal GG/MM/AAAA] [--al GG/MM/AAAA]\n"
+    "                    elenca i movimenti di magazzino (Movimenti.csv) in CSV\n"
+    "  annulla N         riporta la scheda N com'era prima della sua ultima modifica\n"
+    "                    registrata (una scheda cancellata torna com'era)\n"
     "  esporta [--file FILE]\n"
     "                    scrive tutte le schede nel foglio di calcolo FILE (senza,\n"
     "                    Magazzino.xls nella cartella del programma), come il\n"
@@ -63,7 +74,7 @@ const char* const kUsage =
     "  stampa scheda N --pdf FILE\n"
     "  stampa cerca [criteri come per cerca] --pdf FILE\n"
     "  stampa sottoscorta --pdf FILE\n"
-    "  stampa inventario [--tipologia T] --pdf FILE\n"
+    "  stampa inventario [--tipologia T] [--al GG/MM/AAAA] --pdf FILE\n"
     "                    stampa una copia della scheda o dell'elenco, come il pulsante\n"
     "                    Stampa, nel file PDF indicato (pagine A4); esce con 1 se\n"
     "                    l'archivio non è accessibile, la scheda non esiste, l'elenco\n"
@@ -224,6 +235,7 @@ int importFile(const QString& folder, const QString& path) {
     card::ImportPlan plan;
     try {
         plan = card::PrepareImport(bytes);
+        plan.causale = card::ImportCausale(path);
     } catch (const card::ImportError& e) {
         printErr(QStringLiteral("Il file \"%1\" non può essere importato.").arg(path));
         printErr(e.message());
@@ -338,13 +350,31 @@ const QString kIncompleteInventory =
 bool openInventory(Application& app, const Options& o, TfrmRiepilogo& window) {
     const auto it = o.values.find(QStringLiteral("tipologia"));
     app.frmMenuRiepilogo().txtTipologia.setText(it == o.values.end() ? QString() : it->second);
+    const auto day = o.values.find(QStringLiteral("al"));
+    app.frmMenuRiepilogo().txtData.setText(day == o.values.end() ? QString() : day->second);
     window.show();
+    // Where the stock comes from the journal, the window says since when it is recorded.
+    if (!window.lblMovimenti.text().isEmpty()) printErr(window.lblMovimenti.text());
     return window.hasFocus(window.txtTrova);
 }
 
+// A date option, checked: nothing when absent, an error text when it is not a day.
+std::optional<QDate> dayOption(const Options& o, const QString& name, QString& error) {
+    const auto it = o.values.find(name);
+    if (it == o.values.end()) return std::nullopt;
+    const std::optional<QDate> day = archive::ParseDay(it->second);
+    if (!day)
+        error = QStringLiteral("La data di --%1 deve essere nella forma GG/MM/AAAA: \"%2\".")
+                    .arg(name, it->second);
+    return day;
+}
+
 int inventory(Application& app, const QStringList& args) {
-    const Options o = ParseOptions(args, {QStringLiteral("tipologia")});
+    const Options o = ParseOptions(args, {QStringLiteral("tipologia"), QStringLiteral("al")});
     if (!o.error.isEmpty()) return usageError(o.error);
+    QString error;
+    dayOption(o, QStringLiteral("al"), error);
+    if (!error.isEmpty()) return usageError(error);
 
     TfrmRiepilogo window(app);
     const bool complete = openInventory(app, o, window);
@@ -452,8 +482,11 @@ int printCommand(Application& app, const QStringList& args) {
         if (!openLowStock(app, window)) return 1;
         return printList(app, window, *file);
     }
-    const Options o = ParseOptions(rest, {QStringLiteral("tipologia")});
+    const Options o = ParseOptions(rest, {QStringLiteral("tipologia"), QStringLiteral("al")});
     if (!o.error.isEmpty()) return usageError(o.error);
+    QString error;
+    dayOption(o, QStringLiteral("al"), error);
+    if (!error.isEmpty()) return usageError(error);
     TfrmRiepilogo window(app);
     // An incomplete inventory would print a total that is not the stock's value.
     if (!openInventory(app, o, window)) {
@@ -584,6 +617,101 @@ int exportArchive(Application& app, const QStringList& args) {
     return 0;
 }
 
+// "carico/scarico CODICE QUANTITÀ [--causale T]": the card window's stock dialog and Save,
+// without the window.
+int moveStock(const QString& folder, const QString& command, const QStringList& args) {
+    if (args.size() < 2)
+        return usageError(
+            QStringLiteral("Il comando %1 vuole il codice e la quantità.").arg(command));
+    const Options o = ParseOptions(args.mid(2), {QStringLiteral("causale")});
+    if (!o.error.isEmpty()) return usageError(o.error);
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,15}$"));
+    if (!digits.match(args[1]).hasMatch() || args[1].toLongLong() < 1)
+        return usageError(
+            QStringLiteral("La quantità deve essere un numero intero positivo: \"%1\".")
+                .arg(args[1]));
+    const qint64 quantity = args[1].toLongLong();
+    const auto causale = o.values.find(QStringLiteral("causale"));
+
+    card::RecordingDesktop desktop;
+    Application app(desktop, folder);
+    TfrmMagazzino& window = app.frmMagazzino();
+    window.show();
+    const bool in = command == QLatin1String("carico");
+    const card::StockMove move =
+        card::MoveStock(window, args[0], in ? quantity : -quantity,
+                        causale == o.values.end() ? QString() : causale->second);
+    for (const QString& m : desktop.take())
+        if (m != kSavedMessage) printErr(forTerminal(m));
+    switch (move.outcome) {
+    case card::StockMove::Outcome::NoCard:
+        printErr(QStringLiteral("Nessuna scheda ha il codice \"%1\".").arg(args[0]));
+        return 1;
+    case card::StockMove::Outcome::Failed:
+        return 1;
+    case card::StockMove::Outcome::Saved:
+        break;
+    }
+    printOut(QStringLiteral("Scheda %1: %2 di %3, giacenza %4.")
+                 .arg(move.slot)
+                 .arg(in ? QStringLiteral("carico") : QStringLiteral("scarico"))
+                 .arg(quantity)
+                 .arg(move.stock));
+    return 0;
+}
+
+int movements(Application& app, const QStringList& args) {
+    const Options o =
+        ParseOptions(args, {QStringLiteral("codice"), QStringLiteral("dal"), QStringLiteral("al")});
+    if (!o.error.isEmpty()) return usageError(o.error);
+    archive::MovementFilter filter;
+    QString error;
+    filter.from = dayOption(o, QStringLiteral("dal"), error);
+    filter.to = dayOption(o, QStringLiteral("al"), error);
+    if (!error.isEmpty()) return usageError(error);
+    if (const auto it = o.values.find(QStringLiteral("codice")); it != o.values.end())
+        filter.code = it->second;
+    try {
+        // Opening the archive first finishes a change a crash may have cut short.
+        archive::ArchiveFile file(app.archivePath());
+        file.open();
+        const QByteArray csv = archive::MovementsCsv(app.archivePath(), filter);
+        std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
+    } catch (const archive::ArchiveError&) {
+        app.desktop().message(kAccessMessage);
+        return 1;
+    }
+    return 0;
+}
+
+int undo(Application& app, const QStringList& args) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    if (args.size() != 1 || !digits.match(args[0]).hasMatch() || args[0].toLongLong() < 1)
+        return usageError(QStringLiteral("Il comando annulla vuole il numero della scheda."));
+    const qint64 slot = args[0].toLongLong();
+    try {
+        archive::ArchiveFile file(app.archivePath());
+        file.open();
+        if (slot > file.count()) {
+            printErr(QStringLiteral("La scheda %1 non esiste nell'archivio.").arg(slot));
+            return 1;
+        }
+        const std::optional<archive::WriteResult> undone =
+            archive::UndoLastChange(file, slot, QDateTime::currentDateTime());
+        if (!undone) {
+            printErr(
+                QStringLiteral("La scheda %1 non ha modifiche registrate da annullare.").arg(slot));
+            return 1;
+        }
+        printOut(QStringLiteral("Scheda %1 riportata com'era prima della sua ultima modifica.")
+                     .arg(slot));
+    } catch (const archive::ArchiveError&) {
+        app.desktop().message(kAccessMessage);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 static int run(int argc, char** argv) {
@@ -634,6 +762,9 @@ static int run(int argc, char** argv) {
         return importFile(choice.folder, rest[1]);
     }
 
+    if (command == QLatin1String("carico") || command == QLatin1String("scarico"))
+        return moveStock(choice.folder, command, rest.mid(1));
+
     TerminalDesktop desktop;
     Application app(desktop, choice.folder);
     if (command == QLatin1String("conta")) {
@@ -656,6 +787,8 @@ static int run(int argc, char** argv) {
     if (command == QLatin1String("stampa")) return printCommand(app, rest.mid(1));
     if (command == QLatin1String("esporta")) return exportArchive(app, rest.mid(1));
     if (command == QLatin1String("etichette")) return labelsCommand(app, rest.mid(1));
+    if (command == QLatin1String("movimenti")) return movements(app, rest.mid(1));
+    if (command == QLatin1String("annulla")) return undo(app, rest.mid(1));
     return usageError(QStringLiteral("Comando sconosciuto: \"%1\".").arg(command));
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/Application.h"
 #include "app/TfrmAvvio.h"
+#include "archive/Journal.h"
+#include "archive/Numbers.h"
 #include "help/HelpTopics.h"
 #include "help/TfrmGuida.h"
 #include "lists/TfrmRiepilogo.h"
@@ -14,11 +16,12 @@ TfrmMenuRiepilogo::TfrmMenuRiepilogo(Application& app)
     lblTutti.setText(
         QStringLiteral("Per ottenere l'inventario di tutti gli articoli in magazzino, "
                        "premere il pulsante Visualizza senza indicare alcuna tipologia."));
+    lblData.setText(QStringLiteral("Inventario al (GG/MM/AAAA, vuoto = oggi):"));
     lblAttendere.setText(QStringLiteral("Caricamento inventario in corso. Attendere..."));
     lblAttendere.setVisible(false);
-    for (ui::Control* c :
-         std::initializer_list<ui::Control*>{&lblIstruzioni, &txtTipologia, &btnVisualizza,
-                                             &lblTutti, &lblAttendere, &imgEsci, &imgGuida})
+    for (ui::Control* c : std::initializer_list<ui::Control*>{
+             &lblIstruzioni, &txtTipologia, &lblData, &txtData, &btnVisualizza, &lblTutti,
+             &lblAttendere, &imgEsci, &imgGuida})
         add(*c);
     btnVisualizza.onMouseDown = [this] { btnVisualizzaMouseDown(); };
     btnVisualizza.onClick = [this] { btnVisualizzaClick(); };
@@ -30,6 +33,7 @@ TfrmMenuRiepilogo::TfrmMenuRiepilogo(Application& app)
 
 void TfrmMenuRiepilogo::FormShow() {
     txtTipologia.setText(QString());
+    txtData.setText(QString());
     setFocus(txtTipologia);
 }
 
@@ -44,6 +48,12 @@ void TfrmMenuRiepilogo::btnVisualizzaMouseDown() {
 }
 
 void TfrmMenuRiepilogo::btnVisualizzaClick() {
+    if (!archive::Trim(txtData.text()).isEmpty() && !archive::ParseDay(txtData.text())) {
+        lblAttendere.setVisible(false);
+        desktop().message(kBadDayMessage);
+        setFocus(txtData);
+        return;
+    }
     TfrmRiepilogo view(app());
     desktop().showModal(view);
 }

@@ -9,6 +9,10 @@ public:
 
     ui::Label lblIstruzioni{"lblIstruzioni"};
     ui::Edit txtTipologia{"txtTipologia"};
+    // The day of the inventory: empty for today, else the stock as the journal had it at
+    // the end of that day.
+    ui::Label lblData{"lblData"};
+    ui::Edit txtData{"txtData"};
     ui::Button btnVisualizza{"btnVisualizza", "Visualizza"};
     ui::Label lblTutti{"lblTutti"};
     ui::Label lblAttendere{"lblAttendere"};
@@ -22,3 +26,7 @@ public:
     void imgEsciClick();
     void imgGuidaClick();
 };
+
+inline const QString kBadDayMessage = QStringLiteral(
+    "Attenzione: la data dell'inventario deve essere indicata nella forma GG/MM/AAAA, ad "
+    "esempio 31/12/2026.\r\n\r\nLasciarla vuota per l'inventario di oggi.");

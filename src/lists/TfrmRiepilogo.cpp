@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
+#include "archive/Journal.h"
 #include "archive/Numbers.h"
 #include "help/HelpTopics.h"
 #include "help/TfrmGuida.h"
@@ -18,9 +19,9 @@ TfrmRiepilogo::TfrmRiepilogo(Application& app)
                  QStringLiteral(" Stockaro - Visualizzazione Inventario"), 12) {
     lblTotale.setText(QStringLiteral("0,00"));
     panInfo.setText(QStringLiteral("Il presente inventario contiene 0 articoli."));
-    for (ui::Control* c : std::initializer_list<ui::Control*>{&titTipologia, &txtTrova, &btnTrova,
-                                                              &imgGuida, &lstRecords, &lblTotale,
-                                                              &panInfo, &btnStampa, &btnEsci})
+    for (ui::Control* c : std::initializer_list<ui::Control*>{
+             &titTipologia, &lblMovimenti, &txtTrova, &btnTrova, &imgGuida, &lstRecords, &lblTotale,
+             &panInfo, &btnStampa, &btnEsci})
         add(*c);
     onShow = [this] { FormShow(); };
     onClose = [this] { FormClose(); };
@@ -34,6 +35,18 @@ QString TfrmRiepilogo::TotalText(double total) {
            archive::CompleteDecimals(archive::FormatDecimal(archive::Rounder(total, 4)));
 }
 
+QString TfrmRiepilogo::DatedText(const QDate& day, const std::optional<QDate>& journalStart) {
+    const QString asked = QStringLiteral("Inventario al ") + archive::DayText(day);
+    if (!journalStart)
+        return asked + QStringLiteral(": nessun movimento registrato, giacenze attuali.");
+    if (day < *journalStart)
+        return asked + QStringLiteral(": i movimenti sono registrati solo dal %1, giacenze a "
+                                      "quella data.")
+                           .arg(archive::DayText(*journalStart));
+    return asked +
+           QStringLiteral(". Movimenti registrati dal %1.").arg(archive::DayText(*journalStart));
+}
+
 void TfrmRiepilogo::FormShow() {
     resetFind();
     lblTotale.setText(QStringLiteral("0,00"));
@@ -41,6 +54,10 @@ void TfrmRiepilogo::FormShow() {
     const bool allItems = archive::Trim(choice).isEmpty();
     titTipologia.setText(allItems ? kAllItems : archive::Trim(choice));
     const lists::CategoryFilter category(choice);
+    // Without a day, today's archive as it is; with one, the archive as the stock book says
+    // it stood at the end of that day.
+    day_ = archive::ParseDay(app().frmMenuRiepilogo().txtData.text());
+    lblMovimenti.setText(QString());
 
     std::vector<QString> items;
     double total = 0;
@@ -48,14 +65,24 @@ void TfrmRiepilogo::FormShow() {
     bool complete = true;
     try {
         lstRecords.clear();
-        lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64) {
-            if (!allItems && !category.matches(r)) return true;
+        auto take = [&](const archive::recordtype& r) {
+            if (!allItems && !category.matches(r)) return;
             items.push_back(lists::InventoryItem(r));
-            // The value stored with the card, as the card window last worked it out.
+            // The value stored with the card, as the card window last worked it out: at a
+            // past day, the value saved with the stock and cost of then.
             total += archive::RequireDecimal(r.get(Field::varValore));
             ++summed;
-            return true;
-        });
+        };
+        if (day_) {
+            lblMovimenti.setText(DatedText(*day_, archive::JournalStart(app().archivePath())));
+            archive::ScanArchiveAsOf(app().archivePath(), *day_,
+                                     [&](const archive::recordtype& r, qint64) { take(r); });
+        } else {
+            lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64) {
+                take(r);
+                return true;
+            });
+        }
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmRiepilogo::FormShow", e);
         complete = false;
@@ -88,7 +115,9 @@ void TfrmRiepilogo::btnStampaClick() {
 }
 
 print::ListDocument TfrmRiepilogo::printDocument() const {
-    return {QStringLiteral("Inventario merce - Tipologia: ") + archive::Trim(titTipologia.text()),
+    const QString dated = day_ ? QStringLiteral(" - al ") + archive::DayText(*day_) : QString();
+    return {QStringLiteral("Inventario merce - Tipologia: ") + archive::Trim(titTipologia.text()) +
+                dated,
             lstRecords.items(),
             QStringLiteral("VALORE TOTALE: ") + archive::Trim(lblTotale.text())};
 }

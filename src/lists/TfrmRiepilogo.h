@@ -2,6 +2,10 @@
 
 #include "lists/ListWindow.h"
 
+#include <QDate>
+
+#include <optional>
+
 // The inventory view: the cards of the archive, all or those of one category, with the
 // total value of their stock.
 class TfrmRiepilogo : public ListWindow {
@@ -11,6 +15,8 @@ public:
     static inline const QString kAllItems = QStringLiteral("Tutti gli articoli in magazzino.");
 
     ui::Label titTipologia{"titTipologia"};
+    // For an inventory at a past day: the day, and since when movements are recorded.
+    ui::Label lblMovimenti{"lblMovimenti"};
     ui::Label lblTotale{"lblTotale"};
     ui::Label panInfo{"panInfo"};
     ui::Button btnStampa{"btnStampa", "Stampa inventario"}, btnEsci{"btnEsci", "Esci"};
@@ -25,4 +31,10 @@ public:
 
     // The total as the view shows it: "€ " and two to four decimals.
     static QString TotalText(double total);
+    // The line of a dated inventory, from the day asked, the journal's first day (none
+    // without a journal).
+    static QString DatedText(const QDate& day, const std::optional<QDate>& journalStart);
+
+private:
+    std::optional<QDate> day_;
 };

@@ -38,6 +38,14 @@ WindowSpec BuildGiacenza(TfrmGiacenza& f, Binder& b, QWidget* window) {
     total->setFont(text);
     grid->addWidget(total, 2, 1);
     row(f.lblTotale, f.txtTotale, 3)->setStyleSheet(QStringLiteral("color: #DC143C;"));
+    ModelLabel* causaleLabel = b.label(f.lblCausale, bg);
+    causaleLabel->setFont(text);
+    grid->addWidget(causaleLabel, 4, 0);
+    ModelLineEdit* causale = b.edit(f.txtCausale, bg);
+    causale->setFont(text);
+    causale->setFixedWidth(170);
+    causale->setPlaceholderText(QStringLiteral("facoltativa, es. DDT 123"));
+    grid->addWidget(causale, 4, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -47,9 +55,9 @@ WindowSpec BuildGiacenza(TfrmGiacenza& f, Binder& b, QWidget* window) {
         w->setMinimumWidth(140);
         buttons->addWidget(w);
     }
-    grid->setRowMinimumHeight(4, 8);
-    grid->addLayout(buttons, 5, 0, 1, 2);
-    return {QSize(420, 260), false};
+    grid->setRowMinimumHeight(5, 8);
+    grid->addLayout(buttons, 6, 0, 1, 2);
+    return {QSize(420, 300), false};
 }
 
 } // namespace qtview

@@ -230,8 +230,14 @@ WindowSpec BuildRiepilogo(TfrmRiepilogo& f, Binder& b, QWidget* window) {
     Badge(band, QStringLiteral("ico-trova"), QRect(14, 14, 44, 44));
     Text(band, QStringLiteral("Tipologia selezionata:"), QRect(72, 8, 400, 22),
          UiFont(QStringLiteral("Verdana"), 15));
-    Coloured(b, f.titTipologia, band, QRect(72, 30, band->width() - 72 - 14, 36),
+    Coloured(b, f.titTipologia, band, QRect(72, 30, band->width() / 2 - 72, 36),
              UiFont(QStringLiteral("Verdana"), 24, true), kBlue);
+    // A dated inventory says its day and since when movements are recorded.
+    ModelLabel* dated =
+        Coloured(b, f.lblMovimenti, band, QRect(band->width() / 2, 8, band->width() / 2 - 14, 58),
+                 UiFont(QStringLiteral("Verdana"), 14, true), kCrimson);
+    dated->setWordWrap(true);
+    dated->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     const int findBottom = FindRow(f, b, p, kInner, 98, width - 2 * kInner - 80, 560);
     ImageLook guide;

@@ -134,7 +134,9 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
                             QStringLiteral("Giacenza e prezzi"), QStringLiteral("sez-prezzi"));
     QWidget* giacenza = put(s3, f.txtGiacenza, 0, numberWidth);
     ModelButton* plus = L.button(s3, f.btnAggiungi, giacenza, 34);
-    L.button(s3, f.btnSottrai, plus, 34)->move(plus->geometry().right() + 6, plus->y());
+    ModelButton* minus = L.button(s3, f.btnSottrai, plus, 34);
+    minus->move(plus->geometry().right() + 6, plus->y());
+    L.button(s3, f.btnMovimenti, plus, 104)->move(minus->geometry().right() + 6, plus->y());
     L.after(s3, put(s3, f.txtSottoscorta, 1, numberWidth), QStringLiteral("pezzi rimasti."));
     put(s3, f.txtCosto, 2, numberWidth);
     L.button(s3, f.btnValore, put(s3, f.txtValore, 3, numberWidth), calcWidth);

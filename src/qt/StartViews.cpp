@@ -201,14 +201,24 @@ WindowSpec BuildMenuRiepilogo(TfrmMenuRiepilogo& f, Binder& b, QWidget* window) 
     below->setFont(UiFont(QStringLiteral("Verdana"), 14));
     below->setWordWrap(true);
     below->setAlignment(Qt::AlignCenter);
-    below->setGeometry(150, 350, 695, 50);
+    below->setGeometry(150, 340, 695, 50);
+
+    // The day of the inventory, under the category.
+    ModelLabel* dayCaption = b.label(f.lblData, p);
+    dayCaption->setFont(UiFont(QStringLiteral("Verdana"), 16));
+    dayCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    dayCaption->setGeometry(150, 402, 440, 40);
+    ModelLineEdit* day = b.edit(f.txtData, p);
+    day->setFont(UiFont(QStringLiteral("Verdana"), 20, true));
+    day->setPlaceholderText(QStringLiteral("oggi"));
+    day->setGeometry(600, 400, 212, 44);
 
     // Shown on the press of "Visualizza", while the inventory is being read.
     ModelLabel* wait = b.label(f.lblAttendere, p);
     wait->setFont(UiFont(QStringLiteral("Verdana"), 17, true));
     wait->setStyleSheet(QStringLiteral("color: #1F5FA8;"));
     wait->setAlignment(Qt::AlignCenter);
-    wait->setGeometry(0, 430, 995, 34);
+    wait->setGeometry(0, 470, 995, 34);
 
     Bar(b, f.imgGuida, p, QRect(995 - 170 - 160, 692 - 56, 148, 32), 11, QStringLiteral("Guida"),
         QStringLiteral("ico-guida"));

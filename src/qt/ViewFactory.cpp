@@ -5,6 +5,7 @@
 #include "card/TfrmAllegaCartella.h"
 #include "card/TfrmGiacenza.h"
 #include "card/TfrmMagazzino.h"
+#include "card/TfrmMovimenti.h"
 #include "export/TfrmExpMagazzino.h"
 #include "help/TfrmGuida.h"
 #include "help/TfrmInfo.h"
@@ -40,6 +41,7 @@ ViewBuilder FindViewBuilder(ui::Form& form) {
     if (dynamic_cast<TfrmSottoscorta*>(&form)) return For(&BuildSottoscorta);
     if (dynamic_cast<TfrmRiepilogo*>(&form)) return For(&BuildRiepilogo);
     if (dynamic_cast<TfrmExpMagazzino*>(&form)) return For(&BuildExpMagazzino);
+    if (dynamic_cast<TfrmMovimenti*>(&form)) return For(&BuildMovimenti);
     return &BuildGeneric;
 }
 

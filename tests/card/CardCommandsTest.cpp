@@ -475,6 +475,8 @@ TEST_F(CardWindowTest, StatusLineHintsAndTheSurfacesThatEmptyIt) {
          "Cerca sul Web, tramite Google, informazioni relative all'articolo corrente."},
         {&card.cmdUltimo, "Visualizza l'ultima scheda in archivio."},
         {&card.btnSottrai, "Aggiorna la giacenza sottraendo una certa quantità."},
+        {&card.btnMovimenti, "Visualizza i movimenti di magazzino della scheda corrente e "
+                             "permette di annullarne l'ultima modifica."},
         {&card.btnCalcola,
          "Calcola il prezzo IVA inclusa dell'articolo corrente in base all'aliquota indicata."},
     };
@@ -486,7 +488,7 @@ TEST_F(CardWindowTest, StatusLineHintsAndTheSurfacesThatEmptyIt) {
     std::set<QString> seen;
     for (ui::Control* c : card.controls())
         if (!card.hint(*c).isEmpty()) seen.insert(card.hint(*c));
-    EXPECT_EQ(seen.size(), 20u);
+    EXPECT_EQ(seen.size(), 21u);
     EXPECT_EQ(card.hint(card.txtCodice), "");
 
     card.lblPosizione.mouseMove();

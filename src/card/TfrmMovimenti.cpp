@@ -1,0 +1,151 @@
+#include "card/TfrmMovimenti.h"
+
+#include "app/Application.h"
+#include "app/Messages.h"
+#include "archive/ArchiveFile.h"
+#include "archive/Numbers.h"
+
+#include <exception>
+
+using archive::JournalRow;
+
+namespace {
+
+QString Signed(qint64 n) {
+    return n > 0 ? QStringLiteral("+%1").arg(n) : QString::number(n);
+}
+
+QString UndoQuestion(const JournalRow& row) {
+    return QStringLiteral("Attenzione: la scheda tornerà com'era prima dell'ultima modifica "
+                          "registrata (%1 del %2 alle %3).\r\n\r\nSi vuole proprio annullare "
+                          "l'ultima modifica?")
+        .arg(archive::MovementName(row.kind), archive::DayText(row.when.date()),
+             row.when.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+} // namespace
+
+TfrmMovimenti::TfrmMovimenti(Application& app)
+    : Window(app, QStringLiteral("frmMovimenti"), QStringLiteral(" Movimenti di magazzino")) {
+    grdMovimenti.setColCount(kColumns);
+    const std::pair<const char*, int> columns[kColumns] = {{"Data", 110},     {"Ora", 90},
+                                                           {"Tipo", 130},     {"Variazione", 100},
+                                                           {"Giacenza", 100}, {"Causale", 330}};
+    for (int c = 0; c < kColumns; ++c) {
+        grdMovimenti.setHeading(c, QString::fromUtf8(columns[c].first));
+        grdMovimenti.setColWidth(c, columns[c].second);
+    }
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&lblScheda, &lblInizio, &grdMovimenti,
+                                                              &btnAnnulla, &btnStampa, &btnChiudi})
+        add(*c);
+    onShow = [this] { FormShow(); };
+    btnAnnulla.onClick = [this] { btnAnnullaClick(); };
+    btnStampa.onClick = [this] { btnStampaClick(); };
+    btnChiudi.onClick = [this] { btnChiudiClick(); };
+}
+
+std::vector<QString> TfrmMovimenti::RowTexts(const JournalRow& row) {
+    return {archive::DayText(row.when.date()), row.when.time().toString(QStringLiteral("HH:mm:ss")),
+            archive::MovementName(row.kind),   Signed(row.variation),
+            QString::number(row.stock),        row.causale};
+}
+
+bool TfrmMovimenti::load() {
+    rows_.clear();
+    std::optional<QDate> start;
+    QString heading;
+    try {
+        archive::ArchiveFile file(app().archivePath());
+        file.open(); // finishes a change a crash may have cut short
+        if (slot_ >= 1 && slot_ <= file.count()) {
+            archive::recordtype card;
+            file.seek(slot_ - 1);
+            file.read(card);
+            heading = QStringLiteral("Scheda %1 - %2")
+                          .arg(slot_)
+                          .arg(archive::Trim(card.get(archive::Field::varCodice)));
+        }
+        file.close();
+        rows_ = archive::JournalRowsOf(app().archivePath(), slot_);
+        start = archive::JournalStart(app().archivePath());
+    } catch (const std::exception&) {
+        desktop().message(kAccessMessage);
+        return false;
+    }
+    std::reverse(rows_.begin(), rows_.end());
+    lblScheda.setText(heading);
+    if (!start)
+        lblInizio.setText(QStringLiteral("Nessun movimento registrato in archivio."));
+    else
+        lblInizio.setText(QStringLiteral("Movimenti registrati dal %1: le modifiche precedenti "
+                                         "non sono registrate.")
+                              .arg(archive::DayText(*start)));
+    std::vector<QString> cells;
+    cells.reserve(rows_.size() * kColumns);
+    for (const JournalRow& r : rows_)
+        for (QString& t : RowTexts(r))
+            cells.push_back(std::move(t));
+    grdMovimenti.setRows(int(rows_.size()), std::move(cells));
+    btnAnnulla.setEnabled(!rows_.empty());
+    btnStampa.setEnabled(!rows_.empty());
+    return true;
+}
+
+void TfrmMovimenti::FormShow() {
+    undone_ = false;
+    load();
+    setFocus(grdMovimenti);
+}
+
+void TfrmMovimenti::btnAnnullaClick() {
+    if (rows_.empty()) {
+        desktop().message(kNothingToUndoMessage);
+        return;
+    }
+    if (!desktop().confirm(UndoQuestion(rows_.front()))) return;
+    try {
+        archive::ArchiveFile file(app().archivePath());
+        file.open();
+        if (!archive::UndoLastChange(file, slot_, QDateTime::currentDateTime())) {
+            file.close();
+            desktop().message(kNothingToUndoMessage);
+            return;
+        }
+    } catch (const std::exception&) {
+        desktop().message(kAccessMessage);
+        return;
+    }
+    undone_ = true;
+    load();
+    desktop().message(kUndoneMessage);
+}
+
+print::ListDocument TfrmMovimenti::printDocument() const {
+    print::ListDocument doc;
+    doc.title = QStringLiteral("Movimenti di magazzino - ") + lblScheda.text();
+    for (const JournalRow& r : rows_) {
+        const std::vector<QString> t = RowTexts(r);
+        doc.lines.push_back(t[0] + QLatin1Char(' ') + t[1] + QStringLiteral("  ") +
+                            t[2].leftJustified(13) + t[3].rightJustified(8) +
+                            t[4].rightJustified(10) + QStringLiteral("  ") + t[5]);
+    }
+    doc.totalLine = lblInizio.text();
+    return doc;
+}
+
+void TfrmMovimenti::btnStampaClick() {
+    if (rows_.empty()) {
+        desktop().message(print::kEmptyListMessage);
+        return;
+    }
+    const std::optional<int> copies = print::AskForCopies(desktop(), print::kListQuestion);
+    if (!copies) return;
+    const print::ListDocument document = printDocument();
+    print::PrintCopies(desktop().printer(), *copies, [&](ui::Canvas& canvas, const QDateTime& now) {
+        print::DrawList(canvas, document, now);
+    });
+}
+
+void TfrmMovimenti::btnChiudiClick() {
+    close();
+}

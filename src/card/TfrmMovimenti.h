@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/Window.h"
+#include "archive/Journal.h"
+#include "print/Printing.h"
+
+#include <vector>
+
+// The movements of one card, newest first, from the stock book: when, what kind, the change
+// of stock, the stock after it and the reason. From here the card's last change can be
+// undone, and the list printed.
+class TfrmMovimenti : public Window {
+public:
+    explicit TfrmMovimenti(Application& app);
+
+    ui::Label lblScheda{"lblScheda"};
+    ui::Label lblInizio{"lblInizio"};
+    ui::StringGrid grdMovimenti{"grdMovimenti"};
+    ui::Button btnAnnulla{"btnAnnulla", "Annulla ultima modifica"};
+    ui::Button btnStampa{"btnStampa", "Stampa"};
+    ui::Button btnChiudi{"btnChiudi", "Chiudi"};
+
+    // The card whose movements are shown; set before the window is shown.
+    void setSlot(qint64 slot) { slot_ = slot; }
+    qint64 slot() const { return slot_; }
+    // Whether a change was undone while the window was open: the card window shows the
+    // card again from the archive.
+    bool undone() const { return undone_; }
+
+    void FormShow();
+    void btnAnnullaClick();
+    void btnStampaClick();
+    void btnChiudiClick();
+
+    print::ListDocument printDocument() const;
+
+    // The list's columns, and a movement's texts in them.
+    static constexpr int kColumns = 6;
+    static std::vector<QString> RowTexts(const archive::JournalRow& row);
+
+private:
+    // Reads the card's rows and fills the list; false (after the access message) when the
+    // archive or the journal cannot be read.
+    bool load();
+
+    qint64 slot_ = 0;
+    bool undone_ = false;
+    std::vector<archive::JournalRow> rows_; // newest first
+};
+
+inline const QString kNoMovementsCardMessage = QStringLiteral(
+    "Attenzione: i movimenti possono essere visualizzati soltanto per una scheda già "
+    "registrata in archivio.");
+inline const QString kNothingToUndoMessage =
+    QStringLiteral("Attenzione: la scheda non ha modifiche registrate da annullare.");
+inline const QString kUndoneMessage =
+    QStringLiteral("L'ultima modifica è stata annullata: la scheda è tornata com'era prima.");

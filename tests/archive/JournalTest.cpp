@@ -1,0 +1,351 @@
+#include "archive/Journal.h"
+#include "archive/ArchiveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <thread>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace archive;
+
+namespace {
+
+const QDateTime kMorning(QDate(2026, 3, 2), QTime(9, 15, 30));
+
+recordtype Card(const QString& code, const QString& stock, const QString& cost = "2,00") {
+    recordtype r;
+    r.set(Field::varCodice, code);
+    r.set(Field::varMarca, QStringLiteral("Acme"));
+    r.set(Field::varCosto, cost);
+    r.set(Field::varGiacenza, stock);
+    return r;
+}
+
+recordtype WithStock(recordtype r, const QString& stock) {
+    r.set(Field::varGiacenza, stock);
+    return r;
+}
+
+class JournalTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString archive() const { return ArchiveFile::pathIn(dir_.path()); }
+    QString journal() const { return dir_.filePath(QStringLiteral("Movimenti.csv")); }
+    QByteArray journalBytes() const {
+        QFile f(journal());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+    void writeJournal(const QByteArray& bytes) const {
+        QFile f(journal());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    recordtype cardAt(qint64 slot) const {
+        ArchiveFile f(archive());
+        f.open();
+        f.seek(slot - 1);
+        recordtype r;
+        f.read(r);
+        return r;
+    }
+    qint64 cards() const {
+        ArchiveFile f(archive());
+        f.open();
+        return f.count();
+    }
+    WriteResult save(std::optional<qint64> slot, const recordtype& card,
+                     Intent intent = Intent::Save, const QString& causale = {},
+                     const QDateTime& when = kMorning) const {
+        ArchiveFile f(archive());
+        f.open();
+        return WriteCard(f, slot, card, intent, causale, when);
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST(JournalLineTest, WritesTheColumnsAndReadsThemBack) {
+    JournalRow row;
+    row.when = kMorning;
+    row.slot = 12;
+    row.code = QStringLiteral("VITE;M6");
+    row.kind = Movement::Carico;
+    row.variation = 5;
+    row.stock = 17;
+    row.causale = QStringLiteral("DDT \"123\"");
+    row.changes = {{Field::varGiacenza, "12", "17"},
+                   {Field::varValore, "24,00", "34,00"},
+                   {Field::varNote, "a|b\\c\nd", "è"}};
+    const QByteArray line = JournalLine(row);
+    EXPECT_EQ(line, QByteArray("02/03/2026;09:15:30;12;\"VITE;M6\";Carico;5;17;\"DDT \"\"123\"\"\";"
+                               "Giacenza=12|Valore=24,00|Note=a\\|b\\\\c\\nd;"
+                               "Giacenza=17|Valore=34,00|Note=\xC3\xA8\n"));
+    EXPECT_EQ(ParseJournalLine(QByteArrayView(line).chopped(1)), row);
+
+    // A card that was added has nothing before it.
+    row.appended = true;
+    row.changes = {{Field::varCodice, "", "A"}};
+    const QByteArray appended = JournalLine(row);
+    EXPECT_TRUE(appended.endsWith(";;Codice=A\n")) << appended.constData();
+    EXPECT_EQ(ParseJournalLine(QByteArrayView(appended).chopped(1)), row);
+
+    EXPECT_FALSE(ParseJournalLine(JournalHeading().chopped(1)));
+    EXPECT_FALSE(
+        ParseJournalLine("02/03/2026;09:15:30;12;A;Spostamento;1;1;;Giacenza=0;Giacenza=1"));
+}
+
+TEST_F(JournalTest, EachWriteGetsItsKindAndAnUnchangedSaveWritesNothing) {
+    const recordtype a = Card("A", "10");
+    struct Step {
+        const char* what;
+        std::optional<qint64> slot;
+        recordtype card;
+        Intent intent;
+        const char* expected; // the row's first eight columns, or nullptr for none
+    };
+    recordtype edited = WithStock(a, "4");
+    edited.set(Field::varModello, QStringLiteral("X1"));
+    const Step steps[] = {
+        {"new card", std::nullopt, a, Intent::Save, "1;A;Inserimento;10;10;"},
+        {"unchanged", 1, a, Intent::Save, nullptr},
+        {"stock up", 1, WithStock(a, "15"), Intent::Save, "1;A;Carico;5;15;DDT 9"},
+        {"stock down", 1, WithStock(a, "12"), Intent::Save, "1;A;Scarico;-3;12;DDT 9"},
+        {"stock and model", 1, edited, Intent::Save, "1;A;Modifica;-8;4;DDT 9"},
+        {"delete", 1, recordtype::blankCard(), Intent::Delete, "1;A;Eliminazione;-4;0;DDT 9"},
+        {"delete again", 1, recordtype::blankCard(), Intent::Delete, nullptr},
+        {"reuse", 1, Card("B", "3"), Intent::Save, "1;B;Inserimento;3;3;DDT 9"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const QByteArray before = journalBytes();
+        const WriteResult r = save(s.slot, s.card, s.intent, QStringLiteral("DDT 9"));
+        EXPECT_EQ(r.slot, 1);
+        EXPECT_EQ(cardAt(1).bytes(), s.card.bytes());
+        if (!s.expected) {
+            EXPECT_FALSE(r.row);
+            EXPECT_EQ(journalBytes(), before);
+            continue;
+        }
+        ASSERT_TRUE(r.row);
+        const QList<QByteArray> lines = journalBytes().split('\n');
+        const QByteArray last = lines[lines.size() - 2];
+        EXPECT_TRUE(last.startsWith("02/03/2026;09:15:30;" + QByteArray(s.expected)))
+            << last.constData();
+    }
+    EXPECT_EQ(cards(), 1);
+    EXPECT_TRUE(journalBytes().startsWith(JournalHeading()));
+}
+
+TEST_F(JournalTest, AChangeCutShortByACrashIsInBothOrInNeither) {
+    // Each stage is the state of the disk when a crash stops the write there.
+    struct Case {
+        WriteStage stage;
+        bool appended;
+        bool madeIt;
+    };
+    const Case cases[] = {
+        {WriteStage::RowHalfWritten, false, false}, {WriteStage::RowWritten, false, true},
+        {WriteStage::CardHalfWritten, false, true}, {WriteStage::CardWritten, false, true},
+        {WriteStage::RowHalfWritten, true, false},  {WriteStage::RowWritten, true, true},
+        {WriteStage::CardHalfWritten, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.stage) * 10 + c.appended);
+        QFile::remove(archive());
+        QFile::remove(journal());
+        save(std::nullopt, Card("A", "10"));
+        const QByteArray journalBefore = journalBytes();
+        recordtype changed = Card(QString(250, 'Z'), "14");
+        changed.set(Field::varNote, QString(250, 'n'));
+        {
+            ArchiveFile f(archive());
+            f.open();
+            EXPECT_THROW(WriteCard(f, c.appended ? std::nullopt : std::optional<qint64>(1), changed,
+                                   Intent::Save, {}, kMorning,
+                                   [&](WriteStage s) {
+                                       if (s == c.stage) throw std::runtime_error("crash");
+                                   }),
+                         std::runtime_error);
+        }
+        // The next opening finishes or removes the change.
+        const qint64 slot = c.appended ? 2 : 1;
+        if (c.madeIt) {
+            EXPECT_EQ(cards(), slot);
+            EXPECT_EQ(cardAt(slot).bytes(), changed.bytes());
+            EXPECT_EQ(ReadJournal(archive()).size(), 2u);
+        } else {
+            EXPECT_EQ(cards(), 1);
+            EXPECT_EQ(cardAt(1).bytes(), Card("A", "10").bytes());
+            EXPECT_EQ(journalBytes(), journalBefore);
+        }
+        // And the journal goes on from there.
+        save(std::nullopt, Card("C", "1"));
+        EXPECT_EQ(ReadJournal(archive()).back().code, QStringLiteral("C"));
+    }
+}
+
+TEST_F(JournalTest, RecoveryRemovesATornHeadingAndLeavesAHandEditedLineAlone) {
+    save(std::nullopt, Card("A", "1"));
+    writeJournal("Data;Ora;Sch");
+    EXPECT_EQ(cards(), 1);
+    EXPECT_EQ(journalBytes(), QByteArray());
+    save(1, Card("A", "3"));
+    EXPECT_EQ(journalBytes().count('\n'), 2);
+
+    const QByteArray edited = journalBytes() + "una riga scritta a mano\n";
+    writeJournal(edited);
+    EXPECT_EQ(cards(), 1);
+    EXPECT_EQ(journalBytes(), edited);
+}
+
+// Writers killed at random moments, with no warning: afterwards every card's stock is the
+// sum of its journal's changes.
+TEST_F(JournalTest, WritersKilledAtRandomLeaveStockAndJournalAgreeing) {
+    for (int i = 0; i < 5; ++i)
+        save(std::nullopt, Card(QStringLiteral("C%1").arg(i), "0"));
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 25; ++round) {
+        const unsigned seed = random();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::mt19937 own(seed);
+            for (;;) {
+                const qint64 slot = 1 + own() % 5;
+                ArchiveFile f(archive());
+                f.open();
+                recordtype card;
+                f.seek(slot - 1);
+                f.read(card);
+                const qint64 stock = StockOf(card.get(Field::varGiacenza));
+                const int move = int(own() % 21) - 10;
+                card.set(Field::varGiacenza, QString::number(stock + move));
+                WriteCard(f, slot, card, Intent::Save, {}, QDateTime::currentDateTime());
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 60000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    std::map<qint64, qint64> sums;
+    for (const JournalRow& row : ReadJournal(archive()))
+        sums[row.slot] += row.variation;
+    EXPECT_GT(ReadJournal(archive()).size(), 10u); // the writers did get somewhere
+    for (qint64 slot = 1; slot <= 5; ++slot)
+        EXPECT_EQ(StockOf(cardAt(slot).get(Field::varGiacenza)), sums[slot]) << slot;
+}
+
+TEST_F(JournalTest, UndoTakesTheCardBackToBeforeItsLastChange) {
+    const recordtype a = Card("A", "10");
+    save(std::nullopt, a);
+    save(std::nullopt, Card("B", "2"));
+    recordtype edited = WithStock(a, "7");
+    edited.set(Field::varMarca, QStringLiteral("Altra"));
+    save(1, edited);
+    {
+        ArchiveFile f(archive());
+        f.open();
+        const auto undone = UndoLastChange(f, 1, kMorning);
+        ASSERT_TRUE(undone && undone->row);
+        EXPECT_EQ(undone->row->kind, Movement::Annullamento);
+        EXPECT_EQ(undone->row->variation, 3);
+    }
+    EXPECT_EQ(cardAt(1).bytes(), a.bytes());
+
+    // A deleted card comes back.
+    save(1, recordtype::blankCard(), Intent::Delete);
+    {
+        ArchiveFile f(archive());
+        f.open();
+        ASSERT_TRUE(UndoLastChange(f, 1, kMorning));
+    }
+    EXPECT_EQ(cardAt(1).bytes(), a.bytes());
+
+    // An added card leaves its slot as the blank card; a card with no row stays as it is.
+    {
+        ArchiveFile f(archive());
+        f.open();
+        ASSERT_TRUE(UndoLastChange(f, 2, kMorning));
+        f.append(Card("Z", "1"));
+        EXPECT_FALSE(UndoLastChange(f, 3, kMorning));
+    }
+    EXPECT_EQ(cardAt(2).bytes(), recordtype::blankCard().bytes());
+    EXPECT_EQ(cards(), 3);
+}
+
+TEST_F(JournalTest, TheArchiveAsOfADayTakesBackTheLaterChanges) {
+    // Card Z was in the archive before the journal began; A came on the 1st, B on the 3rd.
+    {
+        ArchiveFile f(archive());
+        f.open();
+        f.append(Card("Z", "8"));
+    }
+    const QDateTime first(QDate(2026, 1, 1), QTime(10, 0));
+    const QDateTime second(QDate(2026, 1, 2), QTime(23, 59, 59));
+    const QDateTime third(QDate(2026, 1, 3), QTime(0, 0));
+    save(std::nullopt, Card("A", "10"), Intent::Save, {}, first);
+    save(2, Card("A", "6", "3,00"), Intent::Save, {}, second);
+    save(std::nullopt, Card("B", "1"), Intent::Save, {}, third);
+    save(2, Card("A", "1", "3,00"), Intent::Save, {}, third);
+    save(1, Card("Z", "9"), Intent::Save, {}, third);
+
+    struct Case {
+        QDate day;
+        const char* expected; // code:stock:cost of each card
+    };
+    const Case cases[] = {
+        {QDate(2025, 12, 31), "Z:8:2,00"},
+        {QDate(2026, 1, 1), "Z:8:2,00 A:10:2,00"},
+        {QDate(2026, 1, 2), "Z:8:2,00 A:6:3,00"},
+        {QDate(2026, 1, 3), "Z:9:2,00 A:1:3,00 B:1:2,00"},
+    };
+    for (const Case& c : cases) {
+        QStringList got;
+        ScanArchiveAsOf(archive(), c.day, [&](const recordtype& r, qint64) {
+            got << r.get(Field::varCodice) + ":" + r.get(Field::varGiacenza) + ":" +
+                       r.get(Field::varCosto);
+        });
+        EXPECT_EQ(got.join(' '), QString::fromLatin1(c.expected)) << c.day.toString().toStdString();
+    }
+    EXPECT_EQ(JournalStart(archive()), QDate(2026, 1, 1));
+}
+
+TEST_F(JournalTest, MovementsKeepTheFirstEightColumnsOfTheRowsAsked) {
+    save(std::nullopt, Card("A", "10"), Intent::Save, {},
+         QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+    save(std::nullopt, Card("B;2", "1"), Intent::Save, "Importazione x.csv",
+         QDateTime(QDate(2026, 1, 2), QTime(8, 0)));
+    save(1, Card("A", "7"), Intent::Save, "vendita", QDateTime(QDate(2026, 1, 3), QTime(8, 0)));
+    const QByteArray heading = "Data;Ora;Scheda;Codice;Tipo;Variazione;Giacenza;Causale\n";
+    const QByteArray r1 = "01/01/2026;08:00:00;1;A;Inserimento;10;10;\n";
+    const QByteArray r2 = "02/01/2026;08:00:00;2;\"B;2\";Inserimento;1;1;Importazione x.csv\n";
+    const QByteArray r3 = "03/01/2026;08:00:00;1;A;Scarico;-3;7;vendita\n";
+    struct Case {
+        MovementFilter filter;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {{}, heading + r1 + r2 + r3},
+        {{"A", {}, {}}, heading + r1 + r3},
+        {{"B;2", {}, {}}, heading + r2},
+        {{"", QDate(2026, 1, 2), QDate(2026, 1, 2)}, heading + r2},
+        {{"A", QDate(2026, 1, 2), {}}, heading + r3},
+        {{"nessuno", {}, {}}, heading},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MovementsCsv(archive(), c.filter), c.expected);
+    QFile::remove(journal());
+    EXPECT_EQ(MovementsCsv(archive(), {}), heading);
+}
+
+} // namespace
