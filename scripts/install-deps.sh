@@ -9,8 +9,8 @@ packages=(
   cmake ninja-build g++ make
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
-  libgtest-dev ccache
-  libxlsxwriter-dev libquazip1-qt6-dev libzint-dev libzxing-dev
+  libgtest-dev ccache pkg-config
+  libxlsxwriter-dev libzip-dev libquazip1-qt6-dev libzint-dev libzxing-dev
   xdg-utils desktop-file-utils appstream
   poppler-utils
 )

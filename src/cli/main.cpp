@@ -11,6 +11,7 @@
 #include "card/Importer.h"
 #include "card/TfrmMagazzino.h"
 #include "export/ExportWriter.h"
+#include "export/SheetWriters.h"
 #include "export/TfrmExpMagazzino.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "lists/TfrmRiepilogo.h"
@@ -42,9 +43,14 @@ const char* const kUsage =
     "Comandi:\n"
     "  conta             stampa il numero di schede dell'archivio\n"
     "  scheda N          stampa la scheda numero N (1 = la prima) come oggetto JSON\n"
-    "  importa FILE.csv  inserisce in archivio una nuova scheda per ogni riga del file\n"
-    "                    CSV (UTF-8, separatore \";\" o \",\", nella prima riga le\n"
-    "                    intestazioni delle colonne, come \"Codice articolo\")\n"
+    "  importa [--aggiorna] [--prova] FILE\n"
+    "                    inserisce in archivio una nuova scheda per ogni riga del\n"
+    "                    primo foglio di FILE (.csv, .xlsx o .ods; nella prima riga\n"
+    "                    le intestazioni delle colonne, come \"Codice articolo\");\n"
+    "                    con --aggiorna una riga con il codice di una scheda già in\n"
+    "                    archivio aggiorna quella scheda, nelle sole colonne del file;\n"
+    "                    con --prova controlla ogni riga e dice cosa farebbe, senza\n"
+    "                    scrivere nulla\n"
     "  cerca [--codice T] [--tipologia T] [--marca T] [--modello T] [--descrizione T]\n"
     "        [--accessori T] [--fornitore T] [--documento T] [--collocazione T]\n"
     "        [--note T]\n"
@@ -58,8 +64,10 @@ const char* const kUsage =
     "  esporta [--file FILE]\n"
     "                    scrive tutte le schede nel foglio di calcolo FILE (senza,\n"
     "                    Magazzino.xls nella cartella del programma), come il\n"
-    "                    pulsante Esporta archivio; esce con 1 se l'archivio non è\n"
-    "                    accessibile o il file non può essere scritto\n"
+    "                    pulsante Esporta archivio; l'estensione sceglie il formato:\n"
+    "                    .xls (le colonne di sempre), .xlsx o .csv (tutti i campi\n"
+    "                    della scheda); esce con 1 se l'archivio non è accessibile\n"
+    "                    o il file non può essere scritto\n"
     "  stampa scheda N --pdf FILE\n"
     "  stampa cerca [criteri come per cerca] --pdf FILE\n"
     "  stampa sottoscorta --pdf FILE\n"
@@ -208,10 +216,31 @@ int showCard(Application& app, const QString& number) {
     return 0;
 }
 
-// Every row of the file goes through the card window as if typed and saved by hand.
-// The file is read and its headings checked before the archive is touched, so a file
-// that cannot be imported leaves no half of itself behind.
-int importFile(const QString& folder, const QString& path) {
+// Every row of the file goes through the card window as if typed and saved by hand (or,
+// with --aggiorna, typed over the card with the same code). The file is read and every
+// row checked before the archive is touched, so a refused row leaves nothing behind.
+int importFile(const QString& folder, const QStringList& args) {
+    card::ImportOptions options;
+    QStringList files;
+    for (const QString& a : args) {
+        if (a == QLatin1String("--aggiorna"))
+            options.update = true;
+        else if (a == QLatin1String("--prova"))
+            options.dryRun = true;
+        else if (a.startsWith(QLatin1String("--")))
+            return usageError(QStringLiteral("Opzione sconosciuta: \"%1\".").arg(a));
+        else
+            files << a;
+    }
+    if (files.size() != 1)
+        return usageError(QStringLiteral("Il comando importa vuole il nome del file (.csv, .xlsx "
+                                         "o .ods)."));
+    const QString path = files.first();
+    const std::optional<card::SheetFormat> format = card::SheetFormatOf(path);
+    if (!format)
+        return usageError(
+            QStringLiteral("Il file \"%1\" deve terminare con .csv, .xlsx o .ods.").arg(path));
+
     const QFileInfo info(path);
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
@@ -223,26 +252,43 @@ int importFile(const QString& folder, const QString& path) {
 
     card::ImportPlan plan;
     try {
-        plan = card::PrepareImport(bytes);
+        plan = card::PrepareImport(bytes, *format);
     } catch (const card::ImportError& e) {
         printErr(QStringLiteral("Il file \"%1\" non può essere importato.").arg(path));
         printErr(e.message());
         return 2;
     }
+    if (!plan.columnsWarning.isEmpty()) printErr(plan.columnsWarning);
 
     card::RecordingDesktop desktop;
     Application app(desktop, folder);
     TfrmMagazzino& window = app.frmMagazzino();
     window.show();
-    int inserted = 0;
-    int discarded = 0;
-    card::ImportRows(window, desktop, plan, [&](const card::RowOutcome& row) {
-        for (const QString& m : row.messages)
-            printErr(QStringLiteral("Riga %1: ").arg(row.line) + forTerminal(m));
-        ++(row.inserted ? inserted : discarded);
-    });
-    printOut(QStringLiteral("%1 schede inserite, %2 righe scartate.").arg(inserted).arg(discarded));
-    return discarded == 0 ? 0 : 1;
+    const card::ImportResult result =
+        card::RunImport(window, desktop, plan, options, [&](const card::RowReport& row, qsizetype) {
+            if (options.dryRun && row.action == card::RowAction::Inserted)
+                printOut(QStringLiteral("Riga %1: nuova scheda").arg(row.line));
+            else if (options.dryRun && row.action == card::RowAction::Updated)
+                printOut(row.slot > 0
+                             ? QStringLiteral("Riga %1: aggiorna la scheda %2")
+                                   .arg(row.line)
+                                   .arg(row.slot)
+                             : QStringLiteral("Riga %1: aggiorna la scheda di una riga precedente")
+                                   .arg(row.line));
+            for (const QString& m : row.messages)
+                printErr(m.startsWith(QLatin1String("Riga "))
+                             ? forTerminal(m)
+                             : QStringLiteral("Riga %1: ").arg(row.line) + forTerminal(m));
+        });
+    if (result.stopped) {
+        printErr(forTerminal(kAccessMessage));
+        printErr(QStringLiteral("Importazione interrotta alla riga %1: le righe precedenti sono "
+                                "state registrate, questa e le seguenti no.")
+                     .arg(result.stoppedLine));
+    }
+    if (options.dryRun) printOut(QStringLiteral("Prova: nulla è stato scritto in archivio."));
+    printOut(card::ImportSummary(result.inserted, result.updated, result.refused));
+    return result.refused == 0 && !result.stopped ? 0 : 1;
 }
 
 // The options of a list command: each "--name VALUE" or "--name=VALUE" for a known name.
@@ -566,6 +612,10 @@ int exportArchive(Application& app, const QStringList& args) {
     if (const auto it = o.values.find(QStringLiteral("file")); it != o.values.end()) {
         if (it->second.isEmpty()) return usageError(QStringLiteral("Manca il nome del file."));
         path = it->second;
+        if (!exporting::FormatOf(path))
+            return usageError(QStringLiteral("Il file \"%1\" deve terminare con .xls, .xlsx o "
+                                             ".csv, che scelgono il formato.")
+                                  .arg(path));
     }
     const std::optional<qint64> records = window.LoadArchive();
     if (!records) {
@@ -628,11 +678,7 @@ static int run(int argc, char** argv) {
         return 1;
     }
 
-    if (command == QLatin1String("importa")) {
-        if (rest.size() != 2)
-            return usageError(QStringLiteral("Il comando importa vuole il nome del file CSV."));
-        return importFile(choice.folder, rest[1]);
-    }
+    if (command == QLatin1String("importa")) return importFile(choice.folder, rest.mid(1));
 
     TerminalDesktop desktop;
     Application app(desktop, choice.folder);

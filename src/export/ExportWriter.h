@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -30,6 +31,14 @@ struct FileHeading {
     int width;
 };
 const std::array<FileHeading, kDataColumns>& FileHeadings();
+
+// What a column holds: text, a whole number (stock, threshold, VAT rate) or an amount.
+enum class CellKind { Text, Whole, Money };
+// The kind of each of the nineteen columns, 0 = "Codice articolo".
+CellKind ColumnKind(int column);
+// The value of a stored number text ("12,50", "3", "1E5"), or nothing when the text is not
+// a number a spreadsheet could show as one. The text is expected trimmed.
+std::optional<double> CellNumber(const QString& text);
 
 // Builds the file piece by piece: the head with the heading row on construction, then
 // one data row per call, then the closing tags. The bytes can be taken out as they grow,
@@ -73,6 +82,11 @@ public:
 // temporary file's writer (a test's may fail part of the way).
 void WriteExport(const QString& path, const QByteArray& bytes,
                  const archive::SaveFileFactory& open = archive::PlainSaveFile);
+
+// Streams a file into `path` with the same atomic replacement: `produce` hands each slice
+// of bytes to the sink it is given, as many times as it likes. Throws ExportError.
+using SliceSink = std::function<void(const QByteArray&)>;
+void WriteExportSlices(const QString& path, const std::function<void(const SliceSink&)>& produce);
 
 // The same for `rows` grid rows produced one at a time by `row` (kDataColumns texts
 // each), encoded and written in slices of about a megabyte.

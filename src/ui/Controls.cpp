@@ -48,6 +48,40 @@ void Button::setCaption(const QString& caption) {
     notify();
 }
 
+void ChoiceBox::setItems(std::vector<QString> items) {
+    items_ = std::move(items);
+    if (selected_ >= static_cast<int>(items_.size())) selected_ = -1;
+    notify();
+}
+
+void ChoiceBox::setSelected(int index) {
+    if (index < -1 || index >= static_cast<int>(items_.size())) index = -1;
+    if (selected_ == index) return;
+    selected_ = index;
+    notify();
+    if (onChange) onChange();
+}
+
+void CheckBox::setChecked(bool checked) {
+    if (checked_ == checked) return;
+    checked_ = checked;
+    notify();
+    if (onChange) onChange();
+}
+
+void ProgressBar::setRange(qint64 maximum) {
+    maximum_ = maximum < 0 ? 0 : maximum;
+    value_ = 0;
+    notify();
+}
+
+void ProgressBar::setValue(qint64 value) {
+    if (value > maximum_) value = maximum_;
+    if (value_ == value) return;
+    value_ = value;
+    notify();
+}
+
 bool ListBox::ListOrder(const QString& a, const QString& b) {
     const auto fold = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? c - 32 : c; };
     const qsizetype n = std::min(a.size(), b.size());

@@ -57,7 +57,7 @@ TEST(CliImporta, AllRowsSavedExitsZeroAndTheCardsReadBack) {
 
     EXPECT_EQ(r.exitCode, 0) << r;
     EXPECT_TRUE(r.err.isEmpty()) << r;
-    EXPECT_EQ(LastLine(r.out), "2 schede inserite, 0 righe scartate.") << r;
+    EXPECT_EQ(LastLine(r.out), "2 schede inserite, 0 aggiornate, 0 righe scartate.") << r;
 
     const QJsonObject first = Card(folder, 1);
     EXPECT_EQ(first.value("txtCodice").toString(), "TRAPANO");
@@ -85,14 +85,13 @@ TEST(CliImporta, RefusedRowsAreNamedByTheirLineAndExitOne) {
     EXPECT_EQ(r.exitCode, 1) << r;
     EXPECT_EQ(QString::fromUtf8(r.err),
               QString::fromUtf8(
-                  "Riga 4: Attenzione: per salvare la scheda è necessario indicare il codice "
-                  "articolo.\n"
-                  "Riga 6: La riga ha 4 campi ma le intestazioni sono 3: la riga non è stata "
-                  "importata.\n"
+                  "Riga 4: manca il codice articolo, senza il quale la scheda non può essere "
+                  "salvata.\n"
+                  "Riga 6: la riga ha 4 campi ma le intestazioni sono 3.\n"
                   "Riga 7: Attenzione: valori non validi.\n\nInserire correttamente il prezzo e "
                   "l'aliquota IVA prima di premere il pulsante Calcola.\n"))
         << r;
-    EXPECT_EQ(LastLine(r.out), "2 schede inserite, 2 righe scartate.") << r;
+    EXPECT_EQ(LastLine(r.out), "2 schede inserite, 0 aggiornate, 2 righe scartate.") << r;
 
     const CliRun count = Cli(folder, {QStringLiteral("conta")});
     EXPECT_EQ(count.out.trimmed(), "2") << count;
@@ -103,21 +102,19 @@ TEST(CliImporta, OnlyTheHeadingRowImportsNothingAndSucceeds) {
     TempFolder folder;
     const CliRun r = Import(folder, "Codice articolo;Marca\n\n");
     EXPECT_EQ(r.exitCode, 0) << r;
-    EXPECT_EQ(r.out, "0 schede inserite, 0 righe scartate.\n") << r;
+    EXPECT_EQ(r.out, "0 schede inserite, 0 aggiornate, 0 righe scartate.\n") << r;
 }
 
-TEST(CliImporta, AnArchiveThatCannotBeOpenedDiscardsEveryRow) {
+TEST(CliImporta, AnArchiveThatCannotBeOpenedStopsTheImportAtOnce) {
     TempFolder folder;
     ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
 
     const CliRun r = Import(folder, "Codice articolo\nA\nB\n");
 
     EXPECT_EQ(r.exitCode, 1) << r;
-    for (const char* line :
-         {"Riga 2: Attenzione: il sistema non permette di accedere all'archivio.",
-          "Riga 3: Attenzione: il sistema non permette di accedere all'archivio."})
-        EXPECT_TRUE(r.err.contains(line)) << line << "\n" << r;
-    EXPECT_EQ(LastLine(r.out), "0 schede inserite, 2 righe scartate.") << r;
+    EXPECT_EQ(r.err.count("Attenzione: il sistema non permette di accedere all'archivio."), 1) << r;
+    EXPECT_TRUE(r.err.contains("Importazione interrotta alla riga 2")) << r;
+    EXPECT_EQ(LastLine(r.out), "0 schede inserite, 0 aggiornate, 0 righe scartate.") << r;
 }
 
 // A file that cannot be imported, or a command without its file: nothing is written,
@@ -156,13 +153,15 @@ TEST_P(CliImportaRefused, ExitsTwoAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     , CliImportaRefused,
     ::testing::Values(
-        RefusedCase{"UnknownHeading", "Codice articolo;Prezzo\nA;1\n", {"@"}, "\"Prezzo\""},
+        RefusedCase{"NoKnownHeading", "Codice;Prezzo\nA;1\n", {"@"}, "\"Codice articolo\""},
         RefusedCase{"HeadingTwice", "Note;Codice articolo;Note\nA;B;C\n", {"@"}, "\"Note\""},
         RefusedCase{"EmptyHeadingRow", "\nCodice articolo\nA\n", {"@"}, "intestazioni"},
         RefusedCase{"UnclosedQuote", "Codice articolo\n\"A\nB\n", {"@"}, "riga 2"},
         RefusedCase{"MissingFile", nullptr, {"@"}, "assente.csv"},
         RefusedCase{"FolderInsteadOfFile", nullptr, {"."}, "\".\""},
         RefusedCase{"NoFile", nullptr, {}, "importa"},
+        RefusedCase{"UnknownExtension", nullptr, {"schede.doc"}, ".csv, .xlsx o .ods"},
+        RefusedCase{"UnknownOption", "Codice articolo\nA\n", {"--tutto", "@"}, "--tutto"},
         RefusedCase{"TwoFiles", "Codice articolo\nA\n", {"@", "@"}, "importa"}),
     [](const auto& info) { return std::string(info.param.name); });
 
