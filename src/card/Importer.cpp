@@ -55,6 +55,9 @@ BoxKind KindOf(Field field) {
     return box < 0 ? BoxKind::Text : Box(box).kind;
 }
 
+// Data rows a plan keeps as they were written, for the import window's preview.
+constexpr size_t kPreviewRows = 10;
+
 bool IsSaved(const QString& message) {
     return message == kInsertedMessage || message == kSavedMessage;
 }
@@ -245,6 +248,9 @@ ImportPlan PrepareImport(const QByteArray& bytes, SheetFormat format) {
     const QStringList headings = sheet.rows.front().cells;
     plan.columns = MapHeadings(headings);
     const int columns = int(headings.size());
+    plan.headings = headings;
+    for (size_t r = 1; r < sheet.rows.size() && r <= kPreviewRows; ++r)
+        plan.firstRows.push_back(sheet.rows[r]);
 
     // A column without a heading is ignored without a word when it is empty all the way
     // down (a separator at the end of every line), and named when it holds something.

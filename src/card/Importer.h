@@ -61,6 +61,10 @@ struct ImportRow {
 };
 
 struct ImportPlan {
+    // The heading row as written, and the first data rows as the file holds them, for a
+    // preview.
+    QStringList headings;
+    std::vector<SheetRow> firstRows;
     ImportColumns columns;
     std::vector<ImportRow> rows;
     // One line naming the ignored columns, empty when every column is known.

@@ -4,6 +4,7 @@
 #include "archive/ArchiveFile.h"
 #include "archive/Cp1252.h"
 #include "archive/ErrorLog.h"
+#include "card/TfrmImporta.h"
 #include "export/ExportWriter.h"
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
@@ -135,12 +136,14 @@ TfrmExpMagazzino::TfrmExpMagazzino(Application& app)
                          QStringLiteral("CSV (.csv)")});
     cboFormato.setSelected(0);
 
-    for (ui::Control* c : std::initializer_list<ui::Control*>{&cboFormato, &cmdEsporta, &cmdGuida,
-                                                              &cmdEsci, &grdRecords, &panInfo})
+    for (ui::Control* c : std::initializer_list<ui::Control*>{
+             &cmdImporta, &cboFormato, &cmdEsporta, &cmdGuida, &cmdEsci, &grdRecords, &panInfo})
         add(*c);
 
     onShow = [this] { FormShow(); };
     cmdEsporta.onClick = [this] { cmdEsportaClick(); };
+    cmdImporta.onClick = [this] { cmdImportaClick(); };
+    cmdImporta.onMouseMove = [this] { cmdImportaMouseMove(); };
     cmdGuida.onClick = [this] { cmdGuidaClick(); };
     cmdEsci.onClick = [this] { cmdEsciClick(); };
     cmdEsporta.onMouseMove = [this] { cmdEsportaMouseMove(); };
@@ -256,6 +259,20 @@ void TfrmExpMagazzino::cmdEsportaClick() {
         archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
         desktop().message(kExportFailedMessage);
     }
+}
+
+void TfrmExpMagazzino::cmdImportaClick() {
+    {
+        TfrmImporta importa(app());
+        desktop().showModal(importa);
+    }
+    // The cards the import wrote belong in the preview too.
+    LoadArchive();
+}
+
+void TfrmExpMagazzino::cmdImportaMouseMove() {
+    panInfo.setText(
+        QStringLiteral("Importa le schede da un foglio di calcolo (.xlsx, .ods o .csv)."));
 }
 
 void TfrmExpMagazzino::cmdGuidaClick() {

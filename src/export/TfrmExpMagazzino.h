@@ -40,7 +40,8 @@ public:
     };
     static constexpr int kInitialRows = 10;
 
-    ui::Image cmdEsporta{"cmdEsporta"}, cmdGuida{"cmdGuida"}, cmdEsci{"cmdEsci"};
+    ui::Image cmdImporta{"cmdImporta"}, cmdEsporta{"cmdEsporta"}, cmdGuida{"cmdGuida"},
+        cmdEsci{"cmdEsci"};
     ui::StringGrid grdRecords{"grdRecords"};
     ui::Label panInfo{"panInfo"};
     // The kind of file the export writes: "Magazzino.xls" unless the user picks another.
@@ -49,6 +50,9 @@ public:
     // Window events.
     void FormShow();
     void cmdEsportaClick();
+    // Opens the import window; afterwards the preview is filled again from the archive.
+    void cmdImportaClick();
+    void cmdImportaMouseMove();
     void cmdGuidaClick();
     void cmdEsciClick();
 

@@ -18,6 +18,7 @@ class TfrmTrovaMagazzino;
 class TfrmSottoscorta;
 class TfrmRiepilogo;
 class TfrmExpMagazzino;
+class TfrmImporta;
 
 namespace qtview {
 
@@ -34,6 +35,7 @@ WindowSpec BuildTrovaMagazzino(TfrmTrovaMagazzino& form, Binder& b, QWidget* win
 WindowSpec BuildSottoscorta(TfrmSottoscorta& form, Binder& b, QWidget* window);
 WindowSpec BuildRiepilogo(TfrmRiepilogo& form, Binder& b, QWidget* window);
 WindowSpec BuildExpMagazzino(TfrmExpMagazzino& form, Binder& b, QWidget* window);
+WindowSpec BuildImporta(TfrmImporta& form, Binder& b, QWidget* window);
 WindowSpec BuildPassword(TfrmPassword& form, Binder& b, QWidget* window);
 WindowSpec BuildCambiaPassword(TfrmCambiaPassword& form, Binder& b, QWidget* window);
 // A plain layout of a form's controls, one under the other.
