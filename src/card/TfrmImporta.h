@@ -2,6 +2,7 @@
 
 #include "app/Window.h"
 #include "card/Importer.h"
+#include "ui/Choices.h"
 
 #include <QString>
 

@@ -2,6 +2,7 @@
 
 #include "app/Window.h"
 #include "export/SheetWriters.h"
+#include "ui/Choices.h"
 
 #include <QString>
 

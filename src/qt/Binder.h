@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qt/Widgets.h"
+#include "ui/Choices.h"
 #include "ui/Controls.h"
 
 #include <QCheckBox>

@@ -1,4 +1,5 @@
 #include "ui/Controls.h"
+#include "ui/Choices.h"
 
 #include <algorithm>
 #include <stdexcept>
