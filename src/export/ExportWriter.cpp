@@ -299,8 +299,9 @@ void WriteExport(const QString& path, const QByteArray& bytes,
     file.commit();
 }
 
-void WriteExportSlices(const QString& path, const std::function<void(const SliceSink&)>& produce) {
-    TargetFile file(path);
+void WriteExportSlices(const QString& path, const std::function<void(const SliceSink&)>& produce,
+                       const archive::SaveFileFactory& open) {
+    TargetFile file(path, open);
     produce([&file](const QByteArray& bytes) { file.write(bytes); });
     file.commit();
 }

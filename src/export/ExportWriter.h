@@ -86,7 +86,8 @@ void WriteExport(const QString& path, const QByteArray& bytes,
 // Streams a file into `path` with the same atomic replacement: `produce` hands each slice
 // of bytes to the sink it is given, as many times as it likes. Throws ExportError.
 using SliceSink = std::function<void(const QByteArray&)>;
-void WriteExportSlices(const QString& path, const std::function<void(const SliceSink&)>& produce);
+void WriteExportSlices(const QString& path, const std::function<void(const SliceSink&)>& produce,
+                       const archive::SaveFileFactory& open = archive::PlainSaveFile);
 
 // The same for `rows` grid rows produced one at a time by `row` (kDataColumns texts
 // each), encoded and written in slices of about a megabyte.
