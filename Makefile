@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 # Extra configure options for a new build folder, e.g. CMAKE_FLAGS=-DSTOCKARO_BUILD_GUI=OFF.
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-fast bench clean format
+.PHONY: all deps configure build run test test-fast package bench clean format
 
 all: build
 
@@ -29,6 +29,10 @@ test: build
 # Every test but those labelled slow (locks, LibreOffice, large archives).
 test-fast: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2 -LE slow
+
+# The Debian package, build/stockaro_<version>_amd64.deb.
+package: build
+	cd $(BUILD_DIR) && cpack
 
 bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks

@@ -107,6 +107,11 @@ int usageError(const QString& why) {
     return 2;
 }
 
+// "1 scheda", "2 schede": the tool's own summary lines read as Italian for every count.
+QString Counted(qint64 n, const QString& one, const QString& many) {
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
 // Messages keep their exact characters in the windows; on a terminal the line-break
 // pairs become plain line breaks.
 QString forTerminal(QString text) {
@@ -241,7 +246,11 @@ int importFile(const QString& folder, const QString& path) {
             printErr(QStringLiteral("Riga %1: ").arg(row.line) + forTerminal(m));
         ++(row.inserted ? inserted : discarded);
     });
-    printOut(QStringLiteral("%1 schede inserite, %2 righe scartate.").arg(inserted).arg(discarded));
+    printOut(
+        Counted(inserted, QStringLiteral("scheda inserita"), QStringLiteral("schede inserite")) +
+        QStringLiteral(", ") +
+        Counted(discarded, QStringLiteral("riga scartata"), QStringLiteral("righe scartate")) +
+        QLatin1Char('.'));
     return discarded == 0 ? 0 : 1;
 }
 
@@ -580,7 +589,9 @@ int exportArchive(Application& app, const QStringList& args) {
                      .arg(path));
         return 1;
     }
-    printOut(QStringLiteral("%1 schede esportate in %2").arg(*records).arg(path));
+    printOut(
+        Counted(*records, QStringLiteral("scheda esportata"), QStringLiteral("schede esportate")) +
+        QStringLiteral(" in ") + path);
     return 0;
 }
 

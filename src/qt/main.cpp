@@ -1,11 +1,11 @@
 #include "BuildConfig.h"
 #include "app/Application.h"
 #include "app/ProgramFolder.h"
+#include "qt/ProgramIdentity.h"
 #include "qt/QtDesktop.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -26,13 +26,8 @@ int main(int argc, char** argv) {
     // graphics driver.
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Stockaro"));
-    QApplication::setApplicationVersion(QString::fromUtf8(buildconfig::kVersion));
+    qtview::SetProgramIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
-    // One icon on every window, the one the menu shows; the desktop entry's name lets the
-    // desktop group the windows under that entry.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/stockaro.svg")));
-    QGuiApplication::setDesktopFileName(QString::fromUtf8(buildconfig::kAppId));
 
     // Qt's own dialogs speak Italian: "Sì"/"No", "Stampa su file (PDF)".
     QTranslator qtItalian;

@@ -99,6 +99,13 @@ TEST(CliImporta, RefusedRowsAreNamedByTheirLineAndExitOne) {
     EXPECT_EQ(Card(folder, 2).value("txtCodice").toString(), "C");
 }
 
+TEST(CliImporta, TheSummaryCountsOneInTheSingular) {
+    TempFolder folder;
+    const CliRun r = Import(folder, "Codice articolo;Note\nA;x\n;senza codice\n");
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_EQ(LastLine(r.out), "1 scheda inserita, 1 riga scartata.") << r;
+}
+
 TEST(CliImporta, OnlyTheHeadingRowImportsNothingAndSucceeds) {
     TempFolder folder;
     const CliRun r = Import(folder, "Codice articolo;Marca\n\n");
