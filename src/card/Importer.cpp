@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "app/Messages.h"
+#include "archive/ArchiveFile.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
 #include "card/TfrmMagazzino.h"
@@ -163,10 +165,6 @@ QChar ChooseSeparator(const QString& text) {
     return bySemicolon->fields.size() > 1 ? semicolon : comma;
 }
 
-bool IsSuccess(const QString& message) {
-    return message == kInsertedMessage || message == kSavedMessage;
-}
-
 } // namespace
 
 std::vector<CsvRow> ParseCsv(const QString& text, QChar separator) {
@@ -311,25 +309,39 @@ std::vector<RowOutcome> ImportRows(TfrmMagazzino& window, RecordingDesktop& desk
                 box.setText(*typed[size_t(i)]);
                 box.exit();
             }
-            window.cmdSalva.click();
-
-            bool saidSaved = false;
+            const TfrmMagazzino::SaveOutcome saved = window.save();
+            using Kind = TfrmMagazzino::SaveOutcome::Kind;
+            outcome.archiveFailed = saved.kind == Kind::ArchiveFailed;
+            outcome.systemError = saved.systemError;
             for (QString& m : desktop.take()) {
-                if (IsSuccess(m))
-                    saidSaved = true;
-                else
-                    outcome.messages.push_back(std::move(m));
+                if (m == kInsertedMessage || m == kSavedMessage) continue;
+                if (outcome.archiveFailed && m == kAccessMessage) continue;
+                outcome.messages.push_back(std::move(m));
             }
-            const QString slot = archive::Trim(window.lblPosizione.text());
-            bool numeric = false;
-            const qint64 k = slot.toLongLong(&numeric);
-            outcome.inserted = saidSaved && numeric;
-            outcome.slot = outcome.inserted ? k : 0;
+            outcome.inserted = saved.kind == Kind::Inserted;
+            if (outcome.inserted) {
+                bool numeric = false;
+                outcome.slot = archive::Trim(window.lblPosizione.text()).toLongLong(&numeric);
+                if (!numeric) outcome.slot = 0;
+            }
         }
+        const bool stop = outcome.archiveFailed;
         if (onRow) onRow(outcome);
         outcomes.push_back(std::move(outcome));
+        if (stop) break;
     }
     return outcomes;
+}
+
+QString ImportStoppedMessage(const RowOutcome& failed, int insertedBefore) {
+    const QString saved =
+        insertedBefore == 0   ? QStringLiteral("non è stata inserita nessuna scheda")
+        : insertedBefore == 1 ? QStringLiteral("è stata inserita 1 scheda")
+                              : QStringLiteral("sono state inserite %1 schede").arg(insertedBefore);
+    return QStringLiteral("Importazione interrotta alla riga %1: l'archivio non è accessibile; "
+                          "prima di questa riga %2.\nMotivo: %3.")
+        .arg(failed.line)
+        .arg(saved, archive::SystemReason(failed.systemError));
 }
 
 } // namespace card

@@ -104,19 +104,28 @@ struct RowOutcome {
     qint64 slot = 0;       // its slot when inserted
     // What the window said during the row, without the save's success message, in the
     // order shown, with their exact characters (line breaks as the window writes them).
+    // Without the access message either when the archive failed: the stop says it once.
     std::vector<QString> messages;
+    // The save could not reach the archive: the import stopped at this row.
+    bool archiveFailed = false;
+    int systemError = 0; // the errno behind it, 0 when not the system's
 };
 
 // Types every row of the plan into the card window and saves it. The window must belong
 // to an application whose desktop is `desktop` (the window's messages are read back from
 // it). A row with more fields than there are headings is not typed at all and is reported
 // as refused. onRow, when given, is called after each row, so a long import can report as
-// it goes.
+// it goes. The first row whose save cannot reach the archive ends the import: the rows
+// after it would only fail the same way, and each would say so.
 std::vector<RowOutcome> ImportRows(TfrmMagazzino& window, RecordingDesktop& desktop,
                                    const ImportPlan& plan,
                                    const std::function<void(const RowOutcome&)>& onRow = {});
 
 // The message of a row refused for its number of fields.
 QString TooManyFieldsMessage(int fields, int headings);
+
+// The report of an import stopped by the archive: the row that failed and the cards
+// saved before it on the first line, the system's reason on the second.
+QString ImportStoppedMessage(const RowOutcome& failed, int insertedBefore);
 
 } // namespace card

@@ -222,6 +222,7 @@ void TfrmMagazzino::makeBlankCard() {
                          &lblCartella, &lblCartellaDesc})
         l->setText(QString());
     lblPosizione.setText(QString());
+    loaded_.reset();
     setFocus(txtCodice);
 }
 
@@ -241,6 +242,7 @@ void TfrmMagazzino::LoadCard(const archive::recordtype& record, qint64 slot) {
     for (const archive::FieldInfo& f : archive::Fields())
         fieldControl(f.field).setText(archive::Trim(record.get(f.field)));
     lblPosizione.setText(QString::number(slot));
+    loaded_ = record;
 }
 
 void TfrmMagazzino::readSlot(ArchiveFile& file, qint64 slot) {
@@ -332,6 +334,7 @@ void TfrmMagazzino::cmdDuplicaClick() {
         return;
     }
     lblPosizione.setText(QString());
+    loaded_.reset();
     try {
         {
             // Only proves that the archive can be reached before the user types on.
@@ -346,11 +349,12 @@ void TfrmMagazzino::cmdDuplicaClick() {
     }
 }
 
-void TfrmMagazzino::cmdSalvaClick() {
+TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
+    using Kind = SaveOutcome::Kind;
     if (archive::Trim(txtCodice.text()).isEmpty()) {
         desktop().message(kNoCodeMessage);
         setFocus(txtCodice);
-        return;
+        return {Kind::Refused};
     }
     try {
         for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta, &txtPercIva, &txtCosto, &txtValore,
@@ -371,30 +375,57 @@ void TfrmMagazzino::cmdSalvaClick() {
         btnValore.click();
 
         QString message;
+        Kind kind;
+        qint64 changedSlot = 0;
         {
             ArchiveFile file(app().archivePath());
             file.open();
             fillRecord();
             if (!archive::Trim(lblPosizione.text()).isEmpty()) {
-                file.seek(storedSlot(file) - 1);
-                file.write(qrecord);
-                lblPosizione.setText(QString::number(file.position()));
+                const qint64 k = storedSlot(file);
+                file.seek(k - 1);
+                if (loaded_ && !file.writeIfUnchanged(*loaded_, qrecord)) {
+                    changedSlot = k;
+                } else {
+                    if (!loaded_) file.write(qrecord);
+                    lblPosizione.setText(QString::number(file.position()));
+                }
                 message = kSavedMessage;
+                kind = Kind::Saved;
             } else {
                 // The end of the file is found under the write lock, so two copies of the
                 // program saving new cards at once get two different slots.
                 lblPosizione.setText(QString::number(file.append(qrecord)));
                 message = kInsertedMessage;
+                kind = Kind::Inserted;
             }
         }
+        if (changedSlot) {
+            // Asked with the archive closed: nobody waits on this copy while the user reads.
+            ArchiveFile file(app().archivePath());
+            if (!desktop().confirm(kChangedElsewhereQuestion)) {
+                file.open();
+                readSlot(file, changedSlot);
+                return {Kind::Reloaded};
+            }
+            file.open();
+            file.seek(changedSlot - 1);
+            file.write(qrecord);
+            lblPosizione.setText(QString::number(file.position()));
+        }
+        loaded_ = qrecord;
         desktop().message(message);
+        return {kind};
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
         desktop().message(kAccessMessage);
+        return {Kind::ArchiveFailed, e.systemError()};
     } catch (const archive::ConversionError& e) {
-        // A pasted quantity that is not a number.
+        // A pasted quantity that is not a number: the archive was never reached, but the
+        // window has always answered it with the same message.
         archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
         desktop().message(kAccessMessage);
+        return {Kind::Failed};
     }
 }
 
@@ -416,6 +447,7 @@ void TfrmMagazzino::cmdEliminaClick() {
         const QString slot = lblPosizione.text();
         showBlankedCard();
         lblPosizione.setText(slot);
+        loaded_ = qrecord;
         desktop().message(kDeletedMessage);
         setFocus(txtCodice);
     } catch (const archive::ArchiveError& e) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace archive {
 class ArchiveFile;
@@ -75,8 +76,20 @@ public:
     // Card commands. Save and Delete are the only writers of the archive.
     void cmdNuovoClick();
     void cmdDuplicaClick();
-    void cmdSalvaClick();
+    void cmdSalvaClick() { save(); }
     void cmdEliminaClick();
+
+    // What one Save came to, beside the messages it showed. An import stops at the first
+    // ArchiveFailed and tells the user the system's reason (systemError, an errno; 0 when
+    // the failure was not the system's).
+    struct SaveOutcome {
+        // Reloaded: another copy had changed the slot and the user chose not to overwrite.
+        enum class Kind { Inserted, Saved, Reloaded, Refused, Failed, ArchiveFailed };
+        Kind kind = Kind::Refused;
+        int systemError = 0;
+    };
+    // Save, as the Salva command runs it.
+    SaveOutcome save();
 
     // Calculations and the stock dialog.
     void btnValoreClick();
@@ -192,6 +205,10 @@ private:
 
     std::array<ui::Edit*, card::kBoxCount> boxes_;
     archive::recordtype qrecord;
+    // The stored slot's record as this window last read or wrote it: Save writes over the
+    // slot only while the slot still holds it, so a change saved by another copy of the
+    // program in between is never lost without a question. Nothing for a card not stored.
+    std::optional<archive::recordtype> loaded_;
 };
 
 // Texts of the card window's messages.
@@ -218,6 +235,9 @@ inline const QString kDeleteQuestion = QStringLiteral(
 inline const QString kDeletedMessage = QStringLiteral(
     "La cancellazione dei dati è stata completata con successo.\r\n\r\nSarà possibile in "
     "qualsiasi momento utilizzare questa scheda vuota per inserire nuovi dati.");
+inline const QString kChangedElsewhereQuestion =
+    QStringLiteral("La scheda è stata modificata da un'altra postazione dopo essere stata aperta. "
+                   "Sovrascrivere le modifiche?");
 inline const QString kBadPriceMessage = QStringLiteral(
     "Attenzione: valori non validi.\r\n\r\nInserire correttamente il prezzo e l'aliquota IVA "
     "prima di premere il pulsante Calcola.");

@@ -9,9 +9,12 @@
 #include "card/TfrmMagazzino.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <map>
@@ -391,17 +394,48 @@ TEST_F(Import, AnInvalidPriceIsReportedAndTheCardIsStillSaved) {
                "card IVA");
 }
 
-TEST_F(Import, AnArchiveThatCannotBeWrittenRefusesEveryRow) {
+TEST_F(Import, AnArchiveThatCannotBeWrittenStopsTheImportAtItsFirstRow) {
     ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
 
-    const auto outcomes = import("Codice articolo\nA\nB\n");
+    const auto outcomes = import("Codice articolo\nA\nB\nC\n");
 
-    ASSERT_EQ(outcomes.size(), 2u);
-    for (const auto& o : outcomes) {
-        EXPECT_FALSE(o.inserted) << "line " << o.line;
-        EXPECT_EQ(o.messages, std::vector<QString>{kExpectedAccessMessage}) << "line " << o.line;
-    }
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].line, 2);
+    EXPECT_FALSE(outcomes[0].inserted);
+    EXPECT_TRUE(outcomes[0].archiveFailed);
+    EXPECT_EQ(outcomes[0].systemError, EISDIR);
+    // The stop is reported once, by the caller, not as the row's own access message.
+    EXPECT_TRUE(outcomes[0].messages.empty());
+    EXPECT_EQ(card::ImportStoppedMessage(outcomes[0], 0),
+              "Importazione interrotta alla riga 2: l'archivio non è accessibile; prima di "
+              "questa riga non è stata inserita nessuna scheda.\n"
+              "Motivo: al posto del file c'è una cartella.");
     EXPECT_TRUE(QFileInfo(folder.archivePath()).isDir());
+}
+
+TEST_F(Import, AnArchiveFailingHalfWayKeepsTheRowsBeforeAndTypesNoMore) {
+    const QByteArray csv = "Codice articolo;Note\nA;a\n;senza codice\nB;b\nC;c\nD;d\n";
+    int typed = 0;
+    const auto outcomes =
+        card::ImportRows(window, desktop, card::PrepareImport(csv), [&](const card::RowOutcome&) {
+            // After the third row the archive goes away and a folder takes its place.
+            if (++typed != 3) return;
+            ASSERT_TRUE(QFile::rename(folder.archivePath(), folder.file("altrove.pro")));
+            ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
+        });
+
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_TRUE(outcomes[0].inserted);
+    EXPECT_FALSE(outcomes[1].inserted);
+    EXPECT_FALSE(outcomes[1].archiveFailed);
+    EXPECT_TRUE(outcomes[2].inserted);
+    EXPECT_TRUE(outcomes[3].archiveFailed);
+    EXPECT_EQ(outcomes[3].line, 5);
+    EXPECT_EQ(card::ImportStoppedMessage(outcomes[3], 2),
+              "Importazione interrotta alla riga 5: l'archivio non è accessibile; prima di "
+              "questa riga sono state inserite 2 schede.\n"
+              "Motivo: al posto del file c'è una cartella.");
+    EXPECT_EQ(ReadFile(folder.file("altrove.pro")).size(), 2 * archive::kRecordSize);
 }
 
 TEST_F(Import, TextsKeepInnerLineBreaksAndAreCutToTheirField) {
