@@ -51,6 +51,7 @@ public:
 private:
     std::vector<std::unique_ptr<ScreenWindow>> screens_;
     std::unique_ptr<class PrinterCanvas> printer_;
+    QString dataFolder_; // whose data files no print may overwrite
 };
 
 } // namespace qtview

@@ -1,5 +1,6 @@
 #include "BuildConfig.h"
 #include "app/Application.h"
+#include "app/Backup.h"
 #include "app/ProgramFolder.h"
 #include "qt/ProgramIdentity.h"
 #include "qt/QtDesktop.h"
@@ -64,6 +65,13 @@ int main(int argc, char** argv) {
     qtview::QtDesktop desktop;
     Application app(desktop, choice.folder);
     desktop.attach(app);
+    // The first start of the day copies the data files aside before anything can change
+    // them. A copy that fails is said once; the program works on regardless.
+    try {
+        backup::MakeDaily(choice.folder, QDate::currentDate());
+    } catch (const backup::BackupError& e) {
+        desktop.message(e.message());
+    }
     app.start();
     const int code = QApplication::exec();
     return code;
