@@ -22,6 +22,8 @@ packages=(
   # the package and its checks: dpkg-shlibdeps and `file` find the libraries, the
   # validators check the desktop entry and the AppStream data
   dpkg-dev file desktop-file-utils appstream
+  # make fuzz: clang and its libFuzzer runtime
+  clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--desktop-checks" ]; then
   packages+=(xvfb xauth imagemagick xdotool)
