@@ -327,10 +327,6 @@ int lowStock(Application& app) {
     return 0;
 }
 
-const QString kIncompleteInventory =
-    QStringLiteral("L'inventario è incompleto: una scheda ha un valore che non è un numero, oppure "
-                   "l'archivio non è accessibile.");
-
 // Types the category (if any) into the selection window and shows the inventory. False
 // when the inventory is incomplete.
 bool openInventory(Application& app, const Options& o, TfrmRiepilogo& window) {
@@ -349,10 +345,7 @@ int inventory(Application& app, const QStringList& args) {
     printItems(window.lstRecords);
     printOut(window.lblTotale.text());
     printOut(window.panInfo.text());
-    if (!complete) {
-        printErr(kIncompleteInventory);
-        return 1;
-    }
+    if (!complete) return 1; // the window has said why, on the error stream
     return 0;
 }
 
@@ -453,10 +446,7 @@ int printCommand(Application& app, const QStringList& args) {
     if (!o.error.isEmpty()) return usageError(o.error);
     TfrmRiepilogo window(app);
     // An incomplete inventory would print a total that is not the stock's value.
-    if (!openInventory(app, o, window)) {
-        printErr(kIncompleteInventory);
-        return 1;
-    }
+    if (!openInventory(app, o, window)) return 1; // the window has said why
     return printList(app, window, *file);
 }
 

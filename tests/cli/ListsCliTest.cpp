@@ -187,9 +187,9 @@ TEST(CliInventarioStopped, ValueThatIsNotANumberEndsTheListWithExitOne) {
         "B                                                          Costo:               Giac.             Valore: 20,20",
         "C                                                          Costo:               Giac.             Valore: non numero",
         "30,3",
-        "Il presente inventario contiene 0 articoli."})) << r;
+        "L'inventario è incompleto: una scheda ha un valore che non è un numero, oppure l'archivio non è accessibile."})) << r;
     // clang-format on
-    EXPECT_FALSE(r.err.isEmpty()) << r;
+    EXPECT_TRUE(r.err.contains(QStringLiteral("L'inventario è incompleto"))) << r;
 }
 
 struct UsageCase {
