@@ -232,7 +232,9 @@ TEST_F(CardWindowTest, SaveRefusesANumberItCannotRead) {
         EXPECT_EQ(desktop.messages, std::vector<QString>{QString::fromUtf8(r.message)});
         EXPECT_TRUE(card.hasFocus(r.box));
         EXPECT_EQ(r.box.text(), QString::fromUtf8(r.typed));
-        if (&r.box != &card.txtGiacenza) EXPECT_EQ(card.txtGiacenza.text(), "40");
+        if (&r.box != &card.txtGiacenza) {
+            EXPECT_EQ(card.txtGiacenza.text(), "40");
+        }
         EXPECT_EQ(card.txtPrezzo.text(), &r.box == &card.txtPrezzo ? "," : "");
         EXPECT_EQ(card.lblPosizione.text(), "");
         EXPECT_FALSE(folder.archiveExists());
@@ -295,7 +297,9 @@ TEST_F(CardWindowTest, LeavingAModifiedCardAsksWhetherToSaveIt) {
             recordtype r;
             file.read(r);
             EXPECT_EQ(archive::Trim(r.get(Field::varMarca)), a.stored);
-            if (!a.left) EXPECT_EQ(card.txtMarca.text(), "Bosch");
+            if (!a.left) {
+                EXPECT_EQ(card.txtMarca.text(), "Bosch");
+            }
         }
 }
 
