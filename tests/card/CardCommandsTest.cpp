@@ -214,7 +214,7 @@ TEST_F(CardWindowTest, SaveRefusesANumberItCannotRead) {
     } rows[] = {
         {card.txtCosto, "0,,12", "Il valore del campo Costo non è un numero valido."},
         {card.txtGiacenza, "1,2,3", "Il valore del campo Giacenza non è un numero valido."},
-        {card.txtPrezzo, ",", "Il valore del campo Prezzo senza IVA non è un numero valido."},
+        {card.txtPrezzo, "12,,5", "Il valore del campo Prezzo senza IVA non è un numero valido."},
         {card.txtPercIva, "ab", "Il valore del campo Perc. IVA non è un numero valido."},
         {card.txtPrezzo_con_Iva, "1,,0",
          "Il valore del campo Prezzo con IVA non è un numero valido."},
@@ -235,7 +235,7 @@ TEST_F(CardWindowTest, SaveRefusesANumberItCannotRead) {
         if (&r.box != &card.txtGiacenza) {
             EXPECT_EQ(card.txtGiacenza.text(), "40");
         }
-        EXPECT_EQ(card.txtPrezzo.text(), &r.box == &card.txtPrezzo ? "," : "");
+        EXPECT_EQ(card.txtPrezzo.text(), &r.box == &card.txtPrezzo ? "12,,5" : "");
         EXPECT_EQ(card.lblPosizione.text(), "");
         EXPECT_FALSE(folder.archiveExists());
     }
@@ -344,8 +344,9 @@ TEST_F(CardWindowTest, FailedSavesWriteNothingAndSayWhy) {
         const char* slot;
         const char* stock;
     };
-    // A damaged slot number, a slot past the end, a stock that is not a number.
-    for (const Row& r : {Row{"x2", "1"}, Row{"9", "1"}, Row{"0", "1"}, Row{"", "1.5"}}) {
+    // A damaged slot number, a slot past the end. (A stock that is not a number is refused
+    // before the archive is opened, with its own message.)
+    for (const Row& r : {Row{"x2", "1"}, Row{"9", "1"}, Row{"0", "1"}}) {
         desktop.messages.clear();
         card.txtCodice.setText("Z");
         card.lblPosizione.setText(QString::fromLatin1(r.slot));
