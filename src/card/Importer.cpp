@@ -284,6 +284,9 @@ std::vector<RowOutcome> ImportRows(TfrmMagazzino& window, RecordingDesktop& desk
     if (&window.desktop() != &desktop)
         throw std::logic_error("the card window does not report to the import's desktop");
 
+    // Each row is a new card typed and saved by the import itself: nobody is asked about
+    // the one left behind.
+    TfrmMagazzino::NoQuestions quiet(window);
     std::vector<RowOutcome> outcomes;
     outcomes.reserve(plan.rows.size());
     const int headings = int(plan.columns.size());

@@ -65,6 +65,7 @@ TfrmMagazzino::TfrmMagazzino(Application& app)
 
     onShow = [this] { FormShow(); };
     onClose = [this] { FormClose(); };
+    onCloseQuery = [this] { return leaveCard(); };
     cmdPrimo.onClick = [this] { cmdPrimoClick(); };
     cmdIndietro.onClick = [this] { cmdIndietroClick(); };
     cmdAvanti.onClick = [this] { cmdAvantiClick(); };
@@ -96,6 +97,14 @@ TfrmMagazzino::TfrmMagazzino(Application& app)
         b->onMouseMove = [this, b] { panInfo.setText(hint(*b)); };
     onMouseMove = [this] { FormMouseMove(); };
     lblPosizione.onMouseMove = [this] { FormMouseMove(); };
+
+    // Each command with a key says so in its tooltip.
+    for (const KeyCommand& k : keyCommands()) {
+        const QString what =
+            k.command->caption().isEmpty() ? hint(*k.command) : k.command->caption();
+        k.command->setToolTip(what + QStringLiteral(" (") + QString::fromUtf8(k.keyName) +
+                              QLatin1Char(')'));
+    }
 }
 
 std::array<ui::Image*, 12> TfrmMagazzino::commandColumn() {
@@ -145,7 +154,72 @@ void TfrmMagazzino::cmdEsciClick() {
 }
 
 void TfrmMagazzino::cmdNuovoClick() {
+    if (!leaveCard()) return;
     makeBlankCard();
+}
+
+void TfrmMagazzino::keepAsStored() {
+    for (const archive::FieldInfo& f : archive::Fields())
+        stored_[static_cast<size_t>(f.field)] = fieldControl(f.field).text();
+}
+
+bool TfrmMagazzino::modified() const {
+    for (const archive::FieldInfo& f : archive::Fields()) {
+        const QString now = archive::Trim(fieldControl(f.field).text());
+        const QString was = archive::Trim(stored_[static_cast<size_t>(f.field)]);
+        if (now == was) continue;
+        bool numeric = false;
+        for (int i = 0; i < card::kBoxCount; ++i)
+            if (card::Box(i).field == f.field) numeric = card::Box(i).kind != card::BoxKind::Text;
+        if (!numeric) return true;
+        // An empty number box is saved as zero.
+        const auto value = [](const QString& t) {
+            return t.isEmpty() ? std::optional<double>(0) : archive::ParseDecimal(t);
+        };
+        const std::optional<double> a = value(now), b = value(was);
+        if (!a || !b || *a != *b) return true;
+    }
+    return false;
+}
+
+bool TfrmMagazzino::leaveCard() {
+    if (quiet_ || !modified()) return true;
+    switch (desktop().ask(kUnsavedQuestion)) {
+    case ui::Answer::Yes:
+        {
+            const SaveOutcome::Kind k = save().kind;
+            return k == SaveOutcome::Kind::Saved || k == SaveOutcome::Kind::Inserted;
+        }
+    case ui::Answer::No:
+        return true;
+    case ui::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+std::vector<TfrmMagazzino::KeyCommand> TfrmMagazzino::keyCommands() {
+    using namespace ui::keys;
+    return {
+        {'N', true, &cmdNuovo, "Ctrl+N"},
+        {'D', true, &cmdDuplica, "Ctrl+D"},
+        {'S', true, &cmdSalva, "Ctrl+S"},
+        {'F', true, &cmdTrova, "Ctrl+F"},
+        {PageUp, false, &cmdIndietro, "Pag\u2191"},
+        {PageDown, false, &cmdAvanti, "Pag\u2193"},
+        {PageUp, true, &cmdPrimo, "Ctrl+Pag\u2191"},
+        {PageDown, true, &cmdUltimo, "Ctrl+Pag\u2193"},
+        {F1, false, &cmdGuida, "F1"},
+    };
+}
+
+bool TfrmMagazzino::FormShortcut(ui::Key key, bool ctrl) {
+    for (const KeyCommand& k : keyCommands())
+        if (k.key == key && k.ctrl == ctrl) {
+            k.command->click();
+            return true;
+        }
+    return false;
 }
 
 void TfrmMagazzino::cmdTrovaClick() {
@@ -222,6 +296,7 @@ void TfrmMagazzino::makeBlankCard() {
                          &lblCartella, &lblCartellaDesc})
         l->setText(QString());
     lblPosizione.setText(QString());
+    keepAsStored();
     loaded_.reset();
     setFocus(txtCodice);
 }
@@ -242,6 +317,7 @@ void TfrmMagazzino::LoadCard(const archive::recordtype& record, qint64 slot) {
     for (const archive::FieldInfo& f : archive::Fields())
         fieldControl(f.field).setText(archive::Trim(record.get(f.field)));
     lblPosizione.setText(QString::number(slot));
+    keepAsStored();
     loaded_ = record;
 }
 
@@ -258,20 +334,31 @@ qint64 TfrmMagazzino::shownSlot() const {
     return s;
 }
 
-// Each navigation command opens the archive, reads at most one slot and closes it again
-// before any message is shown. Whatever fails on the way (no archive can be opened or
-// created, a read past the end, a damaged slot number) ends the command with the access
-// message; what was done before the failure stays done. The step returns true when the
-// archive turned out to hold no card.
-void TfrmMagazzino::navigate(const std::function<bool(ArchiveFile&)>& step) {
+// Each navigation command opens the archive to find the card to show and closes it again
+// before any question or message. Only when another card is to be shown is the user asked
+// about the edits of this one, and the move decided again if the answer saved it. Whatever
+// fails on the way (no archive can be opened or created, a read past the end, a damaged
+// slot number) ends the command with the access message; what was done before the
+// failure stays done.
+void TfrmMagazzino::navigate(const std::function<Move(qint64 count)>& decide) {
     try {
-        bool empty = false;
+        Move move;
         {
             ArchiveFile file(app().archivePath());
             file.open();
-            empty = step(file);
+            move = decide(file.count());
         }
-        if (empty) desktop().message(kEmptyArchiveMessage);
+        if (move.empty) {
+            desktop().message(kEmptyArchiveMessage);
+            return;
+        }
+        if (move.slot == 0) return;
+        const QString before = lblPosizione.text();
+        if (!leaveCard()) return;
+        ArchiveFile file(app().archivePath());
+        file.open();
+        if (lblPosizione.text() != before) move = decide(file.count()); // saved as a new card
+        if (move.slot > 0) readSlot(file, move.slot);
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmMagazzino::navigate", e);
         desktop().message(kAccessMessage);
@@ -279,44 +366,32 @@ void TfrmMagazzino::navigate(const std::function<bool(ArchiveFile&)>& step) {
 }
 
 void TfrmMagazzino::cmdPrimoClick() {
-    navigate([this](ArchiveFile& file) {
-        if (file.count() == 0) return true;
-        readSlot(file, 1);
-        return false;
-    });
+    navigate([](qint64 n) { return n == 0 ? Move{0, true} : Move{1, false}; });
 }
 
 void TfrmMagazzino::cmdUltimoClick() {
-    navigate([this](ArchiveFile& file) {
-        const qint64 n = file.count();
-        if (n == 0) return true;
-        readSlot(file, n);
-        return false;
-    });
+    navigate([](qint64 n) { return n == 0 ? Move{0, true} : Move{n, false}; });
 }
 
 void TfrmMagazzino::cmdAvantiClick() {
-    navigate([this](ArchiveFile& file) {
-        if (archive::Trim(lblPosizione.text()).isEmpty()) lblPosizione.setText(QStringLiteral("0"));
-        const qint64 s = shownSlot();
-        const qint64 n = file.count();
+    navigate([this](qint64 n) {
+        const qint64 s = archive::Trim(lblPosizione.text()).isEmpty() ? 0 : shownSlot();
         if (n == 0) {
             lblPosizione.setText(QString());
-            return true;
+            return Move{0, true};
         }
         // On the last card, or past the end, the card stays as it is.
-        if (s < n) readSlot(file, s + 1);
-        return false;
+        return Move{s < n ? s + 1 : 0, false};
     });
 }
 
 void TfrmMagazzino::cmdIndietroClick() {
-    navigate([this](ArchiveFile& file) {
+    navigate([this](qint64 n) {
         const QString s = archive::Trim(lblPosizione.text());
-        if (s == QLatin1String("1")) return false; // already on the first card: nothing to say
-        if (file.count() == 0) return true;
-        readSlot(file, s.isEmpty() ? 1 : shownSlot() - 1);
-        return false;
+        if (s == QLatin1String("1")) return Move{}; // already on the first card: nothing to say
+        if (n == 0) return Move{0, true};
+        // A slot number of 0 names no card: the read fails with the access message.
+        return Move{s.isEmpty() ? 1 : shownSlot() - 1, false};
     });
 }
 
@@ -349,12 +424,31 @@ void TfrmMagazzino::cmdDuplicaClick() {
     }
 }
 
+QString TfrmMagazzino::BadNumberMessage(const QString& boxTitle) {
+    return QStringLiteral("Il valore del campo %1 non è un numero valido.").arg(boxTitle);
+}
+
 TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
     using Kind = SaveOutcome::Kind;
     if (archive::Trim(txtCodice.text()).isEmpty()) {
         desktop().message(kNoCodeMessage);
         setFocus(txtCodice);
         return {Kind::Refused};
+    }
+    // A number the calculations cannot read would be replaced by zero on the way (the
+    // stock with the cost, the price with the VAT rate) and stored so: the card is not
+    // written, and the box is shown to be put right. The value box is not read, only
+    // worked out again.
+    for (int i = 0; i < card::kBoxCount; ++i) {
+        ui::Edit& b = box(i);
+        const card::BoxSpec& spec = card::Box(i);
+        if (spec.kind == card::BoxKind::Text || &b == &txtValore) continue;
+        const QString t = archive::Trim(b.text());
+        if (!t.isEmpty() && !archive::ParseDecimal(t)) {
+            desktop().message(BadNumberMessage(card::BoxTitle(i)));
+            setFocus(b);
+            return {Kind::Refused};
+        }
     }
     try {
         for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta, &txtPercIva, &txtCosto, &txtValore,
@@ -413,6 +507,7 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
             file.write(qrecord);
             lblPosizione.setText(QString::number(file.position()));
         }
+        keepAsStored();
         loaded_ = qrecord;
         desktop().message(message);
         return {kind};
@@ -447,6 +542,7 @@ void TfrmMagazzino::cmdEliminaClick() {
         const QString slot = lblPosizione.text();
         showBlankedCard();
         lblPosizione.setText(slot);
+        keepAsStored();
         loaded_ = qrecord;
         desktop().message(kDeletedMessage);
         setFocus(txtCodice);

@@ -88,8 +88,48 @@ public:
         Kind kind = Kind::Refused;
         int systemError = 0;
     };
-    // Save, as the Salva command runs it.
+    // Save, as the Salva command runs it: refused (no code, or a number that cannot be
+    // read, each with its message and the focus on the box) writes nothing.
     SaveOutcome save();
+    // The refusal of a box whose text is not a number, named by its title.
+    static QString BadNumberMessage(const QString& boxTitle);
+
+    // Whether the card differs from what was last loaded, blanked or saved. Amounts and
+    // quantities compare by value (12,5 and 12,50 are the same price), texts without the
+    // blanks around them; the attachments count as part of the card.
+    bool modified() const;
+    // Before the card is left for another one or the window closes: when it was modified,
+    // asks whether to save it. True when the card may be left (nothing to save, saved, or
+    // the edits dropped on purpose); false when the user stays on it, or the save did not
+    // go through.
+    bool leaveCard();
+    // While one lives, leaving a card never asks: an import types and saves card after
+    // card by itself.
+    class NoQuestions {
+    public:
+        explicit NoQuestions(TfrmMagazzino& window) : window_(window), was_(window.quiet_) {
+            window.quiet_ = true;
+        }
+        ~NoQuestions() { window_.quiet_ = was_; }
+        NoQuestions(const NoQuestions&) = delete;
+        NoQuestions& operator=(const NoQuestions&) = delete;
+
+    private:
+        TfrmMagazzino& window_;
+        bool was_;
+    };
+
+    // The keyboard commands of the window: a key, with Ctrl or without, runs the click
+    // of a command image. Delete has none: it stays a deliberate click.
+    struct KeyCommand {
+        ui::Key key;
+        bool ctrl;
+        ui::Image* command;
+        const char* keyName; // as the tooltip names it
+    };
+    std::vector<KeyCommand> keyCommands();
+    // Runs the command bound to a key; false when none is.
+    bool FormShortcut(ui::Key key, bool ctrl);
 
     // Calculations and the stock dialog.
     void btnValoreClick();
@@ -197,11 +237,19 @@ private:
     // The slot number shown, which must name a card of the open archive.
     qint64 storedSlot(archive::ArchiveFile& file) const;
     void openStockDialog(const QString& mode);
-    void navigate(const std::function<bool(archive::ArchiveFile&)>& step);
+    // What a navigation command does, decided from the slot shown and the archive's count.
+    struct Move {
+        qint64 slot = 0;    // the slot to show; 0 to stay
+        bool empty = false; // the archive holds no card
+    };
+    void navigate(const std::function<Move(qint64 count)>& decide);
     // Reads slot k of an open archive into the window.
     void readSlot(archive::ArchiveFile& file, qint64 slot);
     // The slot number shown, trimmed; throws when it is not a number.
     qint64 shownSlot() const;
+
+    // Takes the card as it stands as the one stored (loaded, blanked or saved).
+    void keepAsStored();
 
     std::array<ui::Edit*, card::kBoxCount> boxes_;
     archive::recordtype qrecord;
@@ -209,6 +257,10 @@ private:
     // slot only while the slot still holds it, so a change saved by another copy of the
     // program in between is never lost without a question. Nothing for a card not stored.
     std::optional<archive::recordtype> loaded_;
+    // The texts of the card's controls, in record order, when it was last loaded, blanked
+    // or saved.
+    std::array<QString, archive::kFieldCount> stored_;
+    bool quiet_ = false;
 };
 
 // Texts of the card window's messages.
@@ -238,6 +290,8 @@ inline const QString kDeletedMessage = QStringLiteral(
 inline const QString kChangedElsewhereQuestion =
     QStringLiteral("La scheda è stata modificata da un'altra postazione dopo essere stata aperta. "
                    "Sovrascrivere le modifiche?");
+inline const QString kUnsavedQuestion =
+    QStringLiteral("La scheda corrente è stata modificata. Salvare le modifiche?");
 inline const QString kBadPriceMessage = QStringLiteral(
     "Attenzione: valori non validi.\r\n\r\nInserire correttamente il prezzo e l'aliquota IVA "
     "prima di premere il pulsante Calcola.");

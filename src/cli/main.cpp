@@ -420,10 +420,6 @@ int lowStock(Application& app) {
     return 0;
 }
 
-const QString kIncompleteInventory =
-    QStringLiteral("L'inventario è incompleto: una scheda ha un valore che non è un numero, oppure "
-                   "l'archivio non è accessibile.");
-
 // Types the category (if any) into the selection window and shows the inventory. False
 // when the inventory is incomplete.
 bool openInventory(Application& app, const Options& o, TfrmRiepilogo& window) {
@@ -440,10 +436,7 @@ int inventory(Application& app, const QStringList& args) {
     TfrmRiepilogo window(app);
     // An incomplete inventory prints nothing on standard output: a total and a count that
     // are not the stock's would read as true to a script.
-    if (!openInventory(app, o, window)) {
-        printErr(kIncompleteInventory);
-        return 1;
-    }
+    if (!openInventory(app, o, window)) return 1; // the window has said why
     printItems(window.lstRecords);
     printOut(terminalSafe(window.lblTotale.text()));
     printOut(terminalSafe(window.panInfo.text()));
@@ -550,10 +543,7 @@ int printCommand(Application& app, const QStringList& args) {
     if (!o.error.isEmpty()) return usageError(o.error);
     TfrmRiepilogo window(app);
     // An incomplete inventory would print a total that is not the stock's value.
-    if (!openInventory(app, o, window)) {
-        printErr(kIncompleteInventory);
-        return 1;
-    }
+    if (!openInventory(app, o, window)) return 1; // the window has said why
     return printList(app, window, *file);
 }
 

@@ -2,10 +2,12 @@
 // strip and the status line, on a content panel centred in the maximised window.
 
 #include "card/TfrmMagazzino.h"
+#include "qt/Boundary.h"
 #include "qt/Views.h"
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -210,6 +212,16 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
     info->setFont(UiFont(QStringLiteral("Tahoma"), 15));
     info->setStyleSheet(QStringLiteral("color: white;"));
     info->setGeometry(12, 0, status->width() - 20, 32);
+
+    // The keyboard commands act wherever the focus is in the window, never while one of
+    // its dialogs is open above it.
+    for (const TfrmMagazzino::KeyCommand& k : f.keyCommands()) {
+        const QKeySequence keys(QtKey(k.key) | (k.ctrl ? int(Qt::ControlModifier) : 0));
+        auto* shortcut = new QShortcut(keys, window, nullptr, nullptr, Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+        QObject::connect(shortcut, &QShortcut::activated, window,
+                         [&f, k] { Run([&] { f.FormShortcut(k.key, k.ctrl); }); });
+    }
 
     // The hidden labels that carry the attachments are never shown.
     for (ui::Label* l : {&f.lblFile01, &f.lblFile02, &f.lblFile03, &f.lblDesc01, &f.lblDesc02,

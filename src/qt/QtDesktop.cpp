@@ -55,6 +55,22 @@ bool QtDesktop::confirm(const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
+ui::Answer QtDesktop::ask(const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Stockaro"), displayText(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return ui::Answer::Yes;
+    case QMessageBox::No:
+        return ui::Answer::No;
+    default:
+        return ui::Answer::Cancel;
+    }
+}
+
 void QtDesktop::open(const QString& target) {
     // Whatever the desktop makes of it is not reported: a missing file or program leaves
     // the window as it is.

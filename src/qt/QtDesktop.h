@@ -25,6 +25,7 @@ public:
 
     void message(const QString& text) override;
     bool confirm(const QString& text) override;
+    ui::Answer ask(const QString& text) override;
     void open(const QString& target) override;
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
     std::optional<QString> prompt(const QString& caption, const QString& label,

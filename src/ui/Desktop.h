@@ -20,6 +20,9 @@ class Canvas;
 // What the windows need of the desktop around them: message boxes, the shell, modal
 // windows and the end of the program. The Qt implementation shows real dialogs; the tests
 // use a fake that records messages and answers from a script.
+// The answer to a question that can also be called off.
+enum class Answer { Yes, No, Cancel };
+
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -29,6 +32,8 @@ public:
     virtual void message(const QString& text) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool confirm(const QString& text) = 0;
+    // A question with Yes (the default), No and Cancel (also Escape).
+    virtual Answer ask(const QString& text) = 0;
     // Hands a file, folder, web address or mail link to the desktop, which opens it with
     // the associated program. Reports nothing.
     virtual void open(const QString& target) = 0;

@@ -21,6 +21,10 @@ public:
         shown_.push_back(text);
         return false;
     }
+    Answer ask(const QString& text) override {
+        shown_.push_back(text);
+        return Answer::No;
+    }
     void open(const QString&) override {}
     std::optional<QString> openFile(const QString&, const QString&) override {
         return std::nullopt;

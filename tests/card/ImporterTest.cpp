@@ -370,28 +370,20 @@ TEST_F(Import, RefusedRowsAreReportedAndLeaveNoCardBehind) {
     ExpectCard(stored[2], {{Field::varCodice, "C"}}, "card C");
 }
 
-TEST_F(Import, AnInvalidPriceIsReportedAndTheCardIsStillSaved) {
-    // "1e20" is a number, but the money rule writes it back as "1E20,00", which is not,
-    // so the save's VAT calculation gives up and zeroes the prices.
+TEST_F(Import, AnAmountSaveCannotReadRefusesTheRow) {
+    // "1e20" is a number, but the money rule writes it back as "1E20,00", which is not:
+    // the save refuses the card rather than zeroing its prices.
     const QByteArray csv = "Codice articolo,Prezzo senza IVA,Perc. IVA,Costo,Giacenza\n"
                            "IVA,1e20,22,\"5,5\",4\n";
 
     const auto outcomes = import(csv);
 
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_TRUE(outcomes[0].inserted);
+    EXPECT_FALSE(outcomes[0].inserted);
     EXPECT_EQ(outcomes[0].messages,
-              std::vector<QString>{
-                  QStringLiteral("Attenzione: valori non validi.\r\n\r\nInserire correttamente il "
-                                 "prezzo e l'aliquota IVA prima di premere il pulsante Calcola.")});
-    const auto stored = cards();
-    ASSERT_EQ(stored.size(), 1u);
-    ExpectCard(stored[0],
-               {{Field::varCodice, "IVA"},
-                {Field::varCosto, "5,50"},
-                {Field::varGiacenza, "4"},
-                {Field::varValore, "22,00"}},
-               "card IVA");
+              std::vector<QString>{QStringLiteral(
+                  "Il valore del campo Prezzo senza IVA non è un numero valido.")});
+    EXPECT_TRUE(cards().empty());
 }
 
 TEST_F(Import, AnArchiveThatCannotBeWrittenStopsTheImportAtItsFirstRow) {

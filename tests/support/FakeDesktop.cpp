@@ -10,6 +10,14 @@ bool FakeDesktop::confirm(const QString& text) {
     return a;
 }
 
+ui::Answer FakeDesktop::ask(const QString& text) {
+    asked.push_back(text);
+    if (replies.empty()) return ui::Answer::No;
+    const ui::Answer a = replies.front();
+    replies.pop_front();
+    return a;
+}
+
 void FakeDesktop::showModal(ui::Form& form) {
     modalCaptions.push_back(form.caption());
     form.show();

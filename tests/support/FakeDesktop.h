@@ -16,6 +16,7 @@ class FakeDesktop : public ui::Desktop {
 public:
     void message(const QString& text) override { messages.push_back(text); }
     bool confirm(const QString& text) override;
+    ui::Answer ask(const QString& text) override;
     void open(const QString& target) override { opened.push_back(target); }
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
     std::optional<QString> prompt(const QString& caption, const QString& label,
@@ -28,6 +29,10 @@ public:
     std::vector<QString> messages;
     std::vector<QString> questions;
     std::deque<bool> answers; // the next answers to confirm(); Yes when none is left
+    // The questions with Cancel and their answers; No when none is left, so edits left
+    // behind are dropped as if nobody were asked.
+    std::vector<QString> asked;
+    std::deque<ui::Answer> replies;
     std::vector<QString> opened;
     std::vector<QString> modalCaptions;
     // The file dialog's answers: a path, or nothing for Cancel; when none is left the
