@@ -195,11 +195,10 @@ bool TfrmMagazzino::modified() const {
 bool TfrmMagazzino::leaveCard() {
     if (quiet_ || !modified()) return true;
     switch (desktop().ask(kUnsavedQuestion)) {
-    case ui::Answer::Yes:
-        {
-            const SaveOutcome::Kind k = save().kind;
-            return k == SaveOutcome::Kind::Saved || k == SaveOutcome::Kind::Inserted;
-        }
+    case ui::Answer::Yes: {
+        const SaveOutcome::Kind k = save().kind;
+        return k == SaveOutcome::Kind::Saved || k == SaveOutcome::Kind::Inserted;
+    }
     case ui::Answer::No:
         return true;
     case ui::Answer::Cancel:
