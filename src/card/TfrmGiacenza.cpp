@@ -55,13 +55,23 @@ void TfrmGiacenza::quantityExit(ui::Edit& box) {
 void TfrmGiacenza::txtGiacenzaKeyDown(ui::Key& key, QChar& keyChar) {
     quantityKeyDown(txtGiacenza, txtAggiunta, key, keyChar);
 }
+// A scanner types a code and Enter: a quantity too long to be one goes back to "0" and
+// the focus stays, so a scan changes nothing and the next one finds the box ready.
 void TfrmGiacenza::txtAggiuntaKeyDown(ui::Key& key, QChar& keyChar) {
+    if (key == ui::keys::Enter && Trim(txtAggiunta.text()).size() > kMaxQuantityDigits) {
+        key = ui::keys::None;
+        keyChar = QChar();
+        txtAggiunta.setText(QStringLiteral("0"));
+        return;
+    }
     quantityKeyDown(txtAggiunta, btnTotale, key, keyChar);
 }
 void TfrmGiacenza::txtGiacenzaExit() {
     quantityExit(txtGiacenza);
 }
 void TfrmGiacenza::txtAggiuntaExit() {
+    if (Trim(txtAggiunta.text()).size() > kMaxQuantityDigits)
+        txtAggiunta.setText(QStringLiteral("0"));
     quantityExit(txtAggiunta);
 }
 
@@ -70,7 +80,10 @@ void TfrmGiacenza::btnTotaleClick() {
         if (Trim(e->text()).isEmpty()) e->setText(QStringLiteral("0"));
     try {
         const double stock = archive::RequireDecimal(txtGiacenza.text());
-        const double quantity = archive::RequireDecimal(txtAggiunta.text());
+        // A scanned code is no quantity: it adds or takes away nothing.
+        const double quantity = Trim(txtAggiunta.text()).size() > kMaxQuantityDigits
+                                    ? 0
+                                    : archive::RequireDecimal(txtAggiunta.text());
         const QString mode = Trim(lblAggiunta.text());
         if (mode == kAdd)
             txtTotale.setText(archive::FormatDecimal(stock + quantity));

@@ -30,6 +30,10 @@ public:
     void txtAggiuntaKeyDown(ui::Key& key, QChar& keyChar);
     void txtAggiuntaExit();
 
+    // A quantity has at most this many digits: more is a product code read by a barcode
+    // scanner into the wrong box, and would otherwise turn into an absurd stock.
+    static constexpr int kMaxQuantityDigits = 6;
+
 private:
     // Digits only; Enter moves on to `next`.
     void quantityKeyDown(ui::Edit& box, ui::Control& next, ui::Key& key, QChar& keyChar);

@@ -14,8 +14,10 @@
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
 #include "help/TfrmGuida.h"
+#include "lists/ListCore.h"
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
+#include "print/Labels.h"
 #include "print/Printing.h"
 
 #include <QUrl>
@@ -62,6 +64,13 @@ TfrmMagazzino::TfrmMagazzino(Application& app)
         add(*c);
     for (ui::Image* c : {&cmdPrimo, &cmdIndietro, &cmdAvanti, &cmdUltimo})
         add(*c);
+    lblCercaCodice.setText(QStringLiteral("Codice da cercare"));
+    add(lblCercaCodice);
+    add(txtCercaCodice);
+    add(cmdEtichette);
+    txtCercaCodice.onKeyDown = [this](ui::Key& k, QChar& c) { txtCercaCodiceKeyDown(k, c); };
+    cmdEtichette.onClick = [this] { cmdEtichetteClick(); };
+    cmdEtichette.onMouseMove = [this] { panInfo.setText(hint(cmdEtichette)); };
 
     onShow = [this] { FormShow(); };
     onClose = [this] { FormClose(); };
@@ -130,6 +139,7 @@ ui::TextControl& TfrmMagazzino::fieldControl(Field field) const {
 }
 
 void TfrmMagazzino::FormShow() {
+    txtCercaCodice.setText(QString());
     makeBlankCard();
 }
 
@@ -201,6 +211,72 @@ void TfrmMagazzino::cmdStampaClick() {
     print::PrintCopies(desktop().printer(), *copies, [&](ui::Canvas& canvas, const QDateTime& now) {
         print::DrawCard(canvas, fields, now);
     });
+}
+
+void TfrmMagazzino::cmdEtichetteClick() {
+    const QString code = archive::Trim(txtCodice.text());
+    if (code.isEmpty()) {
+        desktop().message(kNoLabelCodeMessage);
+        return;
+    }
+    const std::optional<print::LabelRequest> request =
+        print::AskForLabels(desktop(), print::kCardLabelsQuestion, labelFormat);
+    if (!request) return;
+    const print::LabelContent label = print::MakeLabel(code, txtDescrizione.text(), txtMarca.text(),
+                                                       txtModello.text(), txtPrezzo_con_Iva.text());
+    const std::vector<print::LabelContent> labels = print::RepeatLabels({label}, request->copies);
+    if (labels.empty()) return;
+    print::PrintLabels(desktop().printer(), *request->format, labels);
+}
+
+void TfrmMagazzino::txtCercaCodiceKeyDown(ui::Key& key, QChar& keyChar) {
+    if (key != ui::keys::Enter) return;
+    // The scanner's Enter ends the code here and goes no further.
+    key = ui::keys::None;
+    keyChar = QChar();
+    findCode();
+}
+
+void TfrmMagazzino::goToCodeSearch() {
+    txtCercaCodice.setText(QString());
+    setFocus(txtCercaCodice);
+}
+
+TfrmMagazzino::CodeResult TfrmMagazzino::findCode() {
+    const QString code = archive::Trim(txtCercaCodice.text());
+    if (code.isEmpty()) return CodeResult::NoCode;
+    // The box is emptied at once, so the next scan starts afresh whatever this one finds.
+    txtCercaCodice.setText(QString());
+
+    // Every card is read: with several cards of one code, the last one is shown.
+    std::optional<archive::recordtype> found;
+    qint64 foundSlot = 0;
+    try {
+        lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64 slot) {
+            if (archive::Trim(r.get(Field::varCodice)) == code) {
+                found = r;
+                foundSlot = slot;
+            }
+            return true;
+        });
+    } catch (const std::exception&) {
+        desktop().message(kAccessMessage);
+        setFocus(txtCercaCodice);
+        return CodeResult::Failed;
+    }
+    if (found) {
+        LoadCard(*found, foundSlot);
+        setFocus(txtCercaCodice);
+        return CodeResult::Loaded;
+    }
+    if (!desktop().confirm(kUnknownCodeQuestion.arg(code))) {
+        setFocus(txtCercaCodice);
+        return CodeResult::Declined;
+    }
+    makeBlankCard();
+    txtCodice.setText(code);
+    setFocus(box(card::NextBox(0)));
+    return CodeResult::NewCard;
 }
 
 void TfrmMagazzino::cmdFileClick() {
@@ -550,6 +626,7 @@ QString TfrmMagazzino::hint(const ui::Control& control) const {
         {"cmdSalva", "Salva la scheda corrente in archivio."},
         {"cmdTrova", "Trova una scheda in archivio."},
         {"cmdStampa", "Stampa la scheda corrente."},
+        {"cmdEtichette", "Stampa le etichette con il codice a barre della scheda corrente."},
         {"cmdEsporta", "Esporta le schede in archivio in un file di Microsoft Excel."},
         {"cmdFile", "Allega file alla scheda corrente."},
         {"cmdWeb", "Cerca sul Web, tramite Google, informazioni relative all'articolo corrente."},

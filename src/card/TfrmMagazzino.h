@@ -51,6 +51,12 @@ public:
     ui::Image cmdPrimo{"cmdPrimo"}, cmdIndietro{"cmdIndietro"}, cmdAvanti{"cmdAvanti"},
         cmdUltimo{"cmdUltimo"};
 
+    // Under the command column: the box a barcode scanner types a code into, and the
+    // labels of the card.
+    ui::Label lblCercaCodice{"lblCercaCodice"};
+    ui::Edit txtCercaCodice{"txtCercaCodice"};
+    ui::Image cmdEtichette{"cmdEtichette", "Etichette"};
+
     // The edit box at a tab position (0 = txtCodice ... 19 = txtNote).
     ui::Edit& box(int index) const { return *boxes_[static_cast<size_t>(index)]; }
     // The control that shows a record field.
@@ -146,6 +152,19 @@ public:
     void cmdStampaClick();
     // The printed fields: each label with the text of its box as it stands now.
     std::vector<print::LabelledValue> printFields() const;
+
+    // The code search: a scanner types the code and Enter. The last card with exactly
+    // that code is shown; for an unknown code the user may start a new card with it.
+    void txtCercaCodiceKeyDown(ui::Key& key, QChar& keyChar);
+    enum class CodeResult { Loaded, NewCard, Declined, NoCode, Failed };
+    CodeResult findCode();
+    // F3: to the code search box, emptied for the next code.
+    void goToCodeSearch();
+
+    // Label sheets of the card shown, as it stands on the screen.
+    void cmdEtichetteClick();
+    // The sheet chosen for the last labels, preset for the next ones.
+    int labelFormat = 0;
 
     // Shows the card of one slot, as the arrows do. For the command-line tool.
     enum class SlotResult { Loaded, Missing, Failed };
@@ -244,6 +263,11 @@ inline const QString kBadPriceMessage = QStringLiteral(
 inline const QString kNoBrandMessage = QStringLiteral(
     "Attenzione: per poter effettuare una ricerca sul Web è necessario compilare il campo "
     "relativo alla marca dell'articolo.");
+inline const QString kNoLabelCodeMessage = QStringLiteral(
+    "Attenzione: per stampare le etichette è necessario indicare il codice articolo.");
+// The question for a code that no card has; %1 is the code.
+inline const QString kUnknownCodeQuestion =
+    QStringLiteral("Nessuna scheda ha il codice %1. Creare una nuova scheda?");
 inline const QString kNoConnectionMessage = QStringLiteral(
     "Attenzione: il sistema non permette di collegarsi al motore di ricerca di Google.\n\r\n\r"
     "Accertarsi che la propria connessione a Internet funzioni correttamente.");

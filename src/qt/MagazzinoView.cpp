@@ -4,8 +4,12 @@
 #include "card/TfrmMagazzino.h"
 #include "qt/Views.h"
 
+#include "qt/Boundary.h"
+
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -174,13 +178,29 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
         b.image(*cmd, look, column)->setGeometry(QRect(QPoint(0, i * 39), barSize));
         ++i;
     }
-    auto* decoro = new Surface(p, surfaceMove);
-    decoro->setObjectName(QStringLiteral("shpDecoro"));
-    decoro->setGeometry(kColumnX, 488, kColumnWidth, 120);
-    auto* imgDecoro = new QLabel(decoro);
-    imgDecoro->setPixmap(QIcon(Picture(QStringLiteral("decoro"))).pixmap(148, 120));
-    imgDecoro->setGeometry((kColumnWidth - 148) / 2, 0, 148, 120);
-    imgDecoro->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Under the column: the code search a barcode scanner types into (F3 reaches it from
+    // anywhere in the window), and the labels of the card.
+    auto* scanner = new Surface(p, surfaceMove);
+    scanner->setObjectName(QStringLiteral("shpCercaCodice"));
+    scanner->setFill(kSection, 8);
+    scanner->setGeometry(kColumnX, 12 * 39 + 8, kColumnWidth, 66);
+    ModelLabel* scanCaption = b.label(f.lblCercaCodice, scanner);
+    scanCaption->setFont(UiFont(QStringLiteral("Tahoma"), 13, true));
+    scanCaption->setGeometry(8, 6, kColumnWidth - 16, 17);
+    ModelLineEdit* scanBox = b.edit(f.txtCercaCodice, scanner);
+    scanBox->setFont(UiFont(QStringLiteral("Tahoma"), 14));
+    scanBox->setGeometry(8, 27, kColumnWidth - 16, 28);
+    scanBox->setPlaceholderText(QStringLiteral("F3"));
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), window);
+    f3->setContext(Qt::WindowShortcut);
+    QObject::connect(f3, &QShortcut::activated, window,
+                     [&f] { Run([&f] { f.goToCodeSearch(); }); });
+    ImageLook labelsLook;
+    labelsLook.bar = true;
+    labelsLook.icon = Picture(QStringLiteral("ico-stampa"));
+    labelsLook.fontSize = 11;
+    labelsLook.captionPixels = captionPixels;
+    b.image(f.cmdEtichette, labelsLook, p)->setGeometry(kColumnX, 12 * 39 + 84, kColumnWidth, 32);
 
     // The slot number between the arrows has room for seven digits.
     constexpr int kSlotWidth = 92;

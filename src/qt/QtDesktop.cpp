@@ -153,6 +153,17 @@ std::optional<QString> QtDesktop::prompt(const QString& caption, const QString& 
     return text;
 }
 
+std::optional<int> QtDesktop::choose(const QString& caption, const QString& label,
+                                     const QStringList& items, int current) {
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(QApplication::activeWindow(), caption, label,
+                                                 items, current, false, &ok);
+    if (!ok) return std::nullopt;
+    const qsizetype index = items.indexOf(chosen);
+    if (index < 0) return std::nullopt;
+    return static_cast<int>(index);
+}
+
 std::optional<int> QtDesktop::printDialog(int copies) {
     // The dialog cannot show zero copies: zero copies means nothing to print.
     if (copies <= 0) return 0;

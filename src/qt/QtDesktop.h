@@ -29,6 +29,8 @@ public:
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
     std::optional<QString> prompt(const QString& caption, const QString& label,
                                   const QString& initial) override;
+    std::optional<int> choose(const QString& caption, const QString& label,
+                              const QStringList& items, int current) override;
     std::optional<int> printDialog(int copies) override;
     ui::Canvas& printer() override;
     void showModal(ui::Form& form) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -38,6 +39,10 @@ public:
     // A text input box: the edited text, or nothing when cancelled.
     virtual std::optional<QString> prompt(const QString& caption, const QString& label,
                                           const QString& initial) = 0;
+    // A choice among a few texts (a drop-down list) with one of them preset: the index
+    // chosen, or nothing when cancelled.
+    virtual std::optional<int> choose(const QString& caption, const QString& label,
+                                      const QStringList& items, int current) = 0;
     // The print dialog with a preset number of copies: the copies the user left in it, or
     // nothing when cancelled. It chooses the printer that printer() then draws on, set to
     // 1200 by 1200 dots per inch.

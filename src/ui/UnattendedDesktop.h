@@ -28,6 +28,9 @@ public:
     std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }
+    std::optional<int> choose(const QString&, const QString&, const QStringList&, int) override {
+        return std::nullopt;
+    }
     std::optional<int> printDialog(int) override { return std::nullopt; }
     // Every print stops at its question or its dialog before it reaches the printer.
     Canvas& printer() override;

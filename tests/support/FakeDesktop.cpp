@@ -36,6 +36,15 @@ std::optional<QString> FakeDesktop::prompt(const QString& caption, const QString
     return text;
 }
 
+std::optional<int> FakeDesktop::choose(const QString& caption, const QString& label,
+                                       const QStringList& items, int current) {
+    choices.push_back(caption + '|' + label + '|' + items.value(current));
+    if (choiceAnswers.empty()) return current;
+    auto a = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return a;
+}
+
 std::optional<int> FakeDesktop::printDialog(int copies) {
     printPresets.push_back(copies);
     if (printAnswers.empty()) return copies;

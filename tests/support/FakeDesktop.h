@@ -20,6 +20,8 @@ public:
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
     std::optional<QString> prompt(const QString& caption, const QString& label,
                                   const QString& initial) override;
+    std::optional<int> choose(const QString& caption, const QString& label,
+                              const QStringList& items, int current) override;
     std::optional<int> printDialog(int copies) override;
     ui::Canvas& printer() override { return canvas; }
     void showModal(ui::Form& form) override;
@@ -43,6 +45,10 @@ public:
     // dialog's (the preset copies when none is left); each call is recorded.
     std::deque<std::optional<QString>> promptAnswers;
     std::vector<QString> prompts; // "caption|label|initial"
+    // The drop-down choices' answers (the preset item when none is left); each call is
+    // recorded as "caption|label|current item".
+    std::deque<std::optional<int>> choiceAnswers;
+    std::vector<QString> choices;
     std::deque<std::optional<int>> printAnswers;
     std::vector<int> printPresets;
     RecordingCanvas canvas;
