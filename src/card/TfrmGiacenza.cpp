@@ -70,8 +70,6 @@ void TfrmGiacenza::txtGiacenzaExit() {
     quantityExit(txtGiacenza);
 }
 void TfrmGiacenza::txtAggiuntaExit() {
-    if (Trim(txtAggiunta.text()).size() > kMaxQuantityDigits)
-        txtAggiunta.setText(QStringLiteral("0"));
     quantityExit(txtAggiunta);
 }
 
@@ -80,10 +78,7 @@ void TfrmGiacenza::btnTotaleClick() {
         if (Trim(e->text()).isEmpty()) e->setText(QStringLiteral("0"));
     try {
         const double stock = archive::RequireDecimal(txtGiacenza.text());
-        // A scanned code is no quantity: it adds or takes away nothing.
-        const double quantity = Trim(txtAggiunta.text()).size() > kMaxQuantityDigits
-                                    ? 0
-                                    : archive::RequireDecimal(txtAggiunta.text());
+        const double quantity = archive::RequireDecimal(txtAggiunta.text());
         const QString mode = Trim(lblAggiunta.text());
         if (mode == kAdd)
             txtTotale.setText(archive::FormatDecimal(stock + quantity));

@@ -30,8 +30,8 @@ public:
     void txtAggiuntaKeyDown(ui::Key& key, QChar& keyChar);
     void txtAggiuntaExit();
 
-    // A quantity has at most this many digits: more is a product code read by a barcode
-    // scanner into the wrong box, and would otherwise turn into an absurd stock.
+    // More digits than this, ended by Enter, are a product code a barcode scanner typed
+    // into the quantity box, not a quantity: they would turn into an absurd stock.
     static constexpr int kMaxQuantityDigits = 6;
 
 private:

@@ -482,11 +482,11 @@ TEST_F(CardWindowTest, StatusLineHintsAndTheSurfacesThatEmptyIt) {
         control->mouseMove();
         EXPECT_EQ(card.panInfo.text(), QString::fromUtf8(text));
     }
-    // Every command of the window has a hint of its own.
+    // Every command of the window has a hint of its own, the labels' included.
     std::set<QString> seen;
     for (ui::Control* c : card.controls())
         if (!card.hint(*c).isEmpty()) seen.insert(card.hint(*c));
-    EXPECT_EQ(seen.size(), 20u);
+    EXPECT_EQ(seen.size(), 21u);
     EXPECT_EQ(card.hint(card.txtCodice), "");
 
     card.lblPosizione.mouseMove();

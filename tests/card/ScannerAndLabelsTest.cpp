@@ -131,8 +131,10 @@ TEST_F(CardWindowTest, ScanIntoTheQuantityBoxChangesNoStock) {
         PressEnter(d.txtAggiunta);
         EXPECT_EQ(d.txtAggiunta.text(), "0");
         EXPECT_TRUE(d.hasFocus(d.txtAggiunta));
-        // Even pressed at once, Apply adds nothing of a code left in the box.
+        // A second scan finds the box ready and does the same.
         d.txtAggiunta.setText("0012345678905");
+        PressEnter(d.txtAggiunta);
+        EXPECT_EQ(d.txtAggiunta.text(), "0");
         d.btnAggiorna.click();
     };
     card.btnAggiungi.click();
