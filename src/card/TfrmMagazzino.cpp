@@ -259,7 +259,7 @@ TfrmMagazzino::CodeResult TfrmMagazzino::findCode() {
             }
             return true;
         });
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError&) {
         desktop().message(kAccessMessage);
         setFocus(txtCercaCodice);
         return CodeResult::Failed;

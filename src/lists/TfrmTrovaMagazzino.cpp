@@ -164,7 +164,7 @@ void TfrmTrovaMagazzino::btnEtichetteClick() {
     std::vector<print::LabelContent> labels;
     try {
         labels = labelContents();
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError&) {
         desktop().message(kAccessMessage);
         return;
     }
