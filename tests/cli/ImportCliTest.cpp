@@ -80,7 +80,7 @@ TEST(CliImporta, RefusedRowsAreNamedByTheirLineAndExitOne) {
                                     ";senza codice;1\n"       // line 4
                                     "\n"                      // line 5: skipped
                                     "B;x;1;troppi\n"          // line 6
-                                    "C;;1e20\n");             // line 7: saved after a warning
+                                    "C;;1e20\n");             // line 7: a price Save cannot read
 
     EXPECT_EQ(r.exitCode, 1) << r;
     EXPECT_EQ(QString::fromUtf8(r.err),
@@ -89,14 +89,13 @@ TEST(CliImporta, RefusedRowsAreNamedByTheirLineAndExitOne) {
                   "articolo.\n"
                   "Riga 6: La riga ha 4 campi ma le intestazioni sono 3: la riga non è stata "
                   "importata.\n"
-                  "Riga 7: Attenzione: valori non validi.\n\nInserire correttamente il prezzo e "
-                  "l'aliquota IVA prima di premere il pulsante Calcola.\n"))
+                  "Riga 7: Il valore del campo Prezzo senza IVA non è un numero valido.\n"))
         << r;
-    EXPECT_EQ(LastLine(r.out), "2 schede inserite, 2 righe scartate.") << r;
+    EXPECT_EQ(LastLine(r.out), "1 scheda inserita, 3 righe scartate.") << r;
 
     const CliRun count = Cli(folder, {QStringLiteral("conta")});
-    EXPECT_EQ(count.out.trimmed(), "2") << count;
-    EXPECT_EQ(Card(folder, 2).value("txtCodice").toString(), "C");
+    EXPECT_EQ(count.out.trimmed(), "1") << count;
+    EXPECT_EQ(Card(folder, 1).value("txtCodice").toString(), "A");
 }
 
 TEST(CliImporta, TheSummaryCountsOneInTheSingular) {

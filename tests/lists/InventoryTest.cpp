@@ -193,10 +193,15 @@ TEST_P(InventoryStops, BuildingEndsAtTheCard) {
         listed << code;
     EXPECT_EQ(Codes(v.lstRecords, 20), listed);
     EXPECT_EQ(v.lblTotale.text(), c.total);
-    EXPECT_EQ(v.panInfo.text(), "Il presente inventario contiene 0 articoli.");
+    // A part of the inventory never passes for the whole: the status line and a message
+    // say it is incomplete.
+    const QString incomplete = QString::fromUtf8(
+        "L'inventario è incompleto: una scheda ha un valore che non è un numero, oppure "
+        "l'archivio non è accessibile.");
+    EXPECT_EQ(v.panInfo.text(), incomplete);
     EXPECT_EQ(v.titTipologia.text(), kAllItems);
     EXPECT_FALSE(v.hasFocus(v.txtTrova));
-    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_EQ(desktop.messages, std::vector<QString>{incomplete});
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, InventoryStops, ::testing::ValuesIn(kStops),
