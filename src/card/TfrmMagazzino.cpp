@@ -320,6 +320,8 @@ TfrmMagazzino::CodeResult TfrmMagazzino::findCode() {
     if (code.isEmpty()) return CodeResult::NoCode;
     // The box is emptied at once, so the next scan starts afresh whatever this one finds.
     txtCercaCodice.setText(QString());
+    // A scan leaves the card shown, as the arrows do: edits not saved are asked about first.
+    if (!leaveCard()) return CodeResult::Declined;
 
     // Every card is read: with several cards of one code, the last one is shown.
     std::optional<archive::recordtype> found;
@@ -332,7 +334,8 @@ TfrmMagazzino::CodeResult TfrmMagazzino::findCode() {
             }
             return true;
         });
-    } catch (const archive::ArchiveError&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("TfrmMagazzino::findCode", e);
         desktop().message(kAccessMessage);
         setFocus(txtCercaCodice);
         return CodeResult::Failed;

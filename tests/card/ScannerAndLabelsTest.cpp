@@ -66,6 +66,25 @@ TEST_F(CodeSearch, ScannedCodeShowsTheLastCardWithExactlyThatCode) {
     EXPECT_EQ(card.lblPosizione.text(), "4");
 }
 
+TEST_F(CodeSearch, AScanAsksAboutEditsNotSavedBeforeLeavingTheCard) {
+    ASSERT_EQ(card.showSlot(1), TfrmMagazzino::SlotResult::Loaded);
+    card.txtNote.setText("nota nuova");
+    desktop.replies = {ui::Answer::Cancel};
+    card.txtCercaCodice.setText("4006381333931");
+    EXPECT_EQ(card.findCode(), TfrmMagazzino::CodeResult::Declined);
+    EXPECT_EQ(desktop.asked, std::vector<QString>{QString::fromUtf8(
+                                 "La scheda corrente è stata modificata. Salvare le modifiche?")});
+    // Annulla: the edited card stays as it is.
+    EXPECT_EQ(card.lblPosizione.text(), "1");
+    EXPECT_EQ(card.txtNote.text(), "nota nuova");
+
+    desktop.replies = {ui::Answer::No};
+    card.txtCercaCodice.setText("4006381333931");
+    EXPECT_EQ(card.findCode(), TfrmMagazzino::CodeResult::Loaded);
+    EXPECT_EQ(card.lblPosizione.text(), "2");
+    EXPECT_EQ(card.txtNote.text(), "ean");
+}
+
 TEST_F(CodeSearch, UnknownCodeOffersANewCardWithTheCode) {
     Scan(card, QStringLiteral("AB 12,3")); // slot 3 shown
     desktop.answers = {false, true};
