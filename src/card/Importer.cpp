@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/Messages.h"
 #include "archive/ArchiveFile.h"
+#include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
 #include "card/TfrmMagazzino.h"
@@ -57,10 +58,6 @@ BoxKind KindOf(Field field) {
 
 // Data rows a plan keeps as they were written, for the import window's preview.
 constexpr size_t kPreviewRows = 10;
-
-bool IsSaved(const QString& message) {
-    return message == kInsertedMessage || message == kSavedMessage;
-}
 
 QString Plural(int n, const char* one, const char* many) {
     return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
@@ -329,23 +326,20 @@ QString ImportSummary(int inserted, int updated, int refused) {
 namespace {
 
 // The last slot of each code in the archive, as the lists pick a card by its code.
-std::optional<QHash<QString, qint64>> CodeSlots(const QString& archivePath) {
+// Throws ArchiveError when the archive cannot be read.
+QHash<QString, qint64> CodeSlots(const QString& archivePath) {
     QHash<QString, qint64> lastSlot;
-    try {
-        archive::ArchiveFile file(archivePath);
-        file.open();
-        const qint64 total = file.count();
-        std::vector<archive::recordtype> batch;
-        qint64 slot = 0;
-        while (slot < total) {
-            batch.clear();
-            const int n = file.readMany(batch, 4096);
-            if (n <= 0) break;
-            for (int i = 0; i < n && slot < total; ++i)
-                lastSlot.insert(archive::Trim(batch[size_t(i)].get(Field::varCodice)), ++slot);
-        }
-    } catch (const std::exception&) {
-        return std::nullopt;
+    archive::ArchiveFile file(archivePath);
+    file.open();
+    const qint64 total = file.count();
+    std::vector<archive::recordtype> batch;
+    qint64 slot = 0;
+    while (slot < total) {
+        batch.clear();
+        const int n = file.readMany(batch, 4096);
+        if (n <= 0) break;
+        for (int i = 0; i < n && slot < total; ++i)
+            lastSlot.insert(archive::Trim(batch[size_t(i)].get(Field::varCodice)), ++slot);
     }
     return lastSlot;
 }
@@ -379,14 +373,20 @@ ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const I
     ImportResult result;
     QHash<QString, qint64> lastSlot;
     if (options.update || options.dryRun) {
-        std::optional<QHash<QString, qint64>> found = CodeSlots(window.app().archivePath());
-        if (!found) {
+        try {
+            lastSlot = CodeSlots(window.app().archivePath());
+        } catch (const archive::ArchiveError& e) {
+            archive::LogCaught("import: reading the codes", e);
             result.stopped = true;
             result.stoppedLine = plan.rows.empty() ? 0 : plan.rows.front().line;
+            result.systemError = e.systemError();
             return result;
         }
-        lastSlot = std::move(*found);
     }
+
+    // Each row is typed and saved by the import itself: nobody is asked about the card
+    // left behind.
+    TfrmMagazzino::NoQuestions quiet(window);
 
     qsizetype done = 0;
     for (const ImportRow& row : plan.rows) {
@@ -424,23 +424,24 @@ ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const I
             }
             if (!loaded) window.cmdNuovo.click();
             Type(window, row);
-            window.cmdSalva.click();
-
-            bool saved = false;
+            const TfrmMagazzino::SaveOutcome saved = window.save();
+            using Kind = TfrmMagazzino::SaveOutcome::Kind;
+            const bool archiveFailed = saved.kind == Kind::ArchiveFailed;
             for (QString& m : desktop.take()) {
-                if (IsSaved(m))
-                    saved = true;
-                else if (m == kAccessMessage)
-                    result.stopped = true;
-                else
-                    report.messages << m;
+                if (m == kInsertedMessage || m == kSavedMessage) continue;
+                // The stop says it once, for the whole import.
+                if (archiveFailed && m == kAccessMessage) continue;
+                report.messages << m;
             }
-            if (result.stopped) {
+            if (archiveFailed) {
+                result.stopped = true;
                 result.stoppedLine = row.line;
+                result.systemError = saved.systemError;
                 break;
             }
-            if (saved) {
-                report.action = loaded ? RowAction::Updated : RowAction::Inserted;
+            if (saved.kind == Kind::Inserted || saved.kind == Kind::Saved) {
+                report.action =
+                    saved.kind == Kind::Inserted ? RowAction::Inserted : RowAction::Updated;
                 report.slot = archive::Trim(window.lblPosizione.text()).toLongLong();
                 if (options.update) lastSlot.insert(row.code, report.slot);
             }
@@ -461,6 +462,23 @@ ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const I
         result.rows.push_back(std::move(report));
     }
     return result;
+}
+
+QString ImportStoppedMessage(const ImportResult& result) {
+    const QString inserted =
+        result.inserted == 0 ? QStringLiteral("non è stata inserita nessuna scheda")
+        : result.inserted == 1
+            ? QStringLiteral("è stata inserita 1 scheda")
+            : QStringLiteral("sono state inserite %1 schede").arg(result.inserted);
+    const QString updated =
+        result.updated == 0 ? QString()
+        : result.updated == 1
+            ? QStringLiteral(" e ne è stata aggiornata 1")
+            : QStringLiteral(" e ne sono state aggiornate %1").arg(result.updated);
+    return QStringLiteral("Importazione interrotta alla riga %1: l'archivio non è accessibile; "
+                          "prima di questa riga %2%3.\nMotivo: %4.")
+        .arg(result.stoppedLine)
+        .arg(inserted, updated, archive::SystemReason(result.systemError));
 }
 
 } // namespace card

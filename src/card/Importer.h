@@ -111,6 +111,7 @@ struct ImportResult {
     // row and those after it untried; `inserted` and `updated` are what was saved before.
     bool stopped = false;
     int stoppedLine = 0;
+    int systemError = 0; // the errno behind the stop, 0 when not the system's
     std::vector<RowReport> rows;
 };
 
@@ -123,5 +124,9 @@ QString ImportSummary(int inserted, int updated, int refused);
 ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const ImportPlan& plan,
                        const ImportOptions& options,
                        const std::function<void(const RowReport&, qsizetype done)>& onRow = {});
+
+// The report of an import stopped by the archive: the row that failed and the cards saved
+// before it on the first line, the system's reason on the second.
+QString ImportStoppedMessage(const ImportResult& result);
 
 } // namespace card

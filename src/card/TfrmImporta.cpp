@@ -177,12 +177,10 @@ void TfrmImporta::btnImportaClick() {
     QString summary = card::ImportSummary(result_->inserted, result_->updated, result_->refused);
     SetStatus(lblRiepilogo, QStringLiteral("Importazione terminata: ") + summary);
     if (result_->stopped) {
-        summary = kAccessMessage +
-                  QStringLiteral("\n\r\n\rImportazione interrotta alla riga %1: "
-                                 "le righe precedenti sono state registrate, "
-                                 "questa e le seguenti no.\n\r\n\r")
-                      .arg(result_->stoppedLine) +
-                  summary;
+        // The window's messages break lines as "\n\r", the import's report with "\n".
+        QString stop = card::ImportStoppedMessage(*result_);
+        stop.replace(QLatin1Char('\n'), QLatin1String("\n\r"));
+        summary = stop + QStringLiteral("\n\r\n\r") + summary;
     }
     desktop().message(summary);
 }

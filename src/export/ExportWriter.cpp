@@ -186,9 +186,8 @@ void AppendCell(QByteArray& out, const QString& text) {
     qsizetype i = 0;
     for (; i < n; ++i) {
         const char16_t c = p[i].unicode();
-        const bool plain = c < 0x80
-                               ? (c != u'&' && c != u'<' && c != u'>' && c != u'\r' && c != u'\n')
-                               : (c >= 0xA0 && c <= 0xFF);
+        const bool plain = c < 0x80 ? (c >= 0x20 && c != u'&' && c != u'<' && c != u'>')
+                                    : (c >= 0xA0 && c <= 0xFF);
         if (!plain) break;
         direct[i] = char(c);
     }
@@ -206,12 +205,15 @@ void AppendCell(QByteArray& out, const QString& text) {
         case u'>':
             out.append("&gt;");
             continue;
-        case u'\r':
-        case u'\n':
-            AppendReference(out, c);
-            continue;
         default:
             break;
+        }
+        // A control character inside the text (a line break, a tab, an escape sequence
+        // pasted from a terminal) goes in as a reference: the file keeps no line break and
+        // no raw control byte reaches whatever reads it.
+        if (c < 0x20) {
+            AppendReference(out, c);
+            continue;
         }
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             out.append(char(c));
@@ -271,7 +273,12 @@ namespace {
 class TargetFile {
 public:
     TargetFile(const QString& path, const archive::SaveFileFactory& open) : file_(open(path)) {
-        if (!file_->open(QIODevice::WriteOnly)) fail("cannot create");
+        // A file the user may write in a folder where no new file may be made (a shared
+        // folder set up that way): the temporary file cannot exist there, so the export is
+        // written straight into the file, as it always could be.
+        file_->setDirectWriteFallback(true);
+        // Unbuffered: a write the disk refuses, even in part, is seen at once.
+        if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail("cannot create");
     }
     void write(const QByteArray& bytes) {
         if (file_->write(bytes) != bytes.size()) fail("cannot write");

@@ -62,9 +62,10 @@ private:
 
 // How one cell text goes into the file: trimmed of blanks and control characters at both
 // ends; &, < and > as entities, so the spreadsheet shows them as typed instead of reading
-// markup; a carriage return or line feed inside the text as a character reference, so the
-// file keeps no line break; a character Windows-1252 cannot hold as a numeric character
-// reference (&#8364; style), so the spreadsheet still shows the real character.
+// markup; a control character inside the text (0x00-0x1F: line breaks, tabs, escapes) as
+// a character reference, so the file keeps no line break and no raw control byte; a character
+// Windows-1252 cannot hold as a numeric character reference (&#8364; style), so the spreadsheet
+// still shows the real character.
 void AppendCell(QByteArray& out, const QString& text);
 
 // The whole file for these rows.
@@ -78,8 +79,9 @@ public:
 
 // Replaces the file at `path` with `bytes`. The bytes go to a temporary file beside it,
 // which is renamed over the target only once complete: a failed export leaves the old
-// file whole and no temporary file behind. Throws ExportError. `open` makes the
-// temporary file's writer (a test's may fail part of the way).
+// file whole and no temporary file behind. Only where the folder refuses a new file but
+// the file itself may be written are the bytes written into it in place. Throws
+// ExportError. `open` makes the temporary file's writer (a test's may fail part of the way).
 void WriteExport(const QString& path, const QByteArray& bytes,
                  const archive::SaveFileFactory& open = archive::PlainSaveFile);
 

@@ -93,6 +93,7 @@ ModelLabel* Binder::label(ui::Label& model, QWidget* parent) {
 CommandImage* Binder::image(ui::Image& model, const ImageLook& look, QWidget* parent) {
     auto* w = new CommandImage(model, look, parent);
     watch(model, w, [w, &model] {
+        w->setToolTip(model.toolTip());
         w->setEnabled(model.enabled());
         w->setVisible(model.visible());
     });

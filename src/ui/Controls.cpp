@@ -120,6 +120,12 @@ void ListBox::setItemWidth(int width, bool scrollBars) {
     notify();
 }
 
+void Image::setToolTip(const QString& text) {
+    if (toolTip_ == text) return;
+    toolTip_ = text;
+    notify();
+}
+
 void Form::show() {
     const bool was = visible_;
     visible_ = true;
@@ -134,6 +140,7 @@ void Form::hide() {
 }
 
 void Form::close() {
+    if (onCloseQuery && !onCloseQuery()) return;
     // The close event may hand over to another window and hide this one itself, or end
     // the program; what is left visible afterwards is hidden here.
     if (onClose) onClose();

@@ -11,9 +11,12 @@
 #include "export/SheetWriters.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <map>
@@ -597,6 +600,22 @@ TEST_F(Import, ARefusedRowWritesNothingAndTheOthersGoOn) {
     EXPECT_EQ(stored[1].get(Field::varCodice), "C");
 }
 
+TEST_F(Import, AnAmountSaveCannotReadRefusesTheRow) {
+    // "1e20" is a number, but the money rule writes it back as "1E20,00", which is not:
+    // the save refuses the card rather than zeroing its prices.
+    const card::ImportResult result =
+        import("Codice articolo,Prezzo senza IVA,Perc. IVA,Costo,Giacenza\n"
+               "IVA,1e20,22,\"5,5\",4\n");
+
+    EXPECT_EQ(result.inserted, 0);
+    EXPECT_EQ(result.refused, 1);
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].messages,
+              QStringList{
+                  QStringLiteral("Il valore del campo Prezzo senza IVA non è un numero valido.")});
+    EXPECT_TRUE(cards().empty());
+}
+
 TEST_F(Import, AnArchiveThatCannotBeWrittenStopsAtTheFirstRow) {
     ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
 
@@ -604,9 +623,56 @@ TEST_F(Import, AnArchiveThatCannotBeWrittenStopsAtTheFirstRow) {
 
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.stoppedLine, 2);
+    EXPECT_EQ(result.systemError, EISDIR);
     EXPECT_EQ(result.inserted, 0);
+    // The stop is reported once, by the caller, not as the row's own access message.
     EXPECT_TRUE(result.rows.empty());
+    EXPECT_EQ(card::ImportStoppedMessage(result),
+              "Importazione interrotta alla riga 2: l'archivio non è accessibile; prima di "
+              "questa riga non è stata inserita nessuna scheda.\n"
+              "Motivo: al posto del file c'è una cartella.");
     EXPECT_TRUE(QFileInfo(folder.archivePath()).isDir());
+}
+
+TEST_F(Import, AnArchiveFailingHalfWayKeepsTheRowsBeforeAndTypesNoMore) {
+    const QByteArray csv = "Codice articolo;Note\nA;a\n;senza codice\nB;b\nC;c\nD;d\n";
+    const card::ImportResult result = card::RunImport(
+        window, desktop, card::PrepareImport(csv, card::SheetFormat::Csv), {},
+        [&](const card::RowReport&, qsizetype done) {
+            // After the third row the archive goes away and a folder takes its place.
+            if (done != 3) return;
+            ASSERT_TRUE(QFile::rename(folder.archivePath(), folder.file("altrove.pro")));
+            ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
+        });
+
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.stoppedLine, 5);
+    EXPECT_EQ(result.inserted, 2);
+    EXPECT_EQ(result.refused, 1);
+    ASSERT_EQ(result.rows.size(), 3u);
+    EXPECT_EQ(card::ImportStoppedMessage(result),
+              "Importazione interrotta alla riga 5: l'archivio non è accessibile; prima di "
+              "questa riga sono state inserite 2 schede.\n"
+              "Motivo: al posto del file c'è una cartella.");
+    EXPECT_EQ(ReadFile(folder.file("altrove.pro")).size(), 2 * archive::kRecordSize);
+}
+
+TEST_F(Import, AStopAfterUpdatesCountsThemToo) {
+    import("Codice articolo;Note\nA;a\nB;b\n");
+    const card::ImportResult result = card::RunImport(
+        window, desktop,
+        card::PrepareImport("Codice articolo;Note\nA;nuova\nN;n\nZ;z\n", card::SheetFormat::Csv),
+        {.update = true}, [&](const card::RowReport&, qsizetype done) {
+            if (done != 2) return;
+            ASSERT_TRUE(QFile::rename(folder.archivePath(), folder.file("altrove.pro")));
+            ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
+        });
+
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(card::ImportStoppedMessage(result),
+              "Importazione interrotta alla riga 4: l'archivio non è accessibile; prima di "
+              "questa riga è stata inserita 1 scheda e ne è stata aggiornata 1.\n"
+              "Motivo: al posto del file c'è una cartella.");
 }
 
 TEST_F(Import, TextsKeepInnerLineBreaksAndAreCutToTheirFieldWithAWarning) {

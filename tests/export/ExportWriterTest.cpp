@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <stdexcept>
 
 using exporting::ExportRow;
@@ -148,6 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral(" \t  due  parole \x01 "), "due  parole"},
         CellCase{"inner line breaks become references", "riga uno\r\nriga due",
                  "riga uno&#13;&#10;riga due"},
+        CellCase{"every inner control character becomes a reference, never a raw byte",
+                 QStringLiteral("a\x07"
+                                "b\x1B[31mc\td") +
+                     QChar(0) +
+                     QStringLiteral("e\x1F"
+                                    "f"),
+                 "a&#7;b&#27;[31mc&#9;d&#0;e&#31;f"},
         CellCase{"outside the code page: numeric references", QStringLiteral("Ω ≤ 5 \u4E2D"),
                  "&#937; &#8804; 5 &#20013;"},
         CellCase{"a character beyond the basic plane is one reference",
@@ -242,6 +251,26 @@ TEST(WriteExport, TargetThatCannotBeReplacedThrowsAndLeavesNothingBehind) {
 
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_TRUE(Entries(path).isEmpty());
+    EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
+}
+
+} // namespace
+
+namespace {
+
+TEST(WriteExport, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the administrator may create files in any folder";
+    TempFolder folder;
+    const QString path = folder.file("Magazzino.xls");
+    WriteFile(path, "earlier export, longer than the new one by far");
+    ASSERT_TRUE(
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    exporting::WriteExport(path, QByteArray("<html></html>"));
+
+    QFile::setPermissions(folder.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(ReadFile(path), "<html></html>");
     EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
 }
 
