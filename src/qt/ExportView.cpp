@@ -67,8 +67,9 @@ WindowSpec BuildExpMagazzino(TfrmExpMagazzino& f, Binder& b, QWidget* window) {
     name->setText(QStringLiteral(
         "<div style='font-family:Verdana; font-size:20px; font-weight:bold; color:#1F5FA8'>"
         "Stockaro</div><div style='font-family:Tahoma; font-size:13px; color:#5B6770'>"
-        "Anteprima delle schede da esportare nel foglio di calcolo</div>"));
-    name->setGeometry(76, 9, 420, 48);
+        "Anteprima delle schede da esportare</div>"));
+    // Narrow enough to leave the format box beside it its room.
+    name->setGeometry(76, 9, 260, 48);
 
     constexpr int kIcon = 48;
     constexpr int kIconGap = 14;
