@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Stockaro need,
-# but only those that are missing, so a second run costs nothing. With --desktop-checks
-# it also installs what looking at the windows on a virtual screen takes (Xvfb,
-# screenshots, simulated input), which the tests themselves never use.
+# Installs the Debian packages that building, testing, packaging and running Stockaro
+# need, but only those that are missing, so a second run costs nothing. With
+# --desktop-checks it also installs what looking at the windows on a virtual screen takes
+# (Xvfb, screenshots, simulated input), which the tests themselves never use.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ make
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
+  # building
+  cmake ninja-build g++ make ccache pkg-config
+  qt6-base-dev qt6-svg-dev
+  # spreadsheets, zip archives and barcodes
+  libxlsxwriter-dev libzip-dev libzint-dev libzxing-dev
+  # running: the SVG pictures, the platform plugins that draw the windows, Qt's Italian
+  # dialog texts, the fonts the windows and the guide name (the guide's italics come from
+  # the extra DejaVu faces), the desktop's opener of files and links
+  libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
-  libgtest-dev ccache
-  libxlsxwriter-dev libquazip1-qt6-dev libzint-dev libzxing-dev
-  xdg-utils desktop-file-utils appstream
-  poppler-utils
+  xdg-utils
+  # tests: GoogleTest, the PDF texts the print tests read
+  libgtest-dev poppler-utils
+  # the package and its checks: dpkg-shlibdeps and `file` find the libraries, the
+  # validators check the desktop entry and the AppStream data
+  dpkg-dev file desktop-file-utils appstream
+  # make fuzz: clang and its libFuzzer runtime
+  clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--desktop-checks" ]; then
   packages+=(xvfb xauth imagemagick xdotool)
@@ -28,8 +39,22 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installazione dei pacchetti mancanti: ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  cat >&2 <<MESSAGE
+Per installare i pacchetti mancanti servono i privilegi di amministratore, ma questo
+utente non è root e il comando sudo non è disponibile. Eseguire come root:
+
+  apt-get update && apt-get install --no-install-recommends ${missing[*]}
+
+oppure, sempre come root, "bash scripts/install-deps.sh $*"; poi ripetere il comando make.
+MESSAGE
+  exit 1
+fi
+# sudo clears the environment, so the setting goes on the command line.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -q --no-install-recommends "${missing[@]}"

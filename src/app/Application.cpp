@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/ProgramFolder.h"
 #include "app/TfrmAvvio.h"
 #include "app/TfrmCambiaPassword.h"
 #include "app/TfrmPassword.h"
@@ -18,8 +19,9 @@
 
 #include <QDir>
 
-Application::Application(ui::Desktop& desktop, QString folder)
-    : desktop_(desktop), folder_(std::move(folder)) {
+Application::Application(ui::Desktop& desktop, QString folder, QString programFolder)
+    : desktop_(desktop), folder_(std::move(folder)),
+      programFolder_(programFolder.isEmpty() ? ExecutableFolder() : std::move(programFolder)) {
     // The order matters: the first window is the main window, and each window may reach
     // the ones created before it while it is being built.
     frmPassword_ = std::make_unique<TfrmPassword>(*this);
@@ -42,6 +44,10 @@ Application::~Application() = default;
 
 QString Application::filePath(const QString& name) const {
     return QDir(folder_).filePath(name);
+}
+
+QString Application::guidePath() const {
+    return GuidePath(programFolder_, folder_);
 }
 
 QString Application::archivePath() const {

@@ -27,7 +27,9 @@ class TfrmMenuRiepilogo;
 // their start-up instances are never shown.
 class Application {
 public:
-    Application(ui::Desktop& desktop, QString folder);
+    // `folder` is the data folder; `programFolder` the folder of the executable, where
+    // the program's own files are looked for first.
+    Application(ui::Desktop& desktop, QString folder, QString programFolder = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -38,6 +40,8 @@ public:
     // A file of the program folder.
     QString filePath(const QString& name) const;
     QString archivePath() const;
+    // The user guide, Guida.pdf, wherever this copy of the program has it.
+    QString guidePath() const;
 
     // Shows the first screen.
     void start();
@@ -60,6 +64,7 @@ public:
 private:
     ui::Desktop& desktop_;
     QString folder_;
+    QString programFolder_;
 
     std::unique_ptr<TfrmPassword> frmPassword_;
     std::unique_ptr<TfrmAvvio> frmAvvio_;

@@ -1,5 +1,6 @@
 #include "app/ProgramFolder.h"
 
+#include "BuildConfig.h"
 #include "app/PasswordStore.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
@@ -68,6 +69,20 @@ FolderChoice ChooseProgramFolder(const QStringList& arguments, const FolderPlace
     }
     choice.folder = QDir::cleanPath(choice.folder);
     return choice;
+}
+
+QString GuidePath(const QString& executableFolder, const QString& dataFolder) {
+    const QString name = QStringLiteral("Guida.pdf");
+    const QString candidates[] = {
+        QDir(executableFolder).filePath(name),
+        QDir::cleanPath(
+            QDir(executableFolder)
+                .filePath(QString::fromUtf8(buildconfig::kShareFromBin) + QLatin1Char('/') + name)),
+        QDir(dataFolder).filePath(name),
+    };
+    for (const QString& path : candidates)
+        if (QFileInfo(path).isFile()) return path;
+    return candidates[0];
 }
 
 FolderState PrepareDataFolder(const QString& folder) {

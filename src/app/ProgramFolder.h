@@ -30,6 +30,12 @@ QString ExecutableFolder();
 // rules ask, for `home`/.local/share/Stockaro.
 QString UserDataFolder(const QString& xdgDataHome, const QString& home);
 
+// The user guide "Guida.pdf": beside the executable in a build or a portable copy, else in
+// the shared data folder of an installation (share/stockaro beside bin/), else in the data
+// folder, where an old portable copy may keep it. When none has it, the path beside the
+// executable.
+QString GuidePath(const QString& executableFolder, const QString& dataFolder);
+
 enum class FolderState {
     Ready,
     NotCreated,     // the folder is missing and cannot be made

@@ -3,7 +3,9 @@
 #include "archive/Journal.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -24,56 +26,48 @@ static_assert(std::is_trivially_copyable_v<recordtype>);
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const QString& path, int error) {
-    throw ArchiveError(what + " " + path.toStdString() + ": " + std::strerror(error));
+    throw ArchiveError(what + " " + path.toStdString() + ": " + std::strerror(error), error);
 }
 
 // An advisory lock on the whole file, held by this open file description (not by the
 // process), so that two ArchiveFile objects in one process exclude each other too.
-// Released when the guard goes out of scope.
-// Returns false on a file system without locks (some network shares, some USB sticks):
-// the archive must still work there, only without protection between copies.
-bool Lock(int fd, short type, const QString& path) {
-    struct flock lock = {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0; // up to the end, however far the file grows
-    for (;;) {
-        if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return false;
-        Fail("cannot lock", path, errno);
-    }
-}
-
-void Unlock(int fd) {
-    struct flock lock = {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    ::fcntl(fd, F_OFD_SETLK, &lock);
-}
-
-// A lock for one read or write. Inside an exclusive scope the file is locked already, and
-// taking a lock here would release the scope's when this one ends.
+// Released when the guard goes out of scope. Inside an exclusive scope the file is locked
+// already, and taking a lock here would release the scope's when this one ends.
 class FileLock {
 public:
-    FileLock(int fd, short type, const QString& path, bool scopeHeld)
-        : fd_(fd), held_(!scopeHeld && Lock(fd, type, path)) {}
+    FileLock(int fd, short type, const QString& path, bool scopeHeld = false) : fd_(fd) {
+        if (scopeHeld) return;
+        struct flock lock = {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 0; // up to the end, however far the file grows
+        for (;;) {
+            if (::fcntl(fd_, F_OFD_SETLKW, &lock) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno == EINTR) continue;
+            // A file system without locks (some network shares, some USB sticks): the
+            // archive must still work there, only without protection between copies.
+            if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return;
+            Fail("cannot lock", path, errno);
+        }
+    }
     ~FileLock() {
-        if (held_) Unlock(fd_);
+        if (!held_) return;
+        struct flock lock = {};
+        lock.l_type = F_UNLCK;
+        lock.l_whence = SEEK_SET;
+        ::fcntl(fd_, F_OFD_SETLK, &lock);
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
 private:
     int fd_;
-    bool held_;
+    bool held_ = false;
 };
-
-void FlushFile(int fd, const QString& path) {
-    // EINVAL only says that the file (a device, say) has nothing to flush.
-    if (::fsync(fd) != 0 && errno != EINVAL) Fail("cannot flush", path, errno);
-}
 
 // Reads until count bytes or the end of the file; returns how many were read.
 qint64 ReadAt(int fd, char* buffer, qint64 count, qint64 offset, const QString& path) {
@@ -95,8 +89,14 @@ WritePort& SystemPort() {
     return port;
 }
 
-void WriteAt(WritePort& port, int fd, const char* buffer, qint64 count, qint64 offset,
-             const QString& path) {
+void FlushFile(int fd, const QString& path) {
+    // EINVAL only says that the file (a device, say) has nothing to flush.
+    if (::fsync(fd) != 0 && errno != EINVAL) Fail("cannot flush", path, errno);
+}
+
+// Writes every byte, without flushing.
+void PutAt(WritePort& port, int fd, const char* buffer, qint64 count, qint64 offset,
+           const QString& path) {
     qint64 done = 0;
     while (done < count) {
         const ssize_t n = port.write(fd, buffer + done, count - done, offset + done);
@@ -108,6 +108,65 @@ void WriteAt(WritePort& port, int fd, const char* buffer, qint64 count, qint64 o
         done += n;
     }
 }
+
+void WriteAt(WritePort& port, int fd, const char* buffer, qint64 count, qint64 offset,
+             const QString& path) {
+    PutAt(port, fd, buffer, count, offset, path);
+    // The card is reported as saved only once it is on the disk.
+    FlushFile(fd, path);
+}
+
+// The side file: a mark, the record index (8 bytes, little-endian), the record, and a
+// checksum of all that. A side file of any other length or checksum was torn before the
+// archive was touched, and is dropped.
+constexpr char kSideMark[8] = {'S', 'T', 'K', 'S', 'L', 'O', 'T', '1'};
+constexpr qint64 kSideSize = 8 + 8 + kRecordSize + 8;
+
+quint64 Checksum(const char* bytes, qint64 count) {
+    // FNV-1a: enough to tell a whole side file from a torn one.
+    quint64 h = 14695981039346656037ull;
+    for (qint64 i = 0; i < count; ++i) {
+        h ^= quint8(bytes[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void PutLittle(char* out, quint64 v) {
+    for (int i = 0; i < 8; ++i)
+        out[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+quint64 GetLittle(const char* in) {
+    quint64 v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | quint8(in[i]);
+    return v;
+}
+
+int OpenFile(const QString& path, int flags) {
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Closes a descriptor when it goes out of scope.
+class FdGuard {
+public:
+    explicit FdGuard(int fd) : fd_(fd) {}
+    ~FdGuard() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 void RequireOpen(int fd, const QString& path) {
     if (fd < 0) throw ArchiveError("archive not open: " + path.toStdString());
@@ -128,8 +187,48 @@ qint64 RecordsIn(int fd, const QString& path) {
 
 } // namespace
 
+QString SystemReason(int systemError) {
+    switch (systemError) {
+    case 0:
+        return QStringLiteral("il file dell'archivio non è utilizzabile");
+    case ENOSPC:
+        return QStringLiteral("spazio esaurito sul disco");
+    case EFBIG:
+        return QStringLiteral("il file ha raggiunto la dimensione massima consentita");
+    case EDQUOT:
+        return QStringLiteral("spazio a disposizione dell'utente esaurito (quota del disco)");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permesso negato");
+    case EROFS:
+        return QStringLiteral("il disco è di sola lettura");
+    case EISDIR:
+        return QStringLiteral("al posto del file c'è una cartella");
+    case ENOENT:
+        return QStringLiteral("la cartella non esiste");
+    case ENOTDIR:
+        return QStringLiteral("una parte del percorso non è una cartella");
+    case EIO:
+        return QStringLiteral("errore di lettura o scrittura sul disco");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("il dispositivo non è disponibile");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("troppi file aperti");
+    default:
+        return QStringLiteral("errore di sistema %1 (%2)")
+            .arg(systemError)
+            .arg(QString::fromLocal8Bit(std::strerror(systemError)));
+    }
+}
+
 ssize_t WritePort::write(int fd, const char* data, size_t count, off_t offset) {
     return ::pwrite(fd, data, count, offset);
+}
+
+QString ArchiveFile::sidePathOf(const QString& archivePath) {
+    return archivePath + QStringLiteral(".scrittura");
 }
 
 QString ArchiveFile::pathIn(const QString& folder) {
@@ -147,17 +246,84 @@ ArchiveFile::~ArchiveFile() {
 
 void ArchiveFile::open() {
     close();
-    const QByteArray native = QFile::encodeName(path_);
-    int fd;
-    do {
-        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenFile(path_, O_RDWR | O_CREAT);
     if (fd < 0) Fail("cannot open", path_, errno);
     fd_ = fd;
     pos_ = 0;
-    exclusiveDepth_ = 0;
-    exclusiveHeld_ = false;
-    recover();
+    try {
+        // A pipe or a device in the archive's place would read as an empty archive and take
+        // cards into nowhere: only a regular file is an archive.
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) Fail("cannot measure", path_, errno);
+        if (!S_ISREG(st.st_mode)) throw ArchiveError("not a regular file: " + path_.toStdString());
+        replaySide();
+        recover();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void ArchiveFile::replaySide() {
+    const QString side = sidePathOf(path_);
+    struct stat st;
+    // The usual case costs one stat: no side file, or an empty one.
+    if (::stat(QFile::encodeName(side).constData(), &st) != 0 || st.st_size == 0) return;
+
+    // Under the exclusive lock a live writer has finished and emptied the file, so whatever
+    // is still in it was left by one that died.
+    FileLock lock(fd_, F_WRLCK, path_);
+    FdGuard sfd(OpenFile(side, O_RDWR));
+    if (sfd.get() < 0) {
+        if (errno == ENOENT) return;
+        Fail("cannot open", side, errno);
+    }
+    QByteArray bytes(kSideSize + 1, Qt::Uninitialized);
+    const qint64 n = ReadAt(sfd.get(), bytes.data(), bytes.size(), 0, side);
+    if (n == kSideSize && std::memcmp(bytes.constData(), kSideMark, 8) == 0 &&
+        GetLittle(bytes.constData() + kSideSize - 8) ==
+            Checksum(bytes.constData(), kSideSize - 8)) {
+        const qint64 index = qint64(GetLittle(bytes.constData() + 8));
+        // Only a slot the archive holds: an archive put back from a backup may be shorter,
+        // and a replay must never make the file grow.
+        if (index >= 0 && index < RecordsIn(fd_, path_))
+            WriteAt(*port_, fd_, bytes.constData() + 16, kRecordSize, OffsetOf(index, path_),
+                    path_);
+    }
+    if (::ftruncate(sfd.get(), 0) != 0) Fail("cannot empty", side, errno);
+}
+
+void ArchiveFile::writeSide(qint64 index, const recordtype& record) {
+    const QString side = sidePathOf(path_);
+    int fd = OpenFile(side, O_RDWR);
+    const bool created = fd < 0 && errno == ENOENT;
+    if (created) fd = OpenFile(side, O_RDWR | O_CREAT);
+    if (fd < 0) Fail("cannot open", side, errno);
+    FdGuard sfd(fd);
+
+    QByteArray bytes(kSideSize, Qt::Uninitialized);
+    std::memcpy(bytes.data(), kSideMark, 8);
+    PutLittle(bytes.data() + 8, quint64(index));
+    std::memcpy(bytes.data() + 16, record.data(), kRecordSize);
+    PutLittle(bytes.data() + kSideSize - 8, Checksum(bytes.constData(), kSideSize - 8));
+    WriteAt(*port_, sfd.get(), bytes.constData(), kSideSize, 0, side);
+    if (created) {
+        // A new file's name must be on the disk as well before the slot is touched.
+        const QByteArray folder = QFile::encodeName(QFileInfo(side).absolutePath());
+        FdGuard dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() >= 0) ::fsync(dir.get());
+    }
+}
+
+void ArchiveFile::clearSide() {
+    // The slot is on the disk: the side file has done its work. Should emptying it fail, the
+    // next open writes the same card over the slot again, which changes nothing, and the
+    // next overwrite replaces the side file's content anyway.
+    FdGuard sfd(OpenFile(sidePathOf(path_), O_RDWR));
+    if (sfd.get() >= 0) {
+        const int ignored = ::ftruncate(sfd.get(), 0);
+        (void)ignored;
+    }
 }
 
 void ArchiveFile::recover() {
@@ -170,12 +336,31 @@ void ArchiveFile::recover() {
 
 void ArchiveFile::lockExclusive() {
     RequireOpen(fd_, path_);
-    if (exclusiveDepth_++ == 0) exclusiveHeld_ = Lock(fd_, F_WRLCK, path_);
+    if (exclusiveDepth_++ > 0) return;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    for (;;) {
+        if (::fcntl(fd_, F_OFD_SETLKW, &lock) == 0) {
+            exclusiveHeld_ = true;
+            return;
+        }
+        if (errno == EINTR) continue;
+        // Without locks on this file system, as for a single read or write.
+        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return;
+        exclusiveDepth_ = 0;
+        Fail("cannot lock", path_, errno);
+    }
 }
 
 void ArchiveFile::unlockExclusive() {
     if (exclusiveDepth_ == 0 || --exclusiveDepth_ > 0) return;
-    if (exclusiveHeld_ && fd_ >= 0) Unlock(fd_);
+    if (exclusiveHeld_ && fd_ >= 0) {
+        struct flock lock = {};
+        lock.l_type = F_UNLCK;
+        lock.l_whence = SEEK_SET;
+        ::fcntl(fd_, F_OFD_SETLK, &lock);
+    }
     exclusiveHeld_ = false;
 }
 
@@ -195,7 +380,7 @@ void ArchiveFile::flush() {
 void ArchiveFile::truncate(qint64 records) {
     RequireOpen(fd_, path_);
     FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
-    if (records < 0 || records >= RecordsIn(fd_, path_) + 1) return;
+    if (records < 0 || records > RecordsIn(fd_, path_)) return;
     int rc;
     do {
         rc = ::ftruncate(fd_, OffsetOf(records, path_));
@@ -207,8 +392,14 @@ void ArchiveFile::truncate(qint64 records) {
 void ArchiveFile::writePartial(qint64 index, const recordtype& record, qint64 bytes) {
     RequireOpen(fd_, path_);
     FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
-    WriteAt(*port_, fd_, reinterpret_cast<const char*>(record.data()),
-            std::min<qint64>(bytes, kRecordSize), OffsetOf(index, path_), path_);
+    PutAt(*port_, fd_, reinterpret_cast<const char*>(record.data()),
+          std::min<qint64>(bytes, kRecordSize), OffsetOf(index, path_), path_);
+}
+
+void ArchiveFile::whileShared(const std::function<void()>& work) {
+    RequireOpen(fd_, path_);
+    FileLock lock(fd_, F_RDLCK, path_);
+    work();
 }
 
 void ArchiveFile::close() {
@@ -274,23 +465,52 @@ int ArchiveFile::readMany(std::vector<recordtype>& out, int maxRecords) {
 
 void ArchiveFile::write(const recordtype& record) {
     RequireOpen(fd_, path_);
-    FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
-    WriteAt(*port_, fd_, reinterpret_cast<const char*>(record.data()), kRecordSize,
-            OffsetOf(pos_, path_), path_);
-    // The card is reported as saved only once it is on the disk.
-    if (exclusiveDepth_ == 0) FlushFile(fd_, path_);
+    const char* bytes = reinterpret_cast<const char*>(record.data());
+    const qint64 offset = OffsetOf(pos_, path_);
+    if (exclusiveDepth_ > 0) {
+        // A journalled write: its row is on the disk already and finishes a torn card, and
+        // the journal flushes the card when the next change begins.
+        PutAt(*port_, fd_, bytes, kRecordSize, offset, path_);
+        ++pos_;
+        return;
+    }
+    FileLock lock(fd_, F_WRLCK, path_);
+    const bool overwrite = pos_ < RecordsIn(fd_, path_);
+    if (overwrite) writeSide(pos_, record);
+    WriteAt(*port_, fd_, bytes, kRecordSize, offset, path_);
+    if (overwrite) clearSide();
     ++pos_;
+}
+
+bool ArchiveFile::writeIfUnchanged(const recordtype& expected, const recordtype& record) {
+    RequireOpen(fd_, path_);
+    FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
+    const qint64 offset = OffsetOf(pos_, path_);
+    if (pos_ >= RecordsIn(fd_, path_))
+        throw ArchiveError("no record to compare in " + path_.toStdString());
+    recordtype stored;
+    if (ReadAt(fd_, reinterpret_cast<char*>(stored.data()), kRecordSize, offset, path_) !=
+        kRecordSize)
+        throw ArchiveError("no record to compare in " + path_.toStdString());
+    if (std::memcmp(stored.data(), expected.data(), kRecordSize) != 0) return false;
+    writeSide(pos_, record);
+    WriteAt(*port_, fd_, reinterpret_cast<const char*>(record.data()), kRecordSize, offset, path_);
+    clearSide();
+    ++pos_;
+    return true;
 }
 
 qint64 ArchiveFile::append(const recordtype& record) {
     RequireOpen(fd_, path_);
-    FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
     // The end is found under the lock: another copy appending at the same moment waits for
     // this write and then sees it. A trailing fragment is not a card and is overwritten.
+    FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
     const qint64 records = RecordsIn(fd_, path_);
-    WriteAt(*port_, fd_, reinterpret_cast<const char*>(record.data()), kRecordSize,
-            OffsetOf(records, path_), path_);
-    if (exclusiveDepth_ == 0) FlushFile(fd_, path_);
+    const char* bytes = reinterpret_cast<const char*>(record.data());
+    if (exclusiveDepth_ > 0)
+        PutAt(*port_, fd_, bytes, kRecordSize, OffsetOf(records, path_), path_);
+    else
+        WriteAt(*port_, fd_, bytes, kRecordSize, OffsetOf(records, path_), path_);
     pos_ = records + 1;
     return records + 1;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -13,10 +14,22 @@ namespace archive {
 
 // Any failure to open, create, read or write the archive. The commands catch it in their
 // guarded block and show their own message; what() is for the developer only.
+// systemError() is the errno the system gave (0 when the failure is not the system's, a
+// slot past the end say), so a caller can tell the user why in plain words.
 class ArchiveError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ArchiveError(const std::string& what, int systemError = 0)
+        : std::runtime_error(what), systemError_(systemError) {}
+    int systemError() const { return systemError_; }
+
+private:
+    int systemError_ = 0;
 };
+
+// Why the system refused, in Italian, without the final full stop: "spazio esaurito sul
+// disco" for ENOSPC and so on; the system's own text for an error without a wording of
+// ours; a general wording for 0.
+QString SystemReason(int systemError);
 
 // The system's positioned write, behind a seam: a test gives an archive a port whose
 // writes stop after a number of bytes, to see what a full disk or a pulled USB stick leaves
@@ -31,6 +44,13 @@ public:
 // "Magazzino.pro": a plain sequence of 4950-byte records, no header. A command opens it,
 // runs one read or write pattern and closes it again; nothing keeps it open in between.
 //
+// A card written over a stored slot is never left half old, half new by a crash: the
+// record goes whole into the side file "Magazzino.pro.scrittura" first (with its slot and
+// a checksum, flushed), then over the slot, and the side file is emptied. Every open
+// replays a complete side file left by a writer that died on the way, so each slot holds
+// either its old card or its new one. A new card appended at the end needs no side file:
+// a torn append is a trailing fragment, which is no card and is overwritten by the next.
+//
 // Several copies of the program may share the file (a network folder, a USB stick). Each
 // write holds an exclusive advisory lock on the file for its own length and is flushed to
 // disk before it returns; each read holds a shared one. An append finds the end of the
@@ -41,6 +61,8 @@ public:
 
     // The archive path inside a program folder (with or without a trailing separator).
     static QString pathIn(const QString& folder);
+    // The side file of an overwrite in progress, beside the archive.
+    static QString sidePathOf(const QString& archivePath);
 
     // `port` (not owned) carries every write; none means the system's own.
     explicit ArchiveFile(QString path, WritePort* port = nullptr);
@@ -48,7 +70,8 @@ public:
     ArchiveFile(const ArchiveFile&) = delete;
     ArchiveFile& operator=(const ArchiveFile&) = delete;
 
-    // Opens the file for reading and writing, creating it empty when it is missing.
+    // Opens the file for reading and writing, creating it empty when it is missing, and
+    // completes an overwrite that a crashed writer left in the side file or the journal.
     // Position: record index 0.
     void open();
     void close();
@@ -72,11 +95,21 @@ public:
     int readMany(std::vector<recordtype>& out, int maxRecords);
 
     // Writes the record at the position (appending when the position is the end) and
-    // advances.
+    // advances. Over a stored slot it goes through the side file, except inside an
+    // exclusive scope: there the journal row written first can finish a torn card.
     void write(const recordtype& record);
+    // Writes the record over the stored slot at the position only when that slot still
+    // holds `expected`, compared and written under one lock; advances when written.
+    // False, with nothing written, when another copy has changed the slot meanwhile.
+    bool writeIfUnchanged(const recordtype& expected, const recordtype& record);
     // Writes the record as a new slot after the last whole record, found under the lock.
     // Returns the new slot number; the position is then past it.
     qint64 append(const recordtype& record);
+
+    // Runs `work` while holding the shared lock: no copy of the program writes the
+    // archive (nor, by the same lock, the files written beside it) until it returns. For
+    // the backups, which copy the data files as one consistent set.
+    void whileShared(const std::function<void()>& work);
 
     const QString& path() const { return path_; }
 
@@ -105,15 +138,20 @@ public:
     void writePartial(qint64 index, const recordtype& record, qint64 bytes);
 
 private:
+    // Under the exclusive lock: the side file's overwrite, if a complete one is there, is
+    // written over its slot; then the side file is emptied.
+    void replaySide();
+    void writeSide(qint64 index, const recordtype& record);
+    void clearSide();
     void lockExclusive();
     void unlockExclusive();
     // Runs the recovery of an unfinished journalled write, if the archive has a journal.
     void recover();
 
     QString path_;
-    WritePort* port_;
     int fd_ = -1;
     qint64 pos_ = 0;
+    WritePort* port_;
     int exclusiveDepth_ = 0;
     bool exclusiveHeld_ = false;
 };

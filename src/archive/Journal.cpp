@@ -1,5 +1,7 @@
 #include "archive/Journal.h"
 
+#include "archive/ErrorLog.h"
+
 #include "archive/ArchiveFile.h"
 #include "archive/Numbers.h"
 
@@ -37,7 +39,7 @@ enum Column {
 };
 
 [[noreturn]] void Fail(const std::string& what, const QString& path, int error) {
-    throw ArchiveError(what + " " + path.toStdString() + ": " + std::strerror(error));
+    throw ArchiveError(what + " " + path.toStdString() + ": " + std::strerror(error), error);
 }
 
 // The journal's own descriptor, closed on every path.
@@ -512,7 +514,7 @@ void RecoverJournal(ArchiveFile& file) {
 
 WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recordtype& card,
                       Intent intent, const QString& causale, const QDateTime& when,
-                      const CrashSeam& seam) {
+                      const CrashSeam& seam, const recordtype* expected) {
     ArchiveFile::ExclusiveScope scope(file);
     // Another copy may have been cut short since this one opened the archive.
     RecoverJournal(file);
@@ -526,6 +528,8 @@ WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recor
                                file.path().toStdString());
         file.seek(*slot - 1);
         file.read(before);
+        if (expected && std::memcmp(before.data(), expected->data(), kRecordSize) != 0)
+            return {*slot, std::nullopt, true};
     }
     const std::vector<FieldChange> changes = Changes(before, card);
     const qint64 target = appended ? count + 1 : *slot;
@@ -550,11 +554,13 @@ WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recor
     file.flush();
 
     const QString path = JournalPathBeside(file.path());
+    qint64 journalBefore = 0;
     {
         JournalFd j(path, O_WRONLY | O_CREAT | O_APPEND);
         if (!j.isOpen()) Fail("cannot open", path, errno);
         QByteArray bytes = JournalLine(row);
-        if (j.size() == 0) bytes.prepend(JournalHeading());
+        journalBefore = j.size();
+        if (journalBefore == 0) bytes.prepend(JournalHeading());
         if (seam) {
             const qint64 half = bytes.size() / 2;
             j.append(bytes.constData(), half);
@@ -572,8 +578,23 @@ WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recor
         file.writePartial(target - 1, card, kRecordSize / 2);
         seam(WriteStage::CardHalfWritten);
     }
-    file.seek(target - 1);
-    file.write(card);
+    try {
+        file.seek(target - 1);
+        file.write(card);
+    } catch (const ArchiveError&) {
+        // The archive refused the card (a full disk, a file at its size limit): the change
+        // did not happen, and its row goes, or the next opening would finish it after the
+        // user was told it failed. Should the row stay after all, that opening finishes it.
+        JournalFd j(path, O_WRONLY);
+        if (j.isOpen()) {
+            try {
+                j.truncate(journalBefore);
+            } catch (const ArchiveError& e) {
+                LogCaught("WriteCard: taking back the row", e);
+            }
+        }
+        throw;
+    }
     if (seam) seam(WriteStage::CardWritten);
     return {target, row};
 }

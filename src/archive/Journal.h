@@ -93,15 +93,18 @@ struct WriteResult {
     qint64 slot = 0;
     // The row written; nothing when the card was already as asked, and nothing was written.
     std::optional<JournalRow> row;
+    // The slot no longer held `expected`: another copy changed it, and nothing was written.
+    bool changedElsewhere = false;
 };
 
 // Writes `card` over slot `slot`, or appends it when `slot` is empty, with its journal row,
 // as one change under the archive's exclusive lock (see above). The file must be open.
-// Throws ArchiveError when the archive or the journal cannot be written, or when `slot`
-// names no card.
+// With `expected`, an overwrite goes ahead only while the slot still holds it, compared
+// under the same lock. Throws ArchiveError when the archive or the journal cannot be
+// written, or when `slot` names no card.
 WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recordtype& card,
                       Intent intent, const QString& causale, const QDateTime& when,
-                      const CrashSeam& seam = {});
+                      const CrashSeam& seam = {}, const recordtype* expected = nullptr);
 
 // Finishes or removes the journal's last row after a crash. Called with the archive's
 // exclusive lock held (ArchiveFile::open does it).

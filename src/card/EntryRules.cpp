@@ -48,6 +48,12 @@ int NextBox(int index) {
     return (index + 1) % kBoxCount;
 }
 
+QString BoxTitle(int index) {
+    QString caption = QString::fromUtf8(Box(index).caption);
+    if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    return caption;
+}
+
 QString ZeroText(BoxKind kind) {
     switch (kind) {
     case BoxKind::Money:

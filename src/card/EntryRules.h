@@ -25,6 +25,9 @@ constexpr int kBoxCount = 20;
 const BoxSpec& Box(int index);
 int NextBox(int index);
 
+// The name of a box in a message: its caption without the closing colon ("Costo").
+QString BoxTitle(int index);
+
 // The text a numeric box shows on a blank card ("0" or "0,00"); empty for text boxes.
 QString ZeroText(BoxKind kind);
 

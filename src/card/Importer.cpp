@@ -1,277 +1,319 @@
 #include "card/Importer.h"
 
-#include <QFileInfo>
-
-#include <stdexcept>
-
+#include "app/Application.h"
+#include "app/Messages.h"
+#include "archive/ArchiveFile.h"
+#include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
 #include "card/TfrmMagazzino.h"
+#include "export/SheetWriters.h"
 
-#include <QStringDecoder>
+#include <QFileInfo>
+#include <QHash>
 
 #include <array>
+#include <stdexcept>
 
 namespace card {
 
+using archive::Field;
+
 namespace {
 
-// The column headings a spreadsheet may carry and the box each fills. The purchase
-// document column is also accepted with the wording the export's own headings use, so a
-// sheet that began as an export comes back in without renaming.
-struct HeadingName {
-    const char* heading; // UTF-8
-    const char* box;
-};
+// A heading reduced to what matching looks at: case, surrounding blanks and runs of blanks
+// inside do not count.
+QString HeadingKey(const QString& heading) {
+    return heading.simplified().toCaseFolded();
+}
 
-constexpr HeadingName kHeadings[] = {
-    {"Codice articolo", "txtCodice"},
-    {"Tipologia", "txtTipologia"},
-    {"Marca", "txtMarca"},
-    {"Modello", "txtModello"},
-    {"Descrizione", "txtDescrizione"},
-    {"Accessori", "txtAccessori"},
-    {"Fornitore", "txtFornitore"},
-    {"Recapiti", "txtRecapiti"},
-    {"Data acquisto", "txtData"},
-    {"Estremi documento acquisto", "txtDocumento"},
-    {"Estremi documento di acquisto", "txtDocumento"},
-    {"Modalità ordine merce", "txtOrdine"},
-    {"Giacenza", "txtGiacenza"},
-    {"Avviso sottoscorta", "txtSottoscorta"},
-    {"Costo", "txtCosto"},
-    {"Valore", "txtValore"},
-    {"Prezzo senza IVA", "txtPrezzo"},
-    {"Perc. IVA", "txtPercIva"},
-    {"Prezzo con IVA", "txtPrezzo_con_Iva"},
-    {"Collocazione in magazzino", "txtCollocazione"},
-    {"Note", "txtNote"},
-};
+const QHash<QString, Field>& HeadingTable() {
+    static const QHash<QString, Field> table = [] {
+        QHash<QString, Field> t;
+        for (const exporting::SheetColumn& c : exporting::SheetColumns())
+            t.insert(HeadingKey(QString::fromUtf8(c.heading)), c.field);
+        // The export window's grid says "di acquisto" where the file does not.
+        t.insert(HeadingKey(QStringLiteral("Estremi documento di acquisto")), Field::varDocumento);
+        // The card's own labels, without their colon.
+        for (int i = 0; i < kBoxCount; ++i) {
+            QString caption = QString::fromUtf8(Box(i).caption);
+            if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+            t.insert(HeadingKey(caption), Box(i).field);
+        }
+        return t;
+    }();
+    return table;
+}
 
-int BoxNamed(const char* name) {
+// The box that shows a field, or -1 for the attachment fields, which have none.
+int BoxOf(Field field) {
     for (int i = 0; i < kBoxCount; ++i)
-        if (qstrcmp(Box(i).name, name) == 0) return i;
-    throw std::logic_error("import heading for a box the card does not have");
+        if (Box(i).field == field) return i;
+    return -1;
 }
 
-QString Quoted(const QString& text) {
-    return QLatin1Char('"') + text + QLatin1Char('"');
+BoxKind KindOf(Field field) {
+    const int box = BoxOf(field);
+    return box < 0 ? BoxKind::Text : Box(box).kind;
 }
 
-bool IsLineBreak(QChar c) {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
-}
+// Data rows a plan keeps as they were written, for the import window's preview.
+constexpr size_t kPreviewRows = 10;
 
-// Reads CSV rows one at a time from decoded text, keeping count of physical lines.
-class CsvCursor {
-public:
-    CsvCursor(const QString& text, QChar separator) : text_(text), separator_(separator) {}
-
-    // The next row, skipping lines with nothing on them; nothing at the end of the text.
-    std::optional<CsvRow> next() {
-        while (pos_ < text_.size() && IsLineBreak(text_.at(pos_)))
-            skipLineBreak();
-        if (pos_ >= text_.size()) return std::nullopt;
-
-        CsvRow row;
-        row.line = line_;
-        for (;;) {
-            row.fields << field();
-            if (pos_ >= text_.size()) break;
-            if (text_.at(pos_) == separator_) {
-                ++pos_;
-                continue;
-            }
-            skipLineBreak(); // the only other way a field ends
-            break;
-        }
-        return row;
-    }
-
-private:
-    QChar at(qsizetype i) const { return i < text_.size() ? text_.at(i) : QChar(); }
-
-    // One line break: CRLF, LF or a lone CR.
-    void skipLineBreak() {
-        if (text_.at(pos_) == QLatin1Char('\r') && at(pos_ + 1) == QLatin1Char('\n')) ++pos_;
-        ++pos_;
-        ++line_;
-    }
-
-    // One field, up to (not including) the separator or line break that ends it.
-    QString field() {
-        QString out;
-        if (at(pos_) == QLatin1Char('"')) {
-            const int opened = line_;
-            ++pos_;
-            for (;;) {
-                if (pos_ >= text_.size())
-                    throw ImportError(
-                        QStringLiteral("Le virgolette aperte alla riga %1 non vengono mai chiuse.")
-                            .arg(opened));
-                const QChar c = text_.at(pos_);
-                if (c == QLatin1Char('"')) {
-                    if (at(pos_ + 1) != QLatin1Char('"')) {
-                        ++pos_;
-                        break;
-                    }
-                    out += c;
-                    pos_ += 2;
-                    continue;
-                }
-                // A break inside the quotes is part of the text, kept as written, but it
-                // still moves the line count on for the rows after it.
-                if (c == QLatin1Char('\n') ||
-                    (c == QLatin1Char('\r') && at(pos_ + 1) != QLatin1Char('\n')))
-                    ++line_;
-                out += c;
-                ++pos_;
-            }
-        }
-        while (pos_ < text_.size() && text_.at(pos_) != separator_ && !IsLineBreak(text_.at(pos_)))
-            out += text_.at(pos_++);
-        return out;
-    }
-
-    const QString& text_;
-    QChar separator_;
-    qsizetype pos_ = 0;
-    int line_ = 1;
-};
-
-// The heading row as one separator splits it, or nothing when the first line is empty.
-std::optional<CsvRow> FirstRow(const QString& text, QChar separator) {
-    if (text.isEmpty() || IsLineBreak(text.at(0))) return std::nullopt;
-    return CsvCursor(text, separator).next();
-}
-
-bool AllKnown(const CsvRow& heading) {
-    for (const QString& h : heading.fields)
-        if (!HeadingBox(h)) return false;
-    return true;
-}
-
-QChar ChooseSeparator(const QString& text) {
-    const QChar semicolon = QLatin1Char(';');
-    const QChar comma = QLatin1Char(',');
-    const std::optional<CsvRow> bySemicolon = FirstRow(text, semicolon);
-    const std::optional<CsvRow> byComma = FirstRow(text, comma);
-    if (!bySemicolon || !byComma) return semicolon; // no headings at all: refused later
-    const bool semicolonFits = AllKnown(*bySemicolon);
-    const bool commaFits = AllKnown(*byComma);
-    if (semicolonFits != commaFits) return semicolonFits ? semicolon : comma;
-    // A semicolon outside quotes is exactly what makes the row split into more than one
-    // field with it.
-    return bySemicolon->fields.size() > 1 ? semicolon : comma;
-}
-
-bool IsSuccess(const QString& message) {
-    return message == kInsertedMessage || message == kSavedMessage;
+QString Plural(int n, const char* one, const char* many) {
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
 }
 
 } // namespace
 
-std::vector<CsvRow> ParseCsv(const QString& text, QChar separator) {
-    std::vector<CsvRow> rows;
-    CsvCursor cursor(text, separator);
-    while (std::optional<CsvRow> row = cursor.next())
-        rows.push_back(std::move(*row));
-    return rows;
+QString Quoted(const QString& text) {
+    constexpr int kMax = 60;
+    const QString shown = text.size() > kMax ? text.left(kMax) + QChar(0x2026) : text;
+    return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
-CsvTable ReadCsv(const QByteArray& bytes) {
-    QByteArray body = bytes;
-    if (body.startsWith("\xEF\xBB\xBF")) body.remove(0, 3);
-    // The mark has been dealt with above: a second one is text and will show as such.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(body);
-    if (decoder.hasError())
-        throw ImportError(QStringLiteral(
-            "Il file non è un testo UTF-8: salvarlo dal foglio di calcolo nel formato "
-            "\"CSV UTF-8\"."));
-    if (text.isEmpty())
-        throw ImportError(QStringLiteral("Il file è vuoto: manca la riga delle intestazioni."));
+std::optional<QString> ReadWrittenNumber(const QString& text) {
+    QString t;
+    for (QChar c : text)
+        if (!c.isSpace() && c != QChar(0x20AC) && c != QLatin1Char('%')) t += c;
+    t.remove(QLatin1String("EUR"), Qt::CaseInsensitive);
+    if (t.isEmpty()) return std::nullopt;
 
-    CsvTable table;
-    table.separator = ChooseSeparator(text);
-    std::vector<CsvRow> rows = ParseCsv(text, table.separator);
-    if (rows.empty() || rows.front().line != 1)
-        throw ImportError(
-            QStringLiteral("La prima riga del file, che deve contenere le intestazioni delle "
-                           "colonne, è vuota."));
-    table.heading = std::move(rows.front());
-    table.rows.assign(std::make_move_iterator(rows.begin() + 1),
-                      std::make_move_iterator(rows.end()));
-    return table;
-}
+    QString sign;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        if (t.at(0) == QLatin1Char('-')) sign = QStringLiteral("-");
+        t.remove(0, 1);
+    }
+    bool plain = !t.isEmpty();
+    bool digit = false;
+    for (QChar c : t) {
+        if (c.isDigit() && c.unicode() < 0x80)
+            digit = true;
+        else if (c != QLatin1Char('.') && c != QLatin1Char(','))
+            plain = false;
+    }
+    if (!plain || !digit) {
+        // Only the card's own exponent form is left to try ("1E5", "1,5E-3").
+        if (archive::ParseDecimal(sign + t)) return sign + t;
+        return std::nullopt;
+    }
 
-std::optional<int> HeadingBox(const QString& heading) {
-    const QString h = heading.trimmed();
-    for (const HeadingName& n : kHeadings)
-        if (h == QString::fromUtf8(n.heading)) return BoxNamed(n.box);
-    return std::nullopt;
-}
-
-QStringList KnownHeadings() {
-    QStringList out;
-    for (const HeadingName& n : kHeadings)
-        out << QString::fromUtf8(n.heading);
+    const qsizetype commas = t.count(QLatin1Char(','));
+    const qsizetype points = t.count(QLatin1Char('.'));
+    if (commas > 1) return std::nullopt; // "1,234,567": thousands the English way, unreadable here
+    if (commas == 1 && points > 0) {
+        // The point separates thousands, so none may come after the decimal comma.
+        if (t.lastIndexOf(QLatin1Char('.')) > t.indexOf(QLatin1Char(','))) return std::nullopt;
+        t.remove(QLatin1Char('.'));
+    } else if (points > 0) {
+        const QStringList groups = t.split(QLatin1Char('.'));
+        bool thousands = !groups.first().isEmpty() && groups.first().size() <= 3 &&
+                         !(groups.first().startsWith(QLatin1Char('0')));
+        for (qsizetype g = 1; g < groups.size(); ++g)
+            if (groups[g].size() != 3) thousands = false;
+        if (thousands)
+            t.remove(QLatin1Char('.'));
+        else if (points == 1)
+            t.replace(QLatin1Char('.'), QLatin1Char(','));
+        else
+            return std::nullopt;
+    }
+    if (t.startsWith(QLatin1Char(','))) t.prepend(QLatin1Char('0'));
+    if (t.endsWith(QLatin1Char(','))) t.chop(1);
+    const QString out = sign + t;
+    if (!archive::ParseDecimal(out)) return std::nullopt;
     return out;
 }
 
-std::vector<int> MapHeadings(const CsvRow& heading) {
-    bool allEmpty = true;
-    for (const QString& h : heading.fields)
-        if (!h.trimmed().isEmpty()) allEmpty = false;
-    if (allEmpty)
-        throw ImportError(
-            QStringLiteral("La prima riga del file, che deve contenere le intestazioni delle "
-                           "colonne, è vuota."));
-
-    std::vector<int> columns;
-    std::array<int, kBoxCount> columnOfBox;
-    columnOfBox.fill(-1);
-    for (int c = 0; c < int(heading.fields.size()); ++c) {
-        const QString h = heading.fields[c].trimmed();
-        if (h.isEmpty())
-            throw ImportError(QStringLiteral("La colonna %1 non ha intestazione.").arg(c + 1));
-        const std::optional<int> box = HeadingBox(h);
-        if (!box) {
-            QStringList known;
-            for (const QString& k : KnownHeadings())
-                known << Quoted(k);
-            throw ImportError(QStringLiteral("Intestazione sconosciuta nella colonna %1: %2.\n"
-                                             "Le intestazioni ammesse sono: %3.")
-                                  .arg(c + 1)
-                                  .arg(Quoted(h), known.join(QStringLiteral(", "))));
-        }
-        const int earlier = columnOfBox[size_t(*box)];
-        if (earlier >= 0) {
-            const QString first = heading.fields[earlier].trimmed();
-            if (first == h)
-                throw ImportError(
-                    QStringLiteral("L'intestazione %1 compare più di una volta (colonne %2 e %3).")
-                        .arg(Quoted(h))
-                        .arg(earlier + 1)
-                        .arg(c + 1));
-            throw ImportError(QStringLiteral("Le intestazioni %1 (colonna %2) e %3 (colonna %4) "
-                                             "indicano lo stesso campo della scheda.")
-                                  .arg(Quoted(first))
-                                  .arg(earlier + 1)
-                                  .arg(Quoted(h))
-                                  .arg(c + 1));
-        }
-        columnOfBox[size_t(*box)] = c;
-        columns.push_back(*box);
-    }
-    return columns;
+std::optional<Field> HeadingField(const QString& heading) {
+    const auto& table = HeadingTable();
+    const auto it = table.constFind(HeadingKey(heading));
+    if (it == table.constEnd()) return std::nullopt;
+    return *it;
 }
 
-ImportPlan PrepareImport(const QByteArray& bytes) {
-    CsvTable table = ReadCsv(bytes);
+QString FieldHeading(Field field) {
+    for (const exporting::SheetColumn& c : exporting::SheetColumns())
+        if (c.field == field) return QString::fromUtf8(c.heading);
+    return {};
+}
+
+ImportColumns MapHeadings(const QStringList& headings) {
+    ImportColumns out;
+    std::array<int, archive::kFieldCount> columnOf;
+    columnOf.fill(-1);
+    bool any = false;
+    for (int c = 0; c < headings.size(); ++c) {
+        const QString h = archive::Trim(headings[c]);
+        const std::optional<Field> field = h.isEmpty() ? std::nullopt : HeadingField(h);
+        out.fields.push_back(field);
+        if (!field) {
+            if (!h.isEmpty()) out.unknown << h;
+            continue;
+        }
+        any = true;
+        int& earlier = columnOf[size_t(*field)];
+        if (earlier >= 0)
+            throw ImportError(QStringLiteral("Le colonne %1 e %2 (%3 e %4) indicano lo stesso "
+                                             "campo della scheda: il file non può essere "
+                                             "importato.")
+                                  .arg(earlier + 1)
+                                  .arg(c + 1)
+                                  .arg(Quoted(archive::Trim(headings[earlier])), Quoted(h)));
+        earlier = c;
+    }
+    if (!any)
+        throw ImportError(QStringLiteral(
+            "Nessuna colonna del file ha un'intestazione della scheda (come \"Codice articolo\", "
+            "\"Marca\", \"Giacenza\", \"Costo\"): il file non può essere importato."));
+    return out;
+}
+
+qsizetype ImportPlan::refusedRows() const {
+    qsizetype n = 0;
+    for (const ImportRow& r : rows)
+        if (!r.refusal.isEmpty()) ++n;
+    return n;
+}
+
+namespace {
+
+// Checks one cell of a known column and puts it in the card's form; the refusal, when it
+// cannot go into the card as it is, in `refusal`.
+void PrepareCell(ImportRow& row, Field field, const QString& heading, const QString& cell) {
+    const QString text = archive::Trim(cell);
+    const BoxKind kind = KindOf(field);
+    const int width = archive::Info(field).width;
+    if (kind == BoxKind::Text || text.isEmpty()) {
+        if (text.size() > width)
+            row.warnings << QStringLiteral("Riga %1, colonna %2: il testo è stato tagliato ai "
+                                           "primi %3 caratteri.")
+                                .arg(row.line)
+                                .arg(Quoted(heading))
+                                .arg(width);
+        row.values.emplace_back(field, text);
+        return;
+    }
+    std::optional<QString> number = ReadWrittenNumber(text);
+    if (!number) {
+        row.refusal = QStringLiteral("Riga %1, colonna %2: il valore %3 non è un numero.")
+                          .arg(row.line)
+                          .arg(Quoted(heading), Quoted(text));
+        return;
+    }
+    if (kind == BoxKind::Whole) {
+        const double value = archive::RequireDecimal(*number);
+        const double whole = archive::Rounder(value, 0);
+        const QString rounded = archive::FormatDecimal(whole);
+        if (whole != value)
+            row.warnings << QStringLiteral("Riga %1, colonna %2: %3 arrotondato a %4%5.")
+                                .arg(row.line)
+                                .arg(Quoted(heading), *number, rounded,
+                                     field == Field::varPercIva ? QString()
+                                                                : QStringLiteral(" pezzi"));
+        number = rounded;
+    }
+    if (number->size() > width) {
+        row.refusal = QStringLiteral("Riga %1, colonna %2: il valore %3 è troppo lungo per la "
+                                     "scheda (al massimo %4 caratteri).")
+                          .arg(row.line)
+                          .arg(Quoted(heading), Quoted(text))
+                          .arg(width);
+        return;
+    }
+    row.values.emplace_back(field, *number);
+}
+
+} // namespace
+
+ImportPlan PrepareImport(const QByteArray& bytes, SheetFormat format) {
+    Sheet sheet;
+    switch (format) {
+    case SheetFormat::Csv:
+        sheet = ReadCsvSheet(bytes, [](const QString& h) { return HeadingField(h).has_value(); });
+        break;
+    case SheetFormat::Xlsx:
+        sheet = ReadXlsxSheet(bytes);
+        break;
+    case SheetFormat::Ods:
+        sheet = ReadOdsSheet(bytes);
+        break;
+    }
+    if (sheet.rows.empty())
+        throw ImportError(QStringLiteral("Il file è vuoto: manca la riga delle intestazioni."));
+
     ImportPlan plan;
-    plan.columns = MapHeadings(table.heading);
-    plan.rows = std::move(table.rows);
+    const QStringList headings = sheet.rows.front().cells;
+    plan.columns = MapHeadings(headings);
+    const int columns = int(headings.size());
+    plan.headings = headings;
+    for (size_t r = 1; r < sheet.rows.size() && r <= kPreviewRows; ++r)
+        plan.firstRows.push_back(sheet.rows[r]);
+
+    // A column without a heading is ignored without a word when it is empty all the way
+    // down (a separator at the end of every line), and named when it holds something.
+    QStringList ignored = plan.columns.unknown;
+    for (int c = 0; c < columns; ++c) {
+        if (!archive::Trim(headings[c]).isEmpty()) continue;
+        for (size_t r = 1; r < sheet.rows.size(); ++r) {
+            const QStringList& cells = sheet.rows[r].cells;
+            if (c < cells.size() && !archive::Trim(cells[c]).isEmpty()) {
+                ignored << QStringLiteral("(colonna %1 senza intestazione)").arg(c + 1);
+                break;
+            }
+        }
+    }
+    if (!ignored.isEmpty()) {
+        QStringList shown;
+        for (const QString& h : ignored)
+            shown << (h.startsWith(QLatin1Char('(')) ? h : Quoted(h));
+        plan.columnsWarning =
+            (ignored.size() == 1 ? QStringLiteral("Colonna ignorata perché sconosciuta: %1.")
+                                 : QStringLiteral("Colonne ignorate perché sconosciute: %1."))
+                .arg(shown.join(QStringLiteral(", ")));
+    }
+
+    bool hasCode = false;
+    for (const std::optional<Field>& f : plan.columns.fields)
+        if (f == Field::varCodice) hasCode = true;
+
+    for (size_t r = 1; r < sheet.rows.size(); ++r) {
+        const SheetRow& source = sheet.rows[r];
+        ImportRow row;
+        row.line = source.line;
+        int extra = 0;
+        for (int c = columns; c < source.cells.size(); ++c)
+            if (!archive::Trim(source.cells[c]).isEmpty()) extra = c + 1;
+        if (extra > 0) {
+            row.refusal = QStringLiteral("Riga %1: la riga ha %2 campi ma le intestazioni sono "
+                                         "%3.")
+                              .arg(row.line)
+                              .arg(extra)
+                              .arg(columns);
+            plan.rows.push_back(std::move(row));
+            continue;
+        }
+        for (int c = 0; c < columns && row.refusal.isEmpty(); ++c) {
+            const std::optional<Field> field = plan.columns.fields[size_t(c)];
+            if (!field) continue;
+            const QString cell = c < source.cells.size() ? source.cells[c] : QString();
+            PrepareCell(row, *field, archive::Trim(headings[c]), cell);
+            if (field == Field::varCodice) row.code = archive::Trim(cell);
+        }
+        if (row.refusal.isEmpty() && row.code.isEmpty())
+            row.refusal = hasCode ? QStringLiteral("Riga %1: manca il codice articolo, senza il "
+                                                   "quale la scheda non può essere salvata.")
+                                        .arg(row.line)
+                                  : QStringLiteral("Riga %1: il file non ha la colonna \"Codice "
+                                                   "articolo\", senza la quale la scheda non può "
+                                                   "essere salvata.")
+                                        .arg(row.line);
+        if (!row.refusal.isEmpty()) {
+            row.values.clear();
+            row.warnings.clear();
+        }
+        plan.rows.push_back(std::move(row));
+    }
     return plan;
 }
 
@@ -279,64 +321,170 @@ QString ImportCausale(const QString& filePath) {
     return QStringLiteral("Importazione ") + QFileInfo(filePath).fileName();
 }
 
-QString TooManyFieldsMessage(int fields, int headings) {
-    return QStringLiteral("La riga ha %1 campi ma le intestazioni sono %2: la riga non è stata "
-                          "importata.")
-        .arg(fields)
-        .arg(headings);
+QString ImportSummary(int inserted, int updated, int refused) {
+    return QStringLiteral("%1, %2, %3.")
+        .arg(Plural(inserted, "scheda inserita", "schede inserite"),
+             Plural(updated, "aggiornata", "aggiornate"),
+             Plural(refused, "riga scartata", "righe scartate"));
 }
 
-std::vector<RowOutcome> ImportRows(TfrmMagazzino& window, RecordingDesktop& desktop,
-                                   const ImportPlan& plan,
-                                   const std::function<void(const RowOutcome&)>& onRow) {
+namespace {
+
+// The last slot of each code in the archive, as the lists pick a card by its code.
+// Throws ArchiveError when the archive cannot be read.
+QHash<QString, qint64> CodeSlots(const QString& archivePath) {
+    QHash<QString, qint64> lastSlot;
+    archive::ArchiveFile file(archivePath);
+    file.open();
+    const qint64 total = file.count();
+    std::vector<archive::recordtype> batch;
+    qint64 slot = 0;
+    while (slot < total) {
+        batch.clear();
+        const int n = file.readMany(batch, 4096);
+        if (n <= 0) break;
+        for (int i = 0; i < n && slot < total; ++i)
+            lastSlot.insert(archive::Trim(batch[size_t(i)].get(Field::varCodice)), ++slot);
+    }
+    return lastSlot;
+}
+
+void Type(TfrmMagazzino& window, const ImportRow& row) {
+    // Typed in tab order, whatever the order of the columns, each box left as the user's
+    // Enter or Tab would leave it so that its exit rule has the last word.
+    std::array<std::optional<QString>, archive::kFieldCount> byField;
+    for (const auto& [field, text] : row.values)
+        byField[size_t(field)] = text;
+    for (int i = 0; i < kBoxCount; ++i) {
+        const std::optional<QString>& text = byField[size_t(Box(i).field)];
+        if (!text) continue;
+        ui::Edit& box = window.box(i);
+        box.setText(*text);
+        box.exit();
+    }
+    for (int f = 0; f < archive::kFieldCount; ++f)
+        if (byField[size_t(f)] && BoxOf(Field(f)) < 0)
+            window.fieldControl(Field(f)).setText(*byField[size_t(f)]);
+}
+
+} // namespace
+
+ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const ImportPlan& plan,
+                       const ImportOptions& options,
+                       const std::function<void(const RowReport&, qsizetype)>& onRow) {
     if (&window.desktop() != &desktop)
         throw std::logic_error("the card window does not report to the import's desktop");
 
-    std::vector<RowOutcome> outcomes;
-    outcomes.reserve(plan.rows.size());
-    const int headings = int(plan.columns.size());
-    for (const CsvRow& row : plan.rows) {
-        RowOutcome outcome;
-        outcome.line = row.line;
-        const int fields = int(row.fields.size());
-        if (fields > headings) {
-            // The cells cannot be told apart from the ones shifted into the wrong columns,
-            // so none of them is typed.
-            outcome.messages.push_back(TooManyFieldsMessage(fields, headings));
-        } else {
-            desktop.take(); // whatever the window said before this row is not this row's
-            window.cmdNuovo.click();
-            // Typed in tab order, whatever the order of the columns, each box left as the
-            // user's Enter or Tab would leave it so that its exit rule has the last word.
-            std::array<std::optional<QString>, kBoxCount> typed;
-            for (int c = 0; c < headings; ++c)
-                typed[size_t(plan.columns[size_t(c)])] = c < fields ? row.fields[c] : QString();
-            for (int i = 0; i < kBoxCount; ++i) {
-                if (!typed[size_t(i)]) continue;
-                ui::Edit& box = window.box(i);
-                box.setText(*typed[size_t(i)]);
-                box.exit();
-            }
-            window.setCausale(plan.causale);
-            window.cmdSalva.click();
-
-            bool saidSaved = false;
-            for (QString& m : desktop.take()) {
-                if (IsSuccess(m))
-                    saidSaved = true;
-                else
-                    outcome.messages.push_back(std::move(m));
-            }
-            const QString slot = archive::Trim(window.lblPosizione.text());
-            bool numeric = false;
-            const qint64 k = slot.toLongLong(&numeric);
-            outcome.inserted = saidSaved && numeric;
-            outcome.slot = outcome.inserted ? k : 0;
+    ImportResult result;
+    QHash<QString, qint64> lastSlot;
+    if (options.update || options.dryRun) {
+        try {
+            lastSlot = CodeSlots(window.app().archivePath());
+        } catch (const archive::ArchiveError& e) {
+            archive::LogCaught("import: reading the codes", e);
+            result.stopped = true;
+            result.stoppedLine = plan.rows.empty() ? 0 : plan.rows.front().line;
+            result.systemError = e.systemError();
+            return result;
         }
-        if (onRow) onRow(outcome);
-        outcomes.push_back(std::move(outcome));
     }
-    return outcomes;
+
+    // Each row is typed and saved by the import itself: nobody is asked about the card
+    // left behind.
+    TfrmMagazzino::NoQuestions quiet(window);
+
+    qsizetype done = 0;
+    for (const ImportRow& row : plan.rows) {
+        RowReport report;
+        report.line = row.line;
+        if (!row.refusal.isEmpty()) {
+            report.messages << row.refusal;
+        } else if (options.dryRun) {
+            report.messages = row.warnings;
+            const bool known = options.update && lastSlot.contains(row.code);
+            report.action = known ? RowAction::Updated : RowAction::Inserted;
+            report.slot = known ? lastSlot.value(row.code) : 0;
+            // A later row with the same code would find this one's card.
+            if (!known) lastSlot.insert(row.code, 0);
+        } else {
+            report.messages = row.warnings;
+            desktop.take(); // whatever the window said before this row is not this row's
+            const auto known = options.update ? lastSlot.constFind(row.code) : lastSlot.constEnd();
+            bool loaded = false;
+            if (known != lastSlot.constEnd()) {
+                switch (window.showSlot(*known)) {
+                case TfrmMagazzino::SlotResult::Loaded:
+                    loaded = true;
+                    break;
+                case TfrmMagazzino::SlotResult::Missing:
+                    break; // the card went meanwhile: the row becomes a new card
+                case TfrmMagazzino::SlotResult::Failed:
+                    result.stopped = true;
+                    break;
+                }
+            }
+            if (result.stopped) {
+                result.stoppedLine = row.line;
+                break;
+            }
+            if (!loaded) window.cmdNuovo.click();
+            Type(window, row);
+            window.setCausale(plan.causale);
+            const TfrmMagazzino::SaveOutcome saved = window.save();
+            using Kind = TfrmMagazzino::SaveOutcome::Kind;
+            const bool archiveFailed = saved.kind == Kind::ArchiveFailed;
+            for (QString& m : desktop.take()) {
+                if (m == kInsertedMessage || m == kSavedMessage) continue;
+                // The stop says it once, for the whole import.
+                if (archiveFailed && m == kAccessMessage) continue;
+                report.messages << m;
+            }
+            if (archiveFailed) {
+                result.stopped = true;
+                result.stoppedLine = row.line;
+                result.systemError = saved.systemError;
+                break;
+            }
+            if (saved.kind == Kind::Inserted || saved.kind == Kind::Saved) {
+                report.action =
+                    saved.kind == Kind::Inserted ? RowAction::Inserted : RowAction::Updated;
+                report.slot = archive::Trim(window.lblPosizione.text()).toLongLong();
+                if (options.update) lastSlot.insert(row.code, report.slot);
+            }
+        }
+        switch (report.action) {
+        case RowAction::Inserted:
+            ++result.inserted;
+            break;
+        case RowAction::Updated:
+            ++result.updated;
+            break;
+        case RowAction::Refused:
+            ++result.refused;
+            break;
+        }
+        ++done;
+        if (onRow) onRow(report, done);
+        result.rows.push_back(std::move(report));
+    }
+    return result;
+}
+
+QString ImportStoppedMessage(const ImportResult& result) {
+    const QString inserted =
+        result.inserted == 0 ? QStringLiteral("non è stata inserita nessuna scheda")
+        : result.inserted == 1
+            ? QStringLiteral("è stata inserita 1 scheda")
+            : QStringLiteral("sono state inserite %1 schede").arg(result.inserted);
+    const QString updated =
+        result.updated == 0 ? QString()
+        : result.updated == 1
+            ? QStringLiteral(" e ne è stata aggiornata 1")
+            : QStringLiteral(" e ne sono state aggiornate %1").arg(result.updated);
+    return QStringLiteral("Importazione interrotta alla riga %1: l'archivio non è accessibile; "
+                          "prima di questa riga %2%3.\nMotivo: %4.")
+        .arg(result.stoppedLine)
+        .arg(inserted, updated, archive::SystemReason(result.systemError));
 }
 
 } // namespace card

@@ -1,127 +1,137 @@
 #pragma once
 
+#include "archive/Record.h"
+#include "card/SheetReaders.h"
 #include "ui/Controls.h"
 #include "ui/UnattendedDesktop.h"
 
 #include <QByteArray>
-#include <QChar>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
+#include <utility>
 #include <vector>
 
 class TfrmMagazzino;
 
-// Bringing cards in from a spreadsheet saved as CSV. Each data row is typed into the card
-// window as a user would do it (New, every column's box filled and left, Save), so the
-// window's own entry rules, calculations and save decide what is stored; nothing here
-// writes the archive or repeats a rule of the card. Nothing here prints either: the
-// caller decides where the messages go.
+// Bringing cards in from a spreadsheet (.csv, .xlsx, .ods). Each row is typed into the card
+// window as a user would do it (New, or the card with the same code when updating; every
+// column's box filled and left; Save), so the window's own entry rules, calculations and
+// save decide what is stored. What can be decided before the archive is touched (headings,
+// numbers, codes) is decided first, so a refused row leaves nothing behind. The same core
+// serves the command-line tool and the import window; nothing here prints or shows.
 namespace card {
 
-// A file that cannot be imported at all (unreadable text, bad headings). Raised before
-// anything is written; the message is for the user, in Italian.
-class ImportError : public std::runtime_error {
-public:
-    explicit ImportError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
+// A number as people write it in a spreadsheet, in the card's own form ("1234,56", "-3",
+// "1E5"): blanks, "€", "EUR" and "%" around or inside it are dropped; with both "." and ","
+// the point separates thousands; with only points, a point followed by exactly three digits
+// (each time) separates thousands, otherwise it is the decimal mark. Nothing when it still
+// cannot be read, or when it is ambiguous ("1,234.5", "1,234,567").
+std::optional<QString> ReadWrittenNumber(const QString& text);
 
-private:
-    QString message_;
+// The card field a column heading fills, matched ignoring case and surrounding blanks, in
+// the wording of the exports (".xls", ".xlsx", ".csv"), of the export window's grid or of the
+// card's own labels; nothing for a heading this program does not know.
+std::optional<archive::Field> HeadingField(const QString& heading);
+// The heading a field's column has in the full exports, for the messages.
+QString FieldHeading(archive::Field field);
+
+// A heading or value quoted for a message: at most 60 characters, "…" when cut.
+QString Quoted(const QString& text);
+
+// The columns of a sheet: the field each fills, or nothing for a column that is ignored.
+struct ImportColumns {
+    std::vector<std::optional<archive::Field>> fields;
+    // The headings of the ignored columns with a heading, as written.
+    QStringList unknown;
 };
+// Throws ImportError when no heading is known, or two columns fill one field.
+ImportColumns MapHeadings(const QStringList& headings);
 
-// One logical CSV row and the number of the physical line it starts on (1 = the first
-// line of the file). A quoted field may span lines, so the next row's number can jump.
-struct CsvRow {
+// One data row ready to be typed: the texts of the file's columns in the card's form, or
+// the reason it is refused.
+struct ImportRow {
     int line = 0;
-    QStringList fields;
-
-    bool operator==(const CsvRow&) const = default;
+    QString code; // trimmed
+    std::vector<std::pair<archive::Field, QString>> values;
+    QStringList warnings; // each names the line
+    QString refusal;      // empty for a row that can be imported; names line, column, value
 };
 
-// Splits decoded CSV text into rows with the given separator. Quoting as spreadsheets
-// write it: a field that starts with a double quote runs to the next lone double quote
-// and may hold separators, line breaks and doubled quotes (one quote each); a quote
-// inside an unquoted field is an ordinary character, and so is anything after the
-// closing quote up to the next separator. A row ends at CRLF, LF or a lone CR. A line
-// with nothing on it is not a row. An opening quote that is never closed raises
-// ImportError naming its line.
-std::vector<CsvRow> ParseCsv(const QString& text, QChar separator);
-
-// A whole CSV file: the separator found, the heading row (always line 1) and the data
-// rows after it.
-struct CsvTable {
-    QChar separator;
-    CsvRow heading;
-    std::vector<CsvRow> rows;
-};
-
-// Decodes the file's bytes (UTF-8, with or without a byte-order mark), chooses the
-// separator from the heading row and splits the file. The separator is the one of ";"
-// and "," that splits the heading row into headings this program knows; when both or
-// neither do, ";" if the row has one outside quotes, else ",". Text that is not UTF-8,
-// an empty file, an empty first line and an unclosed quote raise ImportError.
-CsvTable ReadCsv(const QByteArray& bytes);
-
-// The card box (tab index 0-19) a column heading fills, compared exactly after trimming;
-// nothing for a heading this program does not know.
-std::optional<int> HeadingBox(const QString& heading);
-// Every accepted heading, in the order of the boxes, for the messages.
-QStringList KnownHeadings();
-
-// For each column of the heading row, the box it fills. An empty heading row, an empty
-// or unknown heading and two columns for one box raise ImportError.
-std::vector<int> MapHeadings(const CsvRow& heading);
-
-// A file ready to be typed in: the box of each column and the data rows.
 struct ImportPlan {
-    std::vector<int> columns;
-    std::vector<CsvRow> rows;
+    // The heading row as written, and the first data rows as the file holds them, for a
+    // preview.
+    QStringList headings;
+    std::vector<SheetRow> firstRows;
+    ImportColumns columns;
+    std::vector<ImportRow> rows;
+    // One line naming the ignored columns, empty when every column is known.
+    QString columnsWarning;
     // The reason each saved row carries in the stock book: "Importazione <file>".
     QString causale;
+    qsizetype refusedRows() const;
 };
 
 // The stock book's reason for the rows of an imported file.
 QString ImportCausale(const QString& filePath);
 
-// ReadCsv and MapHeadings together: everything that can refuse the whole file, done
-// before the archive is touched.
-ImportPlan PrepareImport(const QByteArray& bytes);
+// Reads the file and prepares every row. Throws ImportError when the file as a whole
+// cannot be imported.
+ImportPlan PrepareImport(const QByteArray& bytes, SheetFormat format);
 
 // The desktop under the card window during an import: nobody is in front of it, so it
-// keeps every text the window shows (questions too, which it answers No) for the caller
-// to report, closes a modal window at once, opens nothing and offers no file.
+// keeps every text the window shows (questions too, which it answers No) for the import to
+// read back, closes a modal window at once, opens nothing and offers no file.
 class RecordingDesktop : public ui::UnattendedDesktop {
 public:
-    // Nothing is launched on behalf of a file being imported, and a window opened by a
-    // row is closed before it shows anything.
     void showModal(ui::Form& form) override { form.close(); }
 };
 
-// What became of one data row.
-struct RowOutcome {
-    int line = 0;          // the row's first line in the file
-    bool inserted = false; // the card was saved as a new card
-    qint64 slot = 0;       // its slot when inserted
-    // What the window said during the row, without the save's success message, in the
-    // order shown, with their exact characters (line breaks as the window writes them).
-    std::vector<QString> messages;
+struct ImportOptions {
+    // A row whose code is already in the archive updates the last card with that code,
+    // in the file's columns only; otherwise every row is a new card.
+    bool update = false;
+    // Every row checked and counted, nothing written.
+    bool dryRun = false;
 };
 
-// Types every row of the plan into the card window and saves it. The window must belong
-// to an application whose desktop is `desktop` (the window's messages are read back from
-// it). A row with more fields than there are headings is not typed at all and is reported
-// as refused. onRow, when given, is called after each row, so a long import can report as
-// it goes.
-std::vector<RowOutcome> ImportRows(TfrmMagazzino& window, RecordingDesktop& desktop,
-                                   const ImportPlan& plan,
-                                   const std::function<void(const RowOutcome&)>& onRow = {});
+enum class RowAction { Inserted, Updated, Refused };
 
-// The message of a row refused for its number of fields.
-QString TooManyFieldsMessage(int fields, int headings);
+// What became of one data row.
+struct RowReport {
+    int line = 0;
+    RowAction action = RowAction::Refused;
+    qint64 slot = 0; // the card written (0 for a refused row, or one a dry run would append)
+    // The refusal and warnings, and what the window said other than its success message.
+    QStringList messages;
+};
+
+struct ImportResult {
+    int inserted = 0;
+    int updated = 0;
+    int refused = 0;
+    // The archive could not be read or written: the import stopped at `stoppedLine`, that
+    // row and those after it untried; `inserted` and `updated` are what was saved before.
+    bool stopped = false;
+    int stoppedLine = 0;
+    int systemError = 0; // the errno behind the stop, 0 when not the system's
+    std::vector<RowReport> rows;
+};
+
+// "N schede inserite, U aggiornate, M righe scartate." with the singular where a number is 1.
+QString ImportSummary(int inserted, int updated, int refused);
+
+// Types every row of the plan into the card window and saves it (or only checks it). The
+// window must belong to an application whose desktop is `desktop`. onRow, when given, is
+// called after each row with the number of rows done, so a long import can show progress.
+ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const ImportPlan& plan,
+                       const ImportOptions& options,
+                       const std::function<void(const RowReport&, qsizetype done)>& onRow = {});
+
+// The report of an import stopped by the archive: the row that failed and the cards saved
+// before it on the first line, the system's reason on the second.
+QString ImportStoppedMessage(const ImportResult& result);
 
 } // namespace card

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "archive/ArchiveFile.h"
+#include "archive/ErrorLog.h"
 #include "archive/Journal.h"
 #include "archive/Numbers.h"
 #include "card/TfrmMagazzino.h"
@@ -28,7 +29,8 @@ StockMove MoveStock(TfrmMagazzino& window, const QString& code, qint64 quantity,
     qint64 slot = 0;
     try {
         slot = LastSlotWithCode(window.app().archivePath(), code);
-    } catch (const archive::ArchiveError&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("MoveStock", e);
         return move;
     }
     if (slot == 0) {
@@ -39,7 +41,7 @@ StockMove MoveStock(TfrmMagazzino& window, const QString& code, qint64 quantity,
     const qint64 stock = archive::StockOf(window.txtGiacenza.text());
     window.txtGiacenza.setText(QString::number(stock + quantity));
     window.setCausale(causale);
-    if (window.saveCard() != TfrmMagazzino::SaveResult::Saved) return move;
+    if (window.save().kind != TfrmMagazzino::SaveOutcome::Kind::Saved) return move;
     move.outcome = StockMove::Outcome::Saved;
     move.slot = slot;
     move.stock = window.txtGiacenza.text();

@@ -56,7 +56,15 @@ void TfrmGiacenza::quantityExit(ui::Edit& box) {
 void TfrmGiacenza::txtGiacenzaKeyDown(ui::Key& key, QChar& keyChar) {
     quantityKeyDown(txtGiacenza, txtAggiunta, key, keyChar);
 }
+// A scanner types a code and Enter: a quantity too long to be one goes back to "0" and
+// the focus stays, so a scan changes nothing and the next one finds the box ready.
 void TfrmGiacenza::txtAggiuntaKeyDown(ui::Key& key, QChar& keyChar) {
+    if (key == ui::keys::Enter && Trim(txtAggiunta.text()).size() > kMaxQuantityDigits) {
+        key = ui::keys::None;
+        keyChar = QChar();
+        txtAggiunta.setText(QStringLiteral("0"));
+        return;
+    }
     quantityKeyDown(txtAggiunta, btnTotale, key, keyChar);
 }
 void TfrmGiacenza::txtGiacenzaExit() {

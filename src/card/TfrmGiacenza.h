@@ -34,6 +34,10 @@ public:
     void txtAggiuntaKeyDown(ui::Key& key, QChar& keyChar);
     void txtAggiuntaExit();
 
+    // More digits than this, ended by Enter, are a product code a barcode scanner typed
+    // into the quantity box, not a quantity: they would turn into an absurd stock.
+    static constexpr int kMaxQuantityDigits = 6;
+
 private:
     // Digits only; Enter moves on to `next`.
     void quantityKeyDown(ui::Edit& box, ui::Control& next, ui::Key& key, QChar& keyChar);

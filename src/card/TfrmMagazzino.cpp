@@ -16,8 +16,10 @@
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
 #include "help/TfrmGuida.h"
+#include "lists/ListCore.h"
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
+#include "print/Labels.h"
 #include "print/Printing.h"
 
 #include <QUrl>
@@ -65,9 +67,17 @@ TfrmMagazzino::TfrmMagazzino(Application& app)
         add(*c);
     for (ui::Image* c : {&cmdPrimo, &cmdIndietro, &cmdAvanti, &cmdUltimo})
         add(*c);
+    lblCercaCodice.setText(QStringLiteral("Codice da cercare"));
+    add(lblCercaCodice);
+    add(txtCercaCodice);
+    add(cmdEtichette);
+    txtCercaCodice.onKeyDown = [this](ui::Key& k, QChar& c) { txtCercaCodiceKeyDown(k, c); };
+    cmdEtichette.onClick = [this] { cmdEtichetteClick(); };
+    cmdEtichette.onMouseMove = [this] { panInfo.setText(hint(cmdEtichette)); };
 
     onShow = [this] { FormShow(); };
     onClose = [this] { FormClose(); };
+    onCloseQuery = [this] { return leaveCard(); };
     cmdPrimo.onClick = [this] { cmdPrimoClick(); };
     cmdIndietro.onClick = [this] { cmdIndietroClick(); };
     cmdAvanti.onClick = [this] { cmdAvantiClick(); };
@@ -100,6 +110,14 @@ TfrmMagazzino::TfrmMagazzino(Application& app)
         b->onMouseMove = [this, b] { panInfo.setText(hint(*b)); };
     onMouseMove = [this] { FormMouseMove(); };
     lblPosizione.onMouseMove = [this] { FormMouseMove(); };
+
+    // Each command with a key says so in its tooltip.
+    for (const KeyCommand& k : keyCommands()) {
+        const QString what =
+            k.command->caption().isEmpty() ? hint(*k.command) : k.command->caption();
+        k.command->setToolTip(what + QStringLiteral(" (") + QString::fromUtf8(k.keyName) +
+                              QLatin1Char(')'));
+    }
 }
 
 std::array<ui::Image*, 12> TfrmMagazzino::commandColumn() {
@@ -134,6 +152,7 @@ ui::TextControl& TfrmMagazzino::fieldControl(Field field) const {
 }
 
 void TfrmMagazzino::FormShow() {
+    txtCercaCodice.setText(QString());
     makeBlankCard();
 }
 
@@ -149,7 +168,71 @@ void TfrmMagazzino::cmdEsciClick() {
 }
 
 void TfrmMagazzino::cmdNuovoClick() {
+    if (!leaveCard()) return;
     makeBlankCard();
+}
+
+void TfrmMagazzino::keepAsStored() {
+    for (const archive::FieldInfo& f : archive::Fields())
+        stored_[static_cast<size_t>(f.field)] = fieldControl(f.field).text();
+}
+
+bool TfrmMagazzino::modified() const {
+    for (const archive::FieldInfo& f : archive::Fields()) {
+        const QString now = archive::Trim(fieldControl(f.field).text());
+        const QString was = archive::Trim(stored_[static_cast<size_t>(f.field)]);
+        if (now == was) continue;
+        bool numeric = false;
+        for (int i = 0; i < card::kBoxCount; ++i)
+            if (card::Box(i).field == f.field) numeric = card::Box(i).kind != card::BoxKind::Text;
+        if (!numeric) return true;
+        // An empty number box is saved as zero.
+        const auto value = [](const QString& t) {
+            return t.isEmpty() ? std::optional<double>(0) : archive::ParseDecimal(t);
+        };
+        const std::optional<double> a = value(now), b = value(was);
+        if (!a || !b || *a != *b) return true;
+    }
+    return false;
+}
+
+bool TfrmMagazzino::leaveCard() {
+    if (quiet_ || !modified()) return true;
+    switch (desktop().ask(kUnsavedQuestion)) {
+    case ui::Answer::Yes: {
+        const SaveOutcome::Kind k = save().kind;
+        return k == SaveOutcome::Kind::Saved || k == SaveOutcome::Kind::Inserted;
+    }
+    case ui::Answer::No:
+        return true;
+    case ui::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+std::vector<TfrmMagazzino::KeyCommand> TfrmMagazzino::keyCommands() {
+    using namespace ui::keys;
+    return {
+        {'N', true, &cmdNuovo, "Ctrl+N"},
+        {'D', true, &cmdDuplica, "Ctrl+D"},
+        {'S', true, &cmdSalva, "Ctrl+S"},
+        {'F', true, &cmdTrova, "Ctrl+F"},
+        {PageUp, false, &cmdIndietro, "Pag\u2191"},
+        {PageDown, false, &cmdAvanti, "Pag\u2193"},
+        {PageUp, true, &cmdPrimo, "Ctrl+Pag\u2191"},
+        {PageDown, true, &cmdUltimo, "Ctrl+Pag\u2193"},
+        {F1, false, &cmdGuida, "F1"},
+    };
+}
+
+bool TfrmMagazzino::FormShortcut(ui::Key key, bool ctrl) {
+    for (const KeyCommand& k : keyCommands())
+        if (k.key == key && k.ctrl == ctrl) {
+            k.command->click();
+            return true;
+        }
+    return false;
 }
 
 void TfrmMagazzino::cmdTrovaClick() {
@@ -207,6 +290,75 @@ void TfrmMagazzino::cmdStampaClick() {
     });
 }
 
+void TfrmMagazzino::cmdEtichetteClick() {
+    const QString code = archive::Trim(txtCodice.text());
+    if (code.isEmpty()) {
+        desktop().message(kNoLabelCodeMessage);
+        return;
+    }
+    const std::optional<print::LabelRequest> request =
+        print::AskForLabels(desktop(), print::kCardLabelsQuestion, labelFormat);
+    if (!request) return;
+    const print::LabelContent label = print::MakeLabel(code, txtDescrizione.text(), txtMarca.text(),
+                                                       txtModello.text(), txtPrezzo_con_Iva.text());
+    const std::vector<print::LabelContent> labels = print::RepeatLabels({label}, request->copies);
+    if (labels.empty()) return;
+    print::PrintLabels(desktop().printer(), *request->format, labels);
+}
+
+void TfrmMagazzino::txtCercaCodiceKeyDown(ui::Key& key, QChar& keyChar) {
+    if (key != ui::keys::Enter) return;
+    // The scanner's Enter ends the code here and goes no further.
+    key = ui::keys::None;
+    keyChar = QChar();
+    findCode();
+}
+
+void TfrmMagazzino::goToCodeSearch() {
+    txtCercaCodice.setText(QString());
+    setFocus(txtCercaCodice);
+}
+
+TfrmMagazzino::CodeResult TfrmMagazzino::findCode() {
+    const QString code = archive::Trim(txtCercaCodice.text());
+    if (code.isEmpty()) return CodeResult::NoCode;
+    // The box is emptied at once, so the next scan starts afresh whatever this one finds.
+    txtCercaCodice.setText(QString());
+    // A scan leaves the card shown, as the arrows do: edits not saved are asked about first.
+    if (!leaveCard()) return CodeResult::Declined;
+
+    // Every card is read: with several cards of one code, the last one is shown.
+    std::optional<archive::recordtype> found;
+    qint64 foundSlot = 0;
+    try {
+        lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64 slot) {
+            if (archive::Trim(r.get(Field::varCodice)) == code) {
+                found = r;
+                foundSlot = slot;
+            }
+            return true;
+        });
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("TfrmMagazzino::findCode", e);
+        desktop().message(kAccessMessage);
+        setFocus(txtCercaCodice);
+        return CodeResult::Failed;
+    }
+    if (found) {
+        LoadCard(*found, foundSlot);
+        setFocus(txtCercaCodice);
+        return CodeResult::Loaded;
+    }
+    if (!desktop().confirm(kUnknownCodeQuestion.arg(code))) {
+        setFocus(txtCercaCodice);
+        return CodeResult::Declined;
+    }
+    makeBlankCard();
+    txtCodice.setText(code);
+    setFocus(box(card::NextBox(0)));
+    return CodeResult::NewCard;
+}
+
 void TfrmMagazzino::cmdFileClick() {
     TfrmAllegaCartella dialog(app());
     dialog.lblMemory.setText(QStringLiteral("magazzino"));
@@ -227,6 +379,8 @@ void TfrmMagazzino::makeBlankCard() {
         l->setText(QString());
     lblPosizione.setText(QString());
     causale_.clear();
+    keepAsStored();
+    loaded_.reset();
     setFocus(txtCodice);
 }
 
@@ -248,6 +402,8 @@ void TfrmMagazzino::LoadCard(const archive::recordtype& record, qint64 slot) {
     lblPosizione.setText(QString::number(slot));
     // A reason typed for another card does not follow the user to this one.
     causale_.clear();
+    keepAsStored();
+    loaded_ = record;
 }
 
 void TfrmMagazzino::readSlot(ArchiveFile& file, qint64 slot) {
@@ -263,20 +419,31 @@ qint64 TfrmMagazzino::shownSlot() const {
     return s;
 }
 
-// Each navigation command opens the archive, reads at most one slot and closes it again
-// before any message is shown. Whatever fails on the way (no archive can be opened or
-// created, a read past the end, a damaged slot number) ends the command with the access
-// message; what was done before the failure stays done. The step returns true when the
-// archive turned out to hold no card.
-void TfrmMagazzino::navigate(const std::function<bool(ArchiveFile&)>& step) {
+// Each navigation command opens the archive to find the card to show and closes it again
+// before any question or message. Only when another card is to be shown is the user asked
+// about the edits of this one, and the move decided again if the answer saved it. Whatever
+// fails on the way (no archive can be opened or created, a read past the end, a damaged
+// slot number) ends the command with the access message; what was done before the
+// failure stays done.
+void TfrmMagazzino::navigate(const std::function<Move(qint64 count)>& decide) {
     try {
-        bool empty = false;
+        Move move;
         {
             ArchiveFile file(app().archivePath());
             file.open();
-            empty = step(file);
+            move = decide(file.count());
         }
-        if (empty) desktop().message(kEmptyArchiveMessage);
+        if (move.empty) {
+            desktop().message(kEmptyArchiveMessage);
+            return;
+        }
+        if (move.slot == 0) return;
+        const QString before = lblPosizione.text();
+        if (!leaveCard()) return;
+        ArchiveFile file(app().archivePath());
+        file.open();
+        if (lblPosizione.text() != before) move = decide(file.count()); // saved as a new card
+        if (move.slot > 0) readSlot(file, move.slot);
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmMagazzino::navigate", e);
         desktop().message(kAccessMessage);
@@ -284,44 +451,32 @@ void TfrmMagazzino::navigate(const std::function<bool(ArchiveFile&)>& step) {
 }
 
 void TfrmMagazzino::cmdPrimoClick() {
-    navigate([this](ArchiveFile& file) {
-        if (file.count() == 0) return true;
-        readSlot(file, 1);
-        return false;
-    });
+    navigate([](qint64 n) { return n == 0 ? Move{0, true} : Move{1, false}; });
 }
 
 void TfrmMagazzino::cmdUltimoClick() {
-    navigate([this](ArchiveFile& file) {
-        const qint64 n = file.count();
-        if (n == 0) return true;
-        readSlot(file, n);
-        return false;
-    });
+    navigate([](qint64 n) { return n == 0 ? Move{0, true} : Move{n, false}; });
 }
 
 void TfrmMagazzino::cmdAvantiClick() {
-    navigate([this](ArchiveFile& file) {
-        if (archive::Trim(lblPosizione.text()).isEmpty()) lblPosizione.setText(QStringLiteral("0"));
-        const qint64 s = shownSlot();
-        const qint64 n = file.count();
+    navigate([this](qint64 n) {
+        const qint64 s = archive::Trim(lblPosizione.text()).isEmpty() ? 0 : shownSlot();
         if (n == 0) {
             lblPosizione.setText(QString());
-            return true;
+            return Move{0, true};
         }
         // On the last card, or past the end, the card stays as it is.
-        if (s < n) readSlot(file, s + 1);
-        return false;
+        return Move{s < n ? s + 1 : 0, false};
     });
 }
 
 void TfrmMagazzino::cmdIndietroClick() {
-    navigate([this](ArchiveFile& file) {
+    navigate([this](qint64 n) {
         const QString s = archive::Trim(lblPosizione.text());
-        if (s == QLatin1String("1")) return false; // already on the first card: nothing to say
-        if (file.count() == 0) return true;
-        readSlot(file, s.isEmpty() ? 1 : shownSlot() - 1);
-        return false;
+        if (s == QLatin1String("1")) return Move{}; // already on the first card: nothing to say
+        if (n == 0) return Move{0, true};
+        // A slot number of 0 names no card: the read fails with the access message.
+        return Move{s.isEmpty() ? 1 : shownSlot() - 1, false};
     });
 }
 
@@ -339,6 +494,7 @@ void TfrmMagazzino::cmdDuplicaClick() {
         return;
     }
     lblPosizione.setText(QString());
+    loaded_.reset();
     try {
         {
             // Only proves that the archive can be reached before the user types on.
@@ -353,15 +509,31 @@ void TfrmMagazzino::cmdDuplicaClick() {
     }
 }
 
-void TfrmMagazzino::cmdSalvaClick() {
-    saveCard();
+QString TfrmMagazzino::BadNumberMessage(const QString& boxTitle) {
+    return QStringLiteral("Il valore del campo %1 non è un numero valido.").arg(boxTitle);
 }
 
-TfrmMagazzino::SaveResult TfrmMagazzino::saveCard() {
+TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
+    using Kind = SaveOutcome::Kind;
     if (archive::Trim(txtCodice.text()).isEmpty()) {
         desktop().message(kNoCodeMessage);
         setFocus(txtCodice);
-        return SaveResult::Refused;
+        return {Kind::Refused};
+    }
+    // A number the calculations cannot read would be replaced by zero on the way (the
+    // stock with the cost, the price with the VAT rate) and stored so: the card is not
+    // written, and the box is shown to be put right. The value box is not read, only
+    // worked out again.
+    for (int i = 0; i < card::kBoxCount; ++i) {
+        ui::Edit& b = box(i);
+        const card::BoxSpec& spec = card::Box(i);
+        if (spec.kind == card::BoxKind::Text || &b == &txtValore) continue;
+        const QString t = archive::Trim(b.text());
+        if (!t.isEmpty() && !archive::ParseDecimal(t)) {
+            desktop().message(BadNumberMessage(card::BoxTitle(i)));
+            setFocus(b);
+            return {Kind::Refused};
+        }
     }
     try {
         for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta, &txtPercIva, &txtCosto, &txtValore,
@@ -382,6 +554,8 @@ TfrmMagazzino::SaveResult TfrmMagazzino::saveCard() {
         btnValore.click();
 
         QString message;
+        Kind kind;
+        qint64 changedSlot = 0;
         {
             ArchiveFile file(app().archivePath());
             file.open();
@@ -389,27 +563,56 @@ TfrmMagazzino::SaveResult TfrmMagazzino::saveCard() {
             // The card and its row in the stock book are written as one change. A new card's
             // slot is found under the archive's lock, so two copies of the program saving
             // new cards at once get two different slots.
-            const bool stored = !archive::Trim(lblPosizione.text()).isEmpty();
-            const std::optional<qint64> slot =
-                stored ? std::optional<qint64>(storedSlot(file)) : std::nullopt;
-            const archive::WriteResult written = archive::WriteCard(
-                file, slot, qrecord, archive::Intent::Save, causale_, QDateTime::currentDateTime());
+            if (!archive::Trim(lblPosizione.text()).isEmpty()) {
+                const qint64 k = storedSlot(file);
+                const archive::WriteResult written = archive::WriteCard(
+                    file, k, qrecord, archive::Intent::Save, causale_, QDateTime::currentDateTime(),
+                    {}, loaded_ ? &*loaded_ : nullptr);
+                if (written.changedElsewhere)
+                    changedSlot = k;
+                else
+                    lblPosizione.setText(QString::number(written.slot));
+                message = kSavedMessage;
+                kind = Kind::Saved;
+            } else {
+                const archive::WriteResult written =
+                    archive::WriteCard(file, std::nullopt, qrecord, archive::Intent::Save, causale_,
+                                       QDateTime::currentDateTime());
+                lblPosizione.setText(QString::number(written.slot));
+                message = kInsertedMessage;
+                kind = Kind::Inserted;
+            }
+        }
+        if (changedSlot) {
+            // Asked with the archive closed: nobody waits on this copy while the user reads.
+            ArchiveFile file(app().archivePath());
+            if (!desktop().confirm(kChangedElsewhereQuestion)) {
+                file.open();
+                readSlot(file, changedSlot);
+                return {Kind::Reloaded};
+            }
+            file.open();
+            const archive::WriteResult written =
+                archive::WriteCard(file, changedSlot, qrecord, archive::Intent::Save, causale_,
+                                   QDateTime::currentDateTime());
             lblPosizione.setText(QString::number(written.slot));
-            message = stored ? kSavedMessage : kInsertedMessage;
         }
         // The reason went with this save; the next one needs its own.
         causale_.clear();
+        keepAsStored();
+        loaded_ = qrecord;
         desktop().message(message);
-        return SaveResult::Saved;
+        return {kind};
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
         desktop().message(kAccessMessage);
-        return SaveResult::Failed;
+        return {Kind::ArchiveFailed, e.systemError()};
     } catch (const archive::ConversionError& e) {
-        // A pasted quantity that is not a number.
+        // A pasted quantity that is not a number: the archive was never reached, but the
+        // window has always answered it with the same message.
         archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
         desktop().message(kAccessMessage);
-        return SaveResult::Failed;
+        return {Kind::Failed};
     }
 }
 
@@ -432,6 +635,8 @@ void TfrmMagazzino::cmdEliminaClick() {
         const QString slot = lblPosizione.text();
         showBlankedCard();
         lblPosizione.setText(slot);
+        keepAsStored();
+        loaded_ = qrecord;
         desktop().message(kDeletedMessage);
         setFocus(txtCodice);
     } catch (const archive::ArchiveError& e) {
@@ -551,6 +756,7 @@ QString TfrmMagazzino::hint(const ui::Control& control) const {
         {"cmdSalva", "Salva la scheda corrente in archivio."},
         {"cmdTrova", "Trova una scheda in archivio."},
         {"cmdStampa", "Stampa la scheda corrente."},
+        {"cmdEtichette", "Stampa le etichette con il codice a barre della scheda corrente."},
         {"cmdEsporta", "Esporta le schede in archivio in un file di Microsoft Excel."},
         {"cmdFile", "Allega file alla scheda corrente."},
         {"cmdWeb", "Cerca sul Web, tramite Google, informazioni relative all'articolo corrente."},

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace archive {
 class ArchiveFile;
@@ -50,6 +51,12 @@ public:
     ui::Image cmdPrimo{"cmdPrimo"}, cmdIndietro{"cmdIndietro"}, cmdAvanti{"cmdAvanti"},
         cmdUltimo{"cmdUltimo"};
 
+    // Under the command column: the box a barcode scanner types a code into, and the
+    // labels of the card.
+    ui::Label lblCercaCodice{"lblCercaCodice"};
+    ui::Edit txtCercaCodice{"txtCercaCodice"};
+    ui::Image cmdEtichette{"cmdEtichette", "Etichette"};
+
     // The edit box at a tab position (0 = txtCodice ... 19 = txtNote).
     ui::Edit& box(int index) const { return *boxes_[static_cast<size_t>(index)]; }
     // The control that shows a record field.
@@ -75,16 +82,65 @@ public:
     // Card commands. Save and Delete are the only writers of the archive.
     void cmdNuovoClick();
     void cmdDuplicaClick();
-    void cmdSalvaClick();
-    // Save, with its outcome: refused (no code), saved, or failed (the access message).
-    enum class SaveResult { Saved, Refused, Failed };
-    SaveResult saveCard();
+    void cmdSalvaClick() { save(); }
     void cmdEliminaClick();
+
+    // What one Save came to, beside the messages it showed. An import stops at the first
+    // ArchiveFailed and tells the user the system's reason (systemError, an errno; 0 when
+    // the failure was not the system's).
+    struct SaveOutcome {
+        // Reloaded: another copy had changed the slot and the user chose not to overwrite.
+        enum class Kind { Inserted, Saved, Reloaded, Refused, Failed, ArchiveFailed };
+        Kind kind = Kind::Refused;
+        int systemError = 0;
+    };
+    // Save, as the Salva command runs it: refused (no code, or a number that cannot be
+    // read, each with its message and the focus on the box) writes nothing.
+    SaveOutcome save();
+    // The refusal of a box whose text is not a number, named by its title.
+    static QString BadNumberMessage(const QString& boxTitle);
 
     // The reason of the next save in the stock book ("DDT 123"), typed in the stock dialog
     // or set by the import; emptied by each save, by New and by loading another card.
     const QString& causale() const { return causale_; }
     void setCausale(const QString& text) { causale_ = text; }
+
+    // Whether the card differs from what was last loaded, blanked or saved. Amounts and
+    // quantities compare by value (12,5 and 12,50 are the same price), texts without the
+    // blanks around them; the attachments count as part of the card.
+    bool modified() const;
+    // Before the card is left for another one or the window closes: when it was modified,
+    // asks whether to save it. True when the card may be left (nothing to save, saved, or
+    // the edits dropped on purpose); false when the user stays on it, or the save did not
+    // go through.
+    bool leaveCard();
+    // While one lives, leaving a card never asks: an import types and saves card after
+    // card by itself.
+    class NoQuestions {
+    public:
+        explicit NoQuestions(TfrmMagazzino& window) : window_(window), was_(window.quiet_) {
+            window.quiet_ = true;
+        }
+        ~NoQuestions() { window_.quiet_ = was_; }
+        NoQuestions(const NoQuestions&) = delete;
+        NoQuestions& operator=(const NoQuestions&) = delete;
+
+    private:
+        TfrmMagazzino& window_;
+        bool was_;
+    };
+
+    // The keyboard commands of the window: a key, with Ctrl or without, runs the click
+    // of a command image. Delete has none: it stays a deliberate click.
+    struct KeyCommand {
+        ui::Key key;
+        bool ctrl;
+        ui::Image* command;
+        const char* keyName; // as the tooltip names it
+    };
+    std::vector<KeyCommand> keyCommands();
+    // Runs the command bound to a key; false when none is.
+    bool FormShortcut(ui::Key key, bool ctrl);
 
     // Calculations and the stock dialog.
     void btnValoreClick();
@@ -145,6 +201,19 @@ public:
     // The printed fields: each label with the text of its box as it stands now.
     std::vector<print::LabelledValue> printFields() const;
 
+    // The code search: a scanner types the code and Enter. The last card with exactly
+    // that code is shown; for an unknown code the user may start a new card with it.
+    void txtCercaCodiceKeyDown(ui::Key& key, QChar& keyChar);
+    enum class CodeResult { Loaded, NewCard, Declined, NoCode, Failed };
+    CodeResult findCode();
+    // F3: to the code search box, emptied for the next code.
+    void goToCodeSearch();
+
+    // Label sheets of the card shown, as it stands on the screen.
+    void cmdEtichetteClick();
+    // The sheet chosen for the last labels, preset for the next ones.
+    int labelFormat = 0;
+
     // Shows the card of one slot, as the arrows do. For the command-line tool.
     enum class SlotResult { Loaded, Missing, Failed };
     SlotResult showSlot(qint64 slot);
@@ -195,14 +264,30 @@ private:
     // The slot number shown, which must name a card of the open archive.
     qint64 storedSlot(archive::ArchiveFile& file) const;
     void openStockDialog(const QString& mode);
-    void navigate(const std::function<bool(archive::ArchiveFile&)>& step);
+    // What a navigation command does, decided from the slot shown and the archive's count.
+    struct Move {
+        qint64 slot = 0;    // the slot to show; 0 to stay
+        bool empty = false; // the archive holds no card
+    };
+    void navigate(const std::function<Move(qint64 count)>& decide);
     // Reads slot k of an open archive into the window.
     void readSlot(archive::ArchiveFile& file, qint64 slot);
     // The slot number shown, trimmed; throws when it is not a number.
     qint64 shownSlot() const;
 
+    // Takes the card as it stands as the one stored (loaded, blanked or saved).
+    void keepAsStored();
+
     std::array<ui::Edit*, card::kBoxCount> boxes_;
     archive::recordtype qrecord;
+    // The stored slot's record as this window last read or wrote it: Save writes over the
+    // slot only while the slot still holds it, so a change saved by another copy of the
+    // program in between is never lost without a question. Nothing for a card not stored.
+    std::optional<archive::recordtype> loaded_;
+    // The texts of the card's controls, in record order, when it was last loaded, blanked
+    // or saved.
+    std::array<QString, archive::kFieldCount> stored_;
+    bool quiet_ = false;
     QString causale_;
 };
 
@@ -230,12 +315,22 @@ inline const QString kDeleteQuestion = QStringLiteral(
 inline const QString kDeletedMessage = QStringLiteral(
     "La cancellazione dei dati è stata completata con successo.\r\n\r\nSarà possibile in "
     "qualsiasi momento utilizzare questa scheda vuota per inserire nuovi dati.");
+inline const QString kChangedElsewhereQuestion =
+    QStringLiteral("La scheda è stata modificata da un'altra postazione dopo essere stata aperta. "
+                   "Sovrascrivere le modifiche?");
+inline const QString kUnsavedQuestion =
+    QStringLiteral("La scheda corrente è stata modificata. Salvare le modifiche?");
 inline const QString kBadPriceMessage = QStringLiteral(
     "Attenzione: valori non validi.\r\n\r\nInserire correttamente il prezzo e l'aliquota IVA "
     "prima di premere il pulsante Calcola.");
 inline const QString kNoBrandMessage = QStringLiteral(
     "Attenzione: per poter effettuare una ricerca sul Web è necessario compilare il campo "
     "relativo alla marca dell'articolo.");
+inline const QString kNoLabelCodeMessage = QStringLiteral(
+    "Attenzione: per stampare le etichette è necessario indicare il codice articolo.");
+// The question for a code that no card has; %1 is the code.
+inline const QString kUnknownCodeQuestion =
+    QStringLiteral("Nessuna scheda ha il codice %1. Creare una nuova scheda?");
 inline const QString kNoConnectionMessage = QStringLiteral(
     "Attenzione: il sistema non permette di collegarsi al motore di ricerca di Google.\n\r\n\r"
     "Accertarsi che la propria connessione a Internet funzioni correttamente.");

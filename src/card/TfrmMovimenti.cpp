@@ -3,9 +3,8 @@
 #include "app/Application.h"
 #include "app/Messages.h"
 #include "archive/ArchiveFile.h"
+#include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
-
-#include <exception>
 
 using archive::JournalRow;
 
@@ -68,7 +67,8 @@ bool TfrmMovimenti::load() {
         file.close();
         rows_ = archive::JournalRowsOf(app().archivePath(), slot_);
         start = archive::JournalStart(app().archivePath());
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("TfrmMovimenti::load", e);
         desktop().message(kAccessMessage);
         return false;
     }
@@ -111,7 +111,8 @@ void TfrmMovimenti::btnAnnullaClick() {
             desktop().message(kNothingToUndoMessage);
             return;
         }
-    } catch (const std::exception&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("TfrmMovimenti::btnAnnullaClick", e);
         desktop().message(kAccessMessage);
         return;
     }

@@ -3,6 +3,8 @@
 
 #include "BuildConfig.h"
 #include "app/Application.h"
+#include "app/Backup.h"
+#include "app/DataFiles.h"
 #include "app/Messages.h"
 #include "app/ProgramFolder.h"
 #include "archive/ArchiveFile.h"
@@ -13,6 +15,7 @@
 #include "card/StockMoves.h"
 #include "card/TfrmMagazzino.h"
 #include "export/ExportWriter.h"
+#include "export/SheetWriters.h"
 #include "export/TfrmExpMagazzino.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "lists/TfrmRiepilogo.h"
@@ -25,6 +28,8 @@
 #include "ui/UnattendedDesktop.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -34,7 +39,10 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,9 +52,14 @@ const char* const kUsage =
     "Comandi:\n"
     "  conta             stampa il numero di schede dell'archivio\n"
     "  scheda N          stampa la scheda numero N (1 = la prima) come oggetto JSON\n"
-    "  importa FILE.csv  inserisce in archivio una nuova scheda per ogni riga del file\n"
-    "                    CSV (UTF-8, separatore \";\" o \",\", nella prima riga le\n"
-    "                    intestazioni delle colonne, come \"Codice articolo\")\n"
+    "  importa [--aggiorna] [--prova] FILE\n"
+    "                    inserisce in archivio una nuova scheda per ogni riga del\n"
+    "                    primo foglio di FILE (.csv, .xlsx o .ods; nella prima riga\n"
+    "                    le intestazioni delle colonne, come \"Codice articolo\");\n"
+    "                    con --aggiorna una riga con il codice di una scheda già in\n"
+    "                    archivio aggiorna quella scheda, nelle sole colonne del file;\n"
+    "                    con --prova controlla ogni riga e dice cosa farebbe, senza\n"
+    "                    scrivere nulla\n"
     "  cerca [--codice T] [--tipologia T] [--marca T] [--modello T] [--descrizione T]\n"
     "        [--accessori T] [--fornitore T] [--documento T] [--collocazione T]\n"
     "        [--note T]\n"
@@ -69,8 +82,10 @@ const char* const kUsage =
     "  esporta [--file FILE]\n"
     "                    scrive tutte le schede nel foglio di calcolo FILE (senza,\n"
     "                    Magazzino.xls nella cartella del programma), come il\n"
-    "                    pulsante Esporta archivio; esce con 1 se l'archivio non è\n"
-    "                    accessibile o il file non può essere scritto\n"
+    "                    pulsante Esporta archivio; l'estensione sceglie il formato:\n"
+    "                    .xls (le colonne di sempre), .xlsx o .csv (tutti i campi\n"
+    "                    della scheda); esce con 1 se l'archivio non è accessibile\n"
+    "                    o il file non può essere scritto\n"
     "  stampa scheda N --pdf FILE\n"
     "  stampa cerca [criteri come per cerca] --pdf FILE\n"
     "  stampa sottoscorta --pdf FILE\n"
@@ -88,6 +103,12 @@ const char* const kUsage =
     "                    2x7 (A4, 99,1 x 38,1 mm) o 3x7 (A4, 63,5 x 38,1 mm); P è la\n"
     "                    posizione della prima etichetta sul primo foglio, per un\n"
     "                    foglio già in parte usato (1 = in alto a sinistra)\n"
+    "  backup            copia subito l'archivio, la password e il registro dei\n"
+    "                    movimenti nella cartella Backup/AAAA-MM-GG_hhmmss\n"
+    "  ripristina CARTELLA [--si]\n"
+    "                    rimette al loro posto i file della copia di sicurezza\n"
+    "                    CARTELLA, dopo averne chiesto conferma (--si: senza\n"
+    "                    chiedere) e dopo una copia di sicurezza dei file attuali\n"
     "  aiuto             mostra questo testo\n"
     "\n"
     "  --version         stampa la versione del programma\n"
@@ -116,6 +137,11 @@ int usageError(const QString& why) {
     printErr(why);
     printErr(QStringLiteral("Usare \"stockaro-cli aiuto\" per l'elenco dei comandi."));
     return 2;
+}
+
+// "1 scheda", "2 schede": the tool's own summary lines read as Italian for every count.
+QString Counted(qint64 n, const QString& one, const QString& many) {
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
 }
 
 // Messages keep their exact characters in the windows; on a terminal the line-break
@@ -183,12 +209,21 @@ int count(Application& app) {
 // Shows card number N in the card window, as the arrows do. Returns 0 when it is shown,
 // otherwise the exit code, its message already given.
 int loadCard(Application& app, const QString& number) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
-    if (!digits.match(number).hasMatch() || number.toLongLong() < 1)
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    QString significant = number;
+    while (significant.size() > 1 && significant.startsWith(QLatin1Char('0')))
+        significant.remove(0, 1);
+    if (!digits.match(number).hasMatch() || significant == QLatin1String("0"))
         return usageError(
             QStringLiteral("Il numero della scheda deve essere un intero positivo: \"%1\".")
                 .arg(number));
-    const qint64 slot = number.toLongLong();
+    // A number too long for any archive names a card that is not there, like any other
+    // number past the last card.
+    if (significant.size() > 18) {
+        printErr(QStringLiteral("La scheda %1 non esiste nell'archivio.").arg(significant));
+        return 1;
+    }
+    const qint64 slot = significant.toLongLong();
 
     TfrmMagazzino& card = app.frmMagazzino();
     card.show();
@@ -219,10 +254,65 @@ int showCard(Application& app, const QString& number) {
     return 0;
 }
 
-// Every row of the file goes through the card window as if typed and saved by hand.
-// The file is read and its headings checked before the archive is touched, so a file
-// that cannot be imported leaves no half of itself behind.
-int importFile(const QString& folder, const QString& path) {
+// Rows done out of rows in the file, on one line of standard error that rewrites itself,
+// only when standard error is a terminal: a script reading it wants the messages alone.
+// Redrawn at most a few times a second, so a fast import is not slowed by its own progress.
+class ImportProgress {
+public:
+    explicit ImportProgress(int total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {
+        timer_.start();
+    }
+    void show(int done) {
+        if (!shown_) return;
+        if (done < total_ && drawn_ && timer_.elapsed() < 200) return;
+        const QString text = QStringLiteral("Righe elaborate: %1 di %2").arg(done).arg(total_);
+        std::fprintf(stderr, "\r%s", text.toUtf8().constData());
+        std::fflush(stderr);
+        width_ = int(text.size());
+        drawn_ = true;
+        timer_.restart();
+    }
+    // Removes the line, before a message or at the end.
+    void clear() {
+        if (!drawn_) return;
+        std::fprintf(stderr, "\r%*s\r", width_, "");
+        std::fflush(stderr);
+        drawn_ = false;
+    }
+
+private:
+    int total_;
+    bool shown_;
+    bool drawn_ = false;
+    int width_ = 0;
+    QElapsedTimer timer_;
+};
+
+// Every row of the file goes through the card window as if typed and saved by hand (or,
+// with --aggiorna, typed over the card with the same code). The file is read and every
+// row checked before the archive is touched, so a refused row leaves nothing behind.
+int importFile(const QString& folder, const QStringList& args) {
+    card::ImportOptions options;
+    QStringList files;
+    for (const QString& a : args) {
+        if (a == QLatin1String("--aggiorna"))
+            options.update = true;
+        else if (a == QLatin1String("--prova"))
+            options.dryRun = true;
+        else if (a.startsWith(QLatin1String("--")))
+            return usageError(QStringLiteral("Opzione sconosciuta: \"%1\".").arg(a));
+        else
+            files << a;
+    }
+    if (files.size() != 1)
+        return usageError(QStringLiteral("Il comando importa vuole il nome del file (.csv, .xlsx "
+                                         "o .ods)."));
+    const QString path = files.first();
+    const std::optional<card::SheetFormat> format = card::SheetFormatOf(path);
+    if (!format)
+        return usageError(
+            QStringLiteral("Il file \"%1\" deve terminare con .csv, .xlsx o .ods.").arg(path));
+
     const QFileInfo info(path);
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
@@ -234,27 +324,46 @@ int importFile(const QString& folder, const QString& path) {
 
     card::ImportPlan plan;
     try {
-        plan = card::PrepareImport(bytes);
+        plan = card::PrepareImport(bytes, *format);
         plan.causale = card::ImportCausale(path);
     } catch (const card::ImportError& e) {
         printErr(QStringLiteral("Il file \"%1\" non può essere importato.").arg(path));
         printErr(e.message());
         return 2;
     }
+    if (!plan.columnsWarning.isEmpty()) printErr(plan.columnsWarning);
 
     card::RecordingDesktop desktop;
     Application app(desktop, folder);
     TfrmMagazzino& window = app.frmMagazzino();
     window.show();
-    int inserted = 0;
-    int discarded = 0;
-    card::ImportRows(window, desktop, plan, [&](const card::RowOutcome& row) {
-        for (const QString& m : row.messages)
-            printErr(QStringLiteral("Riga %1: ").arg(row.line) + forTerminal(m));
-        ++(row.inserted ? inserted : discarded);
-    });
-    printOut(QStringLiteral("%1 schede inserite, %2 righe scartate.").arg(inserted).arg(discarded));
-    return discarded == 0 ? 0 : 1;
+    ImportProgress progress(int(plan.rows.size()));
+    const card::ImportResult result = card::RunImport(
+        window, desktop, plan, options, [&](const card::RowReport& row, qsizetype done) {
+            if (!row.messages.isEmpty() || options.dryRun) progress.clear();
+            if (options.dryRun && row.action == card::RowAction::Inserted)
+                printOut(QStringLiteral("Riga %1: nuova scheda").arg(row.line));
+            else if (options.dryRun && row.action == card::RowAction::Updated)
+                printOut(row.slot > 0
+                             ? QStringLiteral("Riga %1: aggiorna la scheda %2")
+                                   .arg(row.line)
+                                   .arg(row.slot)
+                             : QStringLiteral("Riga %1: aggiorna la scheda di una riga precedente")
+                                   .arg(row.line));
+            for (const QString& m : row.messages)
+                printErr(m.startsWith(QLatin1String("Riga "))
+                             ? forTerminal(m)
+                             : QStringLiteral("Riga %1: ").arg(row.line) + forTerminal(m));
+            progress.show(int(done));
+        });
+    progress.clear();
+    if (result.stopped) {
+        printErr(card::ImportStoppedMessage(result));
+        return 1;
+    }
+    if (options.dryRun) printOut(QStringLiteral("Prova: nulla è stato scritto in archivio."));
+    printOut(card::ImportSummary(result.inserted, result.updated, result.refused));
+    return result.refused == 0 ? 0 : 1;
 }
 
 // The options of a list command: each "--name VALUE" or "--name=VALUE" for a known name.
@@ -287,9 +396,20 @@ Options ParseOptions(const QStringList& args, const QStringList& known) {
     return o;
 }
 
+// A card's texts may hold control characters (pasted escape sequences, a bell): printed
+// raw they would drive the terminal, so every one shows as "?". The C1 range counts too,
+// since some terminals read U+009B as the start of a sequence.
+QString terminalSafe(QString text) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) c = QLatin1Char('?');
+    }
+    return text;
+}
+
 void printItems(const ui::ListBox& list) {
     for (const QString& item : list.items())
-        printOut(item);
+        printOut(terminalSafe(item));
 }
 
 // The search options, in the order of the window's criteria boxes.
@@ -318,7 +438,7 @@ int search(Application& app, const QStringList& args) {
     TfrmTrovaMagazzino window(app);
     if (!runSearch(window, o)) return 1;
     printItems(window.lstRecords);
-    printOut(window.lblTrovate.text());
+    printOut(terminalSafe(window.lblTrovate.text()));
     return 0;
 }
 
@@ -340,10 +460,6 @@ int lowStock(Application& app) {
     printItems(window.lstRecords);
     return 0;
 }
-
-const QString kIncompleteInventory =
-    QStringLiteral("L'inventario è incompleto: una scheda ha un valore che non è un numero, oppure "
-                   "l'archivio non è accessibile.");
 
 // Types the category (if any) into the selection window and shows the inventory. False
 // when the inventory is incomplete.
@@ -377,19 +493,17 @@ int inventory(Application& app, const QStringList& args) {
     if (!error.isEmpty()) return usageError(error);
 
     TfrmRiepilogo window(app);
-    const bool complete = openInventory(app, o, window);
+    // An incomplete inventory prints nothing on standard output: a total and a count that
+    // are not the stock's would read as true to a script.
+    if (!openInventory(app, o, window)) return 1; // the window has said why
     printItems(window.lstRecords);
-    printOut(window.lblTotale.text());
-    printOut(window.panInfo.text());
-    if (!complete) {
-        printErr(kIncompleteInventory);
-        return 1;
-    }
+    printOut(terminalSafe(window.lblTotale.text()));
+    printOut(terminalSafe(window.panInfo.text()));
     return 0;
 }
 
 // One copy of a document straight into a PDF file, drawn by the same layout as a print
-// from the window. The file is only created once there is something to print.
+// from the window. The file is only replaced once the whole document is on the disk.
 int printToPdf(const QString& file,
                const std::function<void(ui::Canvas&, const QDateTime&)>& drawCopy) {
     try {
@@ -397,7 +511,7 @@ int printToPdf(const QString& file,
         print::PrintCopies(canvas, 1, drawCopy);
     } catch (const ui::PrintError& e) {
         archive::LogCaught("stampa", e);
-        printErr(QStringLiteral("Impossibile scrivere il file \"%1\".").arg(file));
+        printErr(qtview::PdfFailure(file));
         return 1;
     }
     printOut(QStringLiteral("Stampa salvata nel file \"%1\".").arg(file));
@@ -457,6 +571,8 @@ int printCommand(Application& app, const QStringList& args) {
             QStringLiteral("Il comando stampa vuole il file da scrivere: --pdf FILE."));
     const QStringList& rest = pdf.rest;
     const QString* file = &pdf.file;
+    if (const std::optional<QString> refused = RefuseOutputPath(app.folder(), *file))
+        return usageError(*refused);
 
     if (document == QLatin1String("scheda")) {
         if (rest.size() != 1)
@@ -489,10 +605,7 @@ int printCommand(Application& app, const QStringList& args) {
     if (!error.isEmpty()) return usageError(error);
     TfrmRiepilogo window(app);
     // An incomplete inventory would print a total that is not the stock's value.
-    if (!openInventory(app, o, window)) {
-        printErr(kIncompleteInventory);
-        return 1;
-    }
+    if (!openInventory(app, o, window)) return 1; // the window has said why
     return printList(app, window, *file);
 }
 
@@ -513,6 +626,8 @@ int labelsCommand(Application& app, const QStringList& args) {
     if (pdf.file.isEmpty())
         return usageError(
             QStringLiteral("Il comando etichette vuole il file da scrivere: --pdf FILE."));
+    if (const std::optional<QString> refused = RefuseOutputPath(app.folder(), pdf.file))
+        return usageError(*refused);
     const Options o = ParseOptions(
         pdf.rest, kSearchOptions + QStringList{QStringLiteral("formato"), QStringLiteral("copie"),
                                                QStringLiteral("inizio")});
@@ -599,6 +714,12 @@ int exportArchive(Application& app, const QStringList& args) {
     if (const auto it = o.values.find(QStringLiteral("file")); it != o.values.end()) {
         if (it->second.isEmpty()) return usageError(QStringLiteral("Manca il nome del file."));
         path = it->second;
+        if (const std::optional<QString> refused = RefuseOutputPath(app.folder(), path))
+            return usageError(*refused);
+        if (!exporting::FormatOf(path))
+            return usageError(QStringLiteral("Il file \"%1\" deve terminare con .xls, .xlsx o "
+                                             ".csv, che scelgono il formato.")
+                                  .arg(path));
     }
     const std::optional<qint64> records = window.LoadArchive();
     if (!records) {
@@ -613,7 +734,9 @@ int exportArchive(Application& app, const QStringList& args) {
                      .arg(path));
         return 1;
     }
-    printOut(QStringLiteral("%1 schede esportate in %2").arg(*records).arg(path));
+    printOut(
+        Counted(*records, QStringLiteral("scheda esportata"), QStringLiteral("schede esportate")) +
+        QStringLiteral(" in ") + path);
     return 0;
 }
 
@@ -677,7 +800,8 @@ int movements(Application& app, const QStringList& args) {
         file.open();
         const QByteArray csv = archive::MovementsCsv(app.archivePath(), filter);
         std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
-    } catch (const archive::ArchiveError&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("movimenti", e);
         app.desktop().message(kAccessMessage);
         return 1;
     }
@@ -705,11 +829,57 @@ int undo(Application& app, const QStringList& args) {
         }
         printOut(QStringLiteral("Scheda %1 riportata com'era prima della sua ultima modifica.")
                      .arg(slot));
-    } catch (const archive::ArchiveError&) {
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("annulla", e);
         app.desktop().message(kAccessMessage);
         return 1;
     }
     return 0;
+}
+
+int makeBackup(const QString& folder) {
+    try {
+        const QString made = backup::MakeNow(folder, QDateTime::currentDateTime());
+        printOut(QStringLiteral("Copia di sicurezza creata nella cartella \"%1\".").arg(made));
+        return 0;
+    } catch (const backup::BackupError& e) {
+        printErr(e.message());
+        return 1;
+    }
+}
+
+// "ripristina CARTELLA [--si]": the question is asked on the terminal; anything but a yes
+// (or no terminal to answer) leaves everything as it is.
+int restoreBackup(const QString& folder, const QStringList& args) {
+    QStringList rest = args;
+    const bool yes = rest.removeAll(QStringLiteral("--si")) > 0;
+    if (rest.size() != 1 || rest.first().isEmpty() || rest.first().startsWith(QLatin1String("--")))
+        return usageError(
+            QStringLiteral("Il comando ripristina vuole la cartella della copia di sicurezza."));
+    const QString from = rest.first();
+    if (!QFileInfo(from).isDir())
+        return usageError(QStringLiteral("La cartella \"%1\" non esiste.").arg(from));
+    if (!yes) {
+        printErr(QStringLiteral("I file dei dati saranno sostituiti con quelli della copia \"%1\"; "
+                                "quelli attuali saranno prima copiati nella cartella %2.\n"
+                                "Procedere con il ripristino? [s/N] ")
+                     .arg(from, backup::kBackupFolder));
+        char answer[16] = {};
+        if (!std::fgets(answer, sizeof answer, stdin) || (answer[0] != 's' && answer[0] != 'S')) {
+            printErr(QStringLiteral("Ripristino annullato: nessun file è stato modificato."));
+            return 1;
+        }
+    }
+    try {
+        const QString saved = backup::Restore(folder, from, QDateTime::currentDateTime());
+        printOut(QStringLiteral("Copia \"%1\" ripristinata. I file sostituiti sono nella "
+                                "cartella \"%2\".")
+                     .arg(from, saved));
+        return 0;
+    } catch (const backup::BackupError& e) {
+        printErr(e.message());
+        return 1;
+    }
 }
 
 } // namespace
@@ -727,6 +897,11 @@ static int run(int argc, char** argv) {
                            choice.remaining.first() == QLatin1String("etichette"));
     if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Standard error is for this tool's own messages: Qt's notes on the environment (no
+    // runtime folder, font fallbacks) would read as failures to a script.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) printErr(text);
+    });
     std::unique_ptr<QCoreApplication> qapp;
     if (printing)
         qapp = std::make_unique<QGuiApplication>(argc, argv);
@@ -756,11 +931,14 @@ static int run(int argc, char** argv) {
         return 1;
     }
 
-    if (command == QLatin1String("importa")) {
-        if (rest.size() != 2)
-            return usageError(QStringLiteral("Il comando importa vuole il nome del file CSV."));
-        return importFile(choice.folder, rest[1]);
+    if (command == QLatin1String("importa")) return importFile(choice.folder, rest.mid(1));
+
+    if (command == QLatin1String("backup")) {
+        if (rest.size() != 1)
+            return usageError(QStringLiteral("Il comando backup non vuole argomenti."));
+        return makeBackup(choice.folder);
     }
+    if (command == QLatin1String("ripristina")) return restoreBackup(choice.folder, rest.mid(1));
 
     if (command == QLatin1String("carico") || command == QLatin1String("scarico"))
         return moveStock(choice.folder, command, rest.mid(1));

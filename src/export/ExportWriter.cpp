@@ -3,7 +3,10 @@
 #include "archive/Cp1252.h"
 #include "archive/Numbers.h"
 
+#include <QLocale>
 #include <QSaveFile>
+
+#include <cmath>
 
 namespace exporting {
 
@@ -108,6 +111,39 @@ QByteArray Head() {
     return h;
 }
 
+// What each of the nineteen columns holds, in file order.
+constexpr std::array<CellKind, kDataColumns> kColumnKinds{
+    CellKind::Text,  CellKind::Text,  CellKind::Text,  CellKind::Text,  CellKind::Text,
+    CellKind::Text,  CellKind::Text,  CellKind::Text,  CellKind::Text,  CellKind::Text,
+    CellKind::Text,  CellKind::Whole, CellKind::Money, CellKind::Money, CellKind::Money,
+    CellKind::Whole, CellKind::Money, CellKind::Text,  CellKind::Text,
+};
+
+// The opening tag of a data cell, which tells the spreadsheet how to read the text. A text
+// cell is marked as text for both programs (Excel reads mso-number-format, Calc sdnum),
+// so a code like "0012", "1E5" or a note beginning with "=" stays exactly as stored. A
+// number column's cell carries the value in both programs' attributes and a format that
+// shows money with two decimals; a text there that is not a number stays text.
+void AppendCellStart(QByteArray& out, CellKind kind, const QString& text) {
+    static constexpr QByteArrayView kText(
+        "<td style=\"text-align: left; mso-number-format:\\@;\" sdnum=\"1040;0;@\">");
+    const std::optional<double> value =
+        kind == CellKind::Text ? std::nullopt : CellNumber(archive::Trim(text));
+    if (!value) {
+        out += kText;
+        return;
+    }
+    const QByteArray number = QByteArray::number(*value, 'g', QLocale::FloatingPointShortest);
+    out += kind == CellKind::Money
+               ? QByteArrayView("<td style=\"text-align: left; mso-number-format:Fixed;\" x:num=\"")
+               : QByteArrayView("<td style=\"text-align: left; mso-number-format:0;\" x:num=\"");
+    out += number;
+    out += "\" sdval=\"";
+    out += number;
+    out += kind == CellKind::Money ? QByteArrayView("\" sdnum=\"1040;0;0,00\">")
+                                   : QByteArrayView("\" sdnum=\"1040;0;0\">");
+}
+
 const QByteArray& CachedHead() {
     static const QByteArray head = Head();
     return head;
@@ -117,6 +153,24 @@ const QByteArray& CachedHead() {
 
 const std::array<FileHeading, kDataColumns>& FileHeadings() {
     return kHeadings;
+}
+
+CellKind ColumnKind(int column) {
+    return kColumnKinds.at(size_t(column));
+}
+
+std::optional<double> CellNumber(const QString& text) {
+    // A lone comma passes for zero in the card's boxes, but a cell showing "," is no number.
+    bool digit = false;
+    for (QChar c : text)
+        if (c.isDigit()) {
+            digit = true;
+            break;
+        }
+    if (!digit) return std::nullopt;
+    const std::optional<double> value = archive::ParseDecimal(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
 }
 
 void AppendCell(QByteArray& out, const QString& text) {
@@ -132,9 +186,8 @@ void AppendCell(QByteArray& out, const QString& text) {
     qsizetype i = 0;
     for (; i < n; ++i) {
         const char16_t c = p[i].unicode();
-        const bool plain = c < 0x80
-                               ? (c != u'&' && c != u'<' && c != u'>' && c != u'\r' && c != u'\n')
-                               : (c >= 0xA0 && c <= 0xFF);
+        const bool plain = c < 0x80 ? (c >= 0x20 && c != u'&' && c != u'<' && c != u'>')
+                                    : (c >= 0xA0 && c <= 0xFF);
         if (!plain) break;
         direct[i] = char(c);
     }
@@ -152,12 +205,15 @@ void AppendCell(QByteArray& out, const QString& text) {
         case u'>':
             out.append("&gt;");
             continue;
-        case u'\r':
-        case u'\n':
-            AppendReference(out, c);
-            continue;
         default:
             break;
+        }
+        // A control character inside the text (a line break, a tab, an escape sequence
+        // pasted from a terminal) goes in as a reference: the file keeps no line break and
+        // no raw control byte reaches whatever reads it.
+        if (c < 0x20) {
+            AppendReference(out, c);
+            continue;
         }
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             out.append(char(c));
@@ -183,11 +239,11 @@ ExportEncoder::ExportEncoder() : bytes_(CachedHead()) {}
 
 void ExportEncoder::addRow(std::span<const QString> cells) {
     if (cells.size() != kDataColumns) throw std::logic_error("an export row has 19 cells");
-    static constexpr QByteArrayView kRowStart("<tr>"),
-        kCellStart("<td style=\"text-align: left;\">"), kCellEnd("</td>"), kRowEnd("</tr>");
+    static constexpr QByteArrayView kRowStart("<tr>"), kCellEnd("</td>"), kRowEnd("</tr>");
     bytes_ += kRowStart;
-    for (const QString& cell : cells) {
-        bytes_ += kCellStart;
+    for (int c = 0; c < kDataColumns; ++c) {
+        const QString& cell = cells[size_t(c)];
+        AppendCellStart(bytes_, kColumnKinds[size_t(c)], cell);
         AppendCell(bytes_, cell);
         bytes_ += kCellEnd;
     }
@@ -217,7 +273,12 @@ namespace {
 class TargetFile {
 public:
     TargetFile(const QString& path, const archive::SaveFileFactory& open) : file_(open(path)) {
-        if (!file_->open(QIODevice::WriteOnly)) fail("cannot create");
+        // A file the user may write in a folder where no new file may be made (a shared
+        // folder set up that way): the temporary file cannot exist there, so the export is
+        // written straight into the file, as it always could be.
+        file_->setDirectWriteFallback(true);
+        // Unbuffered: a write the disk refuses, even in part, is seen at once.
+        if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail("cannot create");
     }
     void write(const QByteArray& bytes) {
         if (file_->write(bytes) != bytes.size()) fail("cannot write");
@@ -242,6 +303,13 @@ void WriteExport(const QString& path, const QByteArray& bytes,
                  const archive::SaveFileFactory& open) {
     TargetFile file(path, open);
     file.write(bytes);
+    file.commit();
+}
+
+void WriteExportSlices(const QString& path, const std::function<void(const SliceSink&)>& produce,
+                       const archive::SaveFileFactory& open) {
+    TargetFile file(path, open);
+    produce([&file](const QByteArray& bytes) { file.write(bytes); });
     file.commit();
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -31,6 +32,14 @@ struct FileHeading {
 };
 const std::array<FileHeading, kDataColumns>& FileHeadings();
 
+// What a column holds: text, a whole number (stock, threshold, VAT rate) or an amount.
+enum class CellKind { Text, Whole, Money };
+// The kind of each of the nineteen columns, 0 = "Codice articolo".
+CellKind ColumnKind(int column);
+// The value of a stored number text ("12,50", "3", "1E5"), or nothing when the text is not
+// a number a spreadsheet could show as one. The text is expected trimmed.
+std::optional<double> CellNumber(const QString& text);
+
 // Builds the file piece by piece: the head with the heading row on construction, then
 // one data row per call, then the closing tags. The bytes can be taken out as they grow,
 // so a large archive is written in slices instead of being held whole.
@@ -53,9 +62,10 @@ private:
 
 // How one cell text goes into the file: trimmed of blanks and control characters at both
 // ends; &, < and > as entities, so the spreadsheet shows them as typed instead of reading
-// markup; a carriage return or line feed inside the text as a character reference, so the
-// file keeps no line break; a character Windows-1252 cannot hold as a numeric character
-// reference (&#8364; style), so the spreadsheet still shows the real character.
+// markup; a control character inside the text (0x00-0x1F: line breaks, tabs, escapes) as
+// a character reference, so the file keeps no line break and no raw control byte; a character
+// Windows-1252 cannot hold as a numeric character reference (&#8364; style), so the spreadsheet
+// still shows the real character.
 void AppendCell(QByteArray& out, const QString& text);
 
 // The whole file for these rows.
@@ -69,10 +79,17 @@ public:
 
 // Replaces the file at `path` with `bytes`. The bytes go to a temporary file beside it,
 // which is renamed over the target only once complete: a failed export leaves the old
-// file whole and no temporary file behind. Throws ExportError. `open` makes the
-// temporary file's writer (a test's may fail part of the way).
+// file whole and no temporary file behind. Only where the folder refuses a new file but
+// the file itself may be written are the bytes written into it in place. Throws
+// ExportError. `open` makes the temporary file's writer (a test's may fail part of the way).
 void WriteExport(const QString& path, const QByteArray& bytes,
                  const archive::SaveFileFactory& open = archive::PlainSaveFile);
+
+// Streams a file into `path` with the same atomic replacement: `produce` hands each slice
+// of bytes to the sink it is given, as many times as it likes. Throws ExportError.
+using SliceSink = std::function<void(const QByteArray&)>;
+void WriteExportSlices(const QString& path, const std::function<void(const SliceSink&)>& produce,
+                       const archive::SaveFileFactory& open = archive::PlainSaveFile);
 
 // The same for `rows` grid rows produced one at a time by `row` (kDataColumns texts
 // each), encoded and written in slices of about a megabyte.

@@ -4,6 +4,7 @@
 #include "archive/ArchiveFile.h"
 #include "archive/Cp1252.h"
 #include "archive/ErrorLog.h"
+#include "card/TfrmImporta.h"
 #include "export/ExportWriter.h"
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
@@ -51,6 +52,19 @@ constexpr std::array<ColumnInfo, TfrmExpMagazzino::kColumnCount> kColumns{{
     {"Collocazione in magazzino", 300, Field::varCollocazione},
     {"Note", 350, Field::varNote},
 }};
+
+// The card fields the grid leaves out, kept beside it for the full-card forms.
+constexpr std::array<Field, 9> kHiddenFields{
+    Field::varSottoscorta, Field::varFile01,   Field::varFile02,
+    Field::varFile03,      Field::varDesc01,   Field::varDesc02,
+    Field::varDesc03,      Field::varCartella, Field::varCartellaDesc,
+};
+constexpr int kHidden = int(kHiddenFields.size());
+static_assert(TfrmExpMagazzino::kColumnCount - 1 + kHidden == archive::kFieldCount);
+
+// The three forms in the order the choice lists them.
+constexpr std::array<exporting::ExportFormat, 3> kFormats{
+    exporting::ExportFormat::Xls, exporting::ExportFormat::Xlsx, exporting::ExportFormat::Csv};
 
 // Every grid column after the number is one cell of a file row.
 static_assert(TfrmExpMagazzino::kColumnCount - 1 == exporting::kDataColumns);
@@ -118,13 +132,18 @@ TfrmExpMagazzino::TfrmExpMagazzino(Application& app)
     // Only the accessories may be retouched before an export; the archive never sees it.
     grdRecords.setEditableCol(colAccessori);
     panInfo.setText(kExportInitialInfo);
+    cboFormato.setItems({QStringLiteral("Excel 97-2003 (.xls)"), QStringLiteral("Excel (.xlsx)"),
+                         QStringLiteral("CSV (.csv)")});
+    cboFormato.setSelected(0);
 
-    for (ui::Control* c : std::initializer_list<ui::Control*>{&cmdEsporta, &cmdGuida, &cmdEsci,
-                                                              &grdRecords, &panInfo})
+    for (ui::Control* c : std::initializer_list<ui::Control*>{
+             &cmdImporta, &cboFormato, &cmdEsporta, &cmdGuida, &cmdEsci, &grdRecords, &panInfo})
         add(*c);
 
     onShow = [this] { FormShow(); };
     cmdEsporta.onClick = [this] { cmdEsportaClick(); };
+    cmdImporta.onClick = [this] { cmdImportaClick(); };
+    cmdImporta.onMouseMove = [this] { cmdImportaMouseMove(); };
     cmdGuida.onClick = [this] { cmdGuidaClick(); };
     cmdEsci.onClick = [this] { cmdEsciClick(); };
     cmdEsporta.onMouseMove = [this] { cmdEsportaMouseMove(); };
@@ -151,10 +170,14 @@ std::optional<qint64> TfrmExpMagazzino::LoadArchive() {
         archive::LogCaught("TfrmExpMagazzino::LoadArchive", e);
         return std::nullopt;
     }
+    cards_ = 0;
+    hidden_.clear();
     if (total == 0) return 0;
     if (total > INT_MAX / kColumnCount) return std::nullopt; // no grid holds that many rows
 
     std::vector<QString> cells(static_cast<size_t>(total) * kColumnCount);
+    std::vector<QString> hidden(static_cast<size_t>(total) * kHidden);
+    std::array<ColumnTexts, kHidden> hiddenTexts;
     std::array<ColumnTexts, kColumnCount> texts;
     qint64 filled = 0;
     try {
@@ -166,6 +189,10 @@ std::optional<qint64> TfrmExpMagazzino::LoadArchive() {
             row[colNum] = QString::number(slot);
             for (int c = colCodice; c < kColumnCount; ++c)
                 row[c] = texts[c].text(TrimmedBytes(record.raw(kColumns[c].field)));
+            QString* more = hidden.data() + static_cast<size_t>(slot - 1) * kHidden;
+            for (int h = 0; h < kHidden; ++h)
+                more[h] =
+                    hiddenTexts[size_t(h)].text(TrimmedBytes(record.raw(kHiddenFields[size_t(h)])));
             filled = slot;
             return true;
         });
@@ -174,15 +201,46 @@ std::optional<qint64> TfrmExpMagazzino::LoadArchive() {
         archive::LogCaught("TfrmExpMagazzino::LoadArchive", e);
     }
     grdRecords.setRows(static_cast<int>(total), std::move(cells));
+    hidden_ = std::move(hidden);
+    cards_ = total;
     if (filled < total) return std::nullopt;
     return total;
 }
 
+exporting::ExportFormat TfrmExpMagazzino::chosenFormat() const {
+    const int chosen = cboFormato.selected();
+    return chosen >= 0 && chosen < int(kFormats.size()) ? kFormats[size_t(chosen)]
+                                                        : exporting::ExportFormat::Xls;
+}
+
 QString TfrmExpMagazzino::exportPath() const {
-    return app().filePath(exporting::kExportFileName);
+    QString name = exporting::kExportFileName;
+    name.chop(4); // ".xls"
+    return app().filePath(name + exporting::Extension(chosenFormat()));
+}
+
+exporting::SheetRow TfrmExpMagazzino::sheetRow(int row) const {
+    exporting::SheetRow out;
+    const auto& columns = exporting::SheetColumns();
+    for (int s = 0; s < exporting::kSheetColumns; ++s) {
+        const Field field = columns[size_t(s)].field;
+        for (int c = colCodice; c < kColumnCount; ++c)
+            if (kColumns[size_t(c)].field == field) out[size_t(s)] = grdRecords.cell(row, c);
+        for (int h = 0; h < kHidden; ++h)
+            if (kHiddenFields[size_t(h)] == field)
+                out[size_t(s)] = hidden_[static_cast<size_t>(row) * kHidden + size_t(h)];
+    }
+    return out;
 }
 
 void TfrmExpMagazzino::WriteGrid(const QString& path) const {
+    const exporting::ExportFormat format =
+        exporting::FormatOf(path).value_or(exporting::ExportFormat::Xls);
+    if (format != exporting::ExportFormat::Xls) {
+        exporting::WriteSheet(format, path, cards_,
+                              [this](qsizetype r) { return sheetRow(static_cast<int>(r)); });
+        return;
+    }
     exporting::WriteExport(path, grdRecords.rowCount(), [this](qsizetype r) {
         return std::span<const QString>(grdRecords.row(static_cast<int>(r)) + colCodice,
                                         exporting::kDataColumns);
@@ -201,6 +259,20 @@ void TfrmExpMagazzino::cmdEsportaClick() {
         archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
         desktop().message(kExportFailedMessage);
     }
+}
+
+void TfrmExpMagazzino::cmdImportaClick() {
+    {
+        TfrmImporta importa(app());
+        desktop().showModal(importa);
+    }
+    // The cards the import wrote belong in the preview too.
+    LoadArchive();
+}
+
+void TfrmExpMagazzino::cmdImportaMouseMove() {
+    panInfo.setText(
+        QStringLiteral("Importa le schede da un foglio di calcolo (.xlsx, .ods o .csv)."));
 }
 
 void TfrmExpMagazzino::cmdGuidaClick() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/Window.h"
+#include "export/SheetWriters.h"
+#include "ui/Choices.h"
 
 #include <QString>
 
@@ -39,13 +41,19 @@ public:
     };
     static constexpr int kInitialRows = 10;
 
-    ui::Image cmdEsporta{"cmdEsporta"}, cmdGuida{"cmdGuida"}, cmdEsci{"cmdEsci"};
+    ui::Image cmdImporta{"cmdImporta"}, cmdEsporta{"cmdEsporta"}, cmdGuida{"cmdGuida"},
+        cmdEsci{"cmdEsci"};
     ui::StringGrid grdRecords{"grdRecords"};
     ui::Label panInfo{"panInfo"};
+    // The kind of file the export writes: "Magazzino.xls" unless the user picks another.
+    ui::ChoiceBox cboFormato{"cboFormato"};
 
     // Window events.
     void FormShow();
     void cmdEsportaClick();
+    // Opens the import window; afterwards the preview is filled again from the archive.
+    void cmdImportaClick();
+    void cmdImportaMouseMove();
     void cmdGuidaClick();
     void cmdEsciClick();
 
@@ -62,10 +70,22 @@ public:
     // the grid then keeps what was filled.
     std::optional<qint64> LoadArchive();
 
-    // Writes the grid's rows, as they stand, to the file. Throws exporting::ExportError.
+    // Writes the grid's rows, as they stand, to the file, in the form its extension names
+    // (.xls when it names none of the three). The .xlsx and .csv forms carry the fields the
+    // grid does not show too, and only the rows of cards. Throws exporting::ExportError.
     void WriteGrid(const QString& path) const;
-    // "Magazzino.xls" in the program folder.
+    // "Magazzino" in the program folder, with the extension of the chosen form.
     QString exportPath() const;
+    exporting::ExportFormat chosenFormat() const;
+
+    // One loaded card as a full sheet row: the grid's texts (an edited Accessori cell
+    // included) and the fields the grid does not show.
+    exporting::SheetRow sheetRow(int row) const;
+
+private:
+    // The fields of each loaded card that the grid does not show, row after row.
+    std::vector<QString> hidden_;
+    qint64 cards_ = 0;
 };
 
 // Texts of the export window.

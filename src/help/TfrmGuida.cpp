@@ -22,5 +22,5 @@ void TfrmGuida::showTopic(const HelpTopic& topic) {
 }
 
 QString TfrmGuida::linkTarget() const {
-    return QLatin1Char('"') + app().filePath(QStringLiteral("Guida.pdf")) + QLatin1Char('"');
+    return QLatin1Char('"') + app().guidePath() + QLatin1Char('"');
 }

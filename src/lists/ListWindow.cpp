@@ -28,6 +28,8 @@ void ListWindow::openChosenCard(lists::ItemBuilder build) {
     try {
         if (lstRecords.selected() >= 0) {
             TfrmMagazzino& card = app().frmMagazzino();
+            // Staying on the card keeps the list open to choose again.
+            if (!card.leaveCard()) return;
             lists::LoadChosenCards(
                 app().archivePath(), build, lstRecords.item(lstRecords.selected()),
                 [&card](const archive::recordtype& r, qint64 slot) { card.LoadCard(r, slot); });

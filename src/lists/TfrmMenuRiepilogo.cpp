@@ -26,6 +26,14 @@ TfrmMenuRiepilogo::TfrmMenuRiepilogo(Application& app)
     btnVisualizza.onMouseDown = [this] { btnVisualizzaMouseDown(); };
     btnVisualizza.onClick = [this] { btnVisualizzaClick(); };
     imgEsci.onClick = [this] { imgEsciClick(); };
+    // Enter after the category shows the inventory, as the button does.
+    txtTipologia.onKeyDown = [this](ui::Key& key, QChar& keyChar) {
+        if (key != ui::keys::Enter) return;
+        key = 0;
+        keyChar = QChar();
+        btnVisualizzaMouseDown();
+        btnVisualizzaClick();
+    };
     imgGuida.onClick = [this] { imgGuidaClick(); };
     onShow = [this] { FormShow(); };
     onClose = [this] { FormClose(); };

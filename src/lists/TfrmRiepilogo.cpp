@@ -95,6 +95,9 @@ void TfrmRiepilogo::FormShow() {
         // building there: what was listed stays, with the plain running total.
         lstRecords.setItems(std::move(items));
         if (summed > 0) lblTotale.setText(archive::FormatDecimal(total));
+        panInfo.setText(kIncomplete);
+        panInfo.setColor(0xDC143C);
+        desktop().message(kIncomplete);
         return;
     }
     lstRecords.setItems(std::move(items));

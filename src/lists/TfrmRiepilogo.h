@@ -13,6 +13,11 @@ public:
     explicit TfrmRiepilogo(Application& app);
 
     static inline const QString kAllItems = QStringLiteral("Tutti gli articoli in magazzino.");
+    // Said when the list stopped before the end of the archive, so a part of it never
+    // passes for the whole inventory.
+    static inline const QString kIncomplete = QStringLiteral(
+        "L'inventario è incompleto: una scheda ha un valore che non è un numero, oppure "
+        "l'archivio non è accessibile.");
 
     ui::Label titTipologia{"titTipologia"};
     // For an inventory at a past day: the day, and since when movements are recorded.

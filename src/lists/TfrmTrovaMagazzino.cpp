@@ -4,6 +4,7 @@
 #include "app/Messages.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
+#include "card/TfrmMagazzino.h"
 #include "lists/ListCore.h"
 #include "print/Printing.h"
 
@@ -55,7 +56,7 @@ TfrmTrovaMagazzino::TfrmTrovaMagazzino(Application& app)
     }
     for (ui::Control* c : std::initializer_list<ui::Control*>{
              &btnAnnulla, &btnCerca, &lblAttendere, &panContainer, &txtTrova, &btnTrova,
-             &lstRecords, &lblTrovate, &btnStampa, &btnChiudi})
+             &lstRecords, &lblTrovate, &btnStampa, &btnEtichette, &btnChiudi})
         add(*c);
 
     lblAttendere.setText(QStringLiteral("Ricerca schede in corso. Attendere..."));
@@ -70,6 +71,7 @@ TfrmTrovaMagazzino::TfrmTrovaMagazzino(Application& app)
     btnAnnulla.onClick = [this] { btnAnnullaClick(); };
     btnChiudi.onClick = [this] { btnChiudiClick(); };
     btnStampa.onClick = [this] { btnStampaClick(); };
+    btnEtichette.onClick = [this] { btnEtichetteClick(); };
     lstRecords.onDblClick = [this] { lstRecordsDblClick(); };
     enterMovesToFind();
 }
@@ -152,6 +154,31 @@ void TfrmTrovaMagazzino::btnStampaClick() {
 
 print::ListDocument TfrmTrovaMagazzino::printDocument() const {
     return {QStringLiteral("Articoli in magazzino"), lstRecords.items(), std::nullopt};
+}
+
+void TfrmTrovaMagazzino::btnEtichetteClick() {
+    if (lstRecords.count() == 0) {
+        desktop().message(print::kEmptyListMessage);
+        return;
+    }
+    std::vector<print::LabelContent> labels;
+    try {
+        labels = labelContents();
+    } catch (const archive::ArchiveError&) {
+        desktop().message(kAccessMessage);
+        return;
+    }
+    if (labels.empty()) {
+        desktop().message(print::kNoLabelsMessage);
+        return;
+    }
+    // The sheet chosen last in the card window is preset, and the choice kept there.
+    const std::optional<print::LabelRequest> request = print::AskForLabels(
+        desktop(), print::kListLabelsQuestion, app().frmMagazzino().labelFormat);
+    if (!request) return;
+    labels = print::RepeatLabels(labels, request->copies);
+    if (labels.empty()) return;
+    print::PrintLabels(desktop().printer(), *request->format, labels);
 }
 
 std::vector<print::LabelContent> TfrmTrovaMagazzino::labelContents() const {

@@ -24,6 +24,7 @@ public:
     ui::Panel panContainer{"panContainer"};
     ui::Label lblTrovate{"lblTrovate"};
     ui::Button btnStampa{"btnStampa", "Stampa"}, btnChiudi{"btnChiudi", "Chiudi"};
+    ui::Button btnEtichette{"btnEtichette", "Etichette"};
 
     // The criteria boxes in their order, with their captions.
     static constexpr int kCriteria = 10;
@@ -42,6 +43,8 @@ public:
     void btnStampaClick();
     print::ListDocument printDocument() const override;
     void lstRecordsDblClick();
+    // The label sheets of the listed cards, in list order.
+    void btnEtichetteClick();
 
     // The labels of the listed cards, in list order, read afresh from the archive; a card
     // emptied by Delete has nothing to label and is left out. Throws when the archive

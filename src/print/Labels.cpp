@@ -2,6 +2,7 @@
 
 #include "archive/Numbers.h"
 #include "print/Barcode.h"
+#include "print/Printing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,6 +178,29 @@ void DrawLabels(ui::Canvas& canvas, const LabelFormat& format,
         }
         DrawLabel(canvas, label, LabelRect(canvas, format, place++));
     }
+}
+
+std::optional<LabelRequest> AskForLabels(ui::Desktop& desktop, const QString& question,
+                                         int& formatIndex) {
+    if (!desktop.confirm(question)) return std::nullopt;
+    const std::optional<QString> typed =
+        desktop.prompt(kCopiesCaption, kLabelCopiesLabel, QStringLiteral("1"));
+    if (!typed) return std::nullopt;
+    const int preset = CopiesFromText(*typed);
+
+    const std::vector<LabelFormat>& formats = LabelFormats();
+    QStringList names;
+    for (const LabelFormat& f : formats)
+        names << f.description;
+    const int current = formatIndex >= 0 && formatIndex < int(formats.size()) ? formatIndex : 0;
+    const std::optional<int> chosen =
+        desktop.choose(kLabelFormatCaption, kLabelFormatLabel, names, current);
+    if (!chosen || *chosen < 0 || *chosen >= int(formats.size())) return std::nullopt;
+    formatIndex = *chosen;
+
+    const std::optional<int> copies = desktop.printDialog(preset);
+    if (!copies) return std::nullopt;
+    return LabelRequest{&formats[size_t(*chosen)], *copies};
 }
 
 void PrintLabels(ui::Canvas& canvas, const LabelFormat& format,

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ui/Canvas.h"
+#include "ui/Desktop.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // Label sheets: one label per card and copy, each with the barcode of the card's code, the
@@ -62,6 +64,27 @@ void PrintLabels(ui::Canvas& canvas, const LabelFormat& format,
 // The space of one label on the sheet, in the canvas's dots: the label at `place` (0 = top
 // left, in reading order) of a sheet.
 ui::RectF LabelRect(const ui::Canvas& canvas, const LabelFormat& format, int place);
+
+// What the user asked for before the labels are printed.
+struct LabelRequest {
+    const LabelFormat* format = nullptr;
+    int copies = 0; // labels of each card
+};
+
+// The usual print dialogue, with the sheet chosen before the print dialog: the question,
+// the copies prompt (how many labels of each card), the sheet (`formatIndex` preset, and
+// the choice kept there for the next time), the print dialog. Nothing when the user
+// stopped at any of them.
+std::optional<LabelRequest> AskForLabels(ui::Desktop& desktop, const QString& question,
+                                         int& formatIndex);
+
+inline const QString kCardLabelsQuestion =
+    QStringLiteral("Si vogliono stampare le etichette della presente scheda?");
+inline const QString kListLabelsQuestion =
+    QStringLiteral("Si vogliono stampare le etichette delle schede in elenco?");
+inline const QString kLabelCopiesLabel = QStringLiteral("Etichette per ogni scheda:");
+inline const QString kLabelFormatCaption = QStringLiteral("Fogli di etichette");
+inline const QString kLabelFormatLabel = QStringLiteral("Formato dei fogli:");
 
 // A list whose cards have no code to put on a label (only cards emptied by Delete).
 inline const QString kNoLabelsMessage =

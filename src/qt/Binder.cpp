@@ -93,6 +93,7 @@ ModelLabel* Binder::label(ui::Label& model, QWidget* parent) {
 CommandImage* Binder::image(ui::Image& model, const ImageLook& look, QWidget* parent) {
     auto* w = new CommandImage(model, look, parent);
     watch(model, w, [w, &model] {
+        w->setToolTip(model.toolTip());
         w->setEnabled(model.enabled());
         w->setVisible(model.visible());
     });
@@ -102,6 +103,62 @@ CommandImage* Binder::image(ui::Image& model, const ImageLook& look, QWidget* pa
 ModelListView* Binder::list(ui::ListBox& model, QWidget* parent) {
     auto* w = new ModelListView(model, form_, parent);
     watch(model, w, [w] { w->sync(); });
+    return w;
+}
+
+QComboBox* Binder::choice(ui::ChoiceBox& model, QWidget* parent) {
+    auto* w = new QComboBox(parent);
+    w->setObjectName(model.name());
+    watch(model, w, [w, &model] {
+        QStringList items(model.items().begin(), model.items().end());
+        QStringList shown;
+        for (int i = 0; i < w->count(); ++i)
+            shown << w->itemText(i);
+        if (shown != items) {
+            const QSignalBlocker quiet(w);
+            w->clear();
+            w->addItems(items);
+        }
+        if (w->currentIndex() != model.selected()) {
+            const QSignalBlocker quiet(w);
+            w->setCurrentIndex(model.selected());
+        }
+        w->setEnabled(model.enabled());
+        w->setVisible(model.visible());
+    });
+    QObject::connect(w, &QComboBox::currentIndexChanged, w,
+                     [&model](int index) { Run([&model, index] { model.setSelected(index); }); });
+    return w;
+}
+
+QCheckBox* Binder::check(ui::CheckBox& model, QWidget* parent) {
+    auto* w = new QCheckBox(model.caption(), parent);
+    w->setObjectName(model.name());
+    watch(model, w, [w, &model] {
+        if (w->isChecked() != model.checked()) {
+            const QSignalBlocker quiet(w);
+            w->setChecked(model.checked());
+        }
+        w->setEnabled(model.enabled());
+        w->setVisible(model.visible());
+    });
+    QObject::connect(w, &QCheckBox::toggled, w,
+                     [&model](bool on) { Run([&model, on] { model.setChecked(on); }); });
+    return w;
+}
+
+QProgressBar* Binder::progress(ui::ProgressBar& model, QWidget* parent) {
+    auto* w = new QProgressBar(parent);
+    w->setObjectName(model.name());
+    watch(model, w, [w, &model] {
+        // The bar counts in steps of at most a million, whatever the number of rows.
+        const qint64 scale = model.maximum() > 1000000 ? model.maximum() / 1000000 + 1 : 1;
+        w->setRange(0, int(model.maximum() / scale));
+        w->setValue(int(model.value() / scale));
+        w->setVisible(model.visible());
+        // The command that moves the bar runs without returning to the event loop.
+        if (w->isVisible()) w->repaint();
+    });
     return w;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "qt/Widgets.h"
+#include "ui/Choices.h"
 #include "ui/Controls.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QProgressBar>
 #include <QWidget>
 
 #include <map>
@@ -28,6 +32,9 @@ public:
     ModelLabel* label(ui::Label& model, QWidget* parent);
     CommandImage* image(ui::Image& model, const ImageLook& look, QWidget* parent);
     ModelListView* list(ui::ListBox& model, QWidget* parent);
+    QComboBox* choice(ui::ChoiceBox& model, QWidget* parent);
+    QCheckBox* check(ui::CheckBox& model, QWidget* parent);
+    QProgressBar* progress(ui::ProgressBar& model, QWidget* parent);
     // A container widget built by the view that shows and hides as its panel model says.
     QWidget* panel(ui::Panel& model, QWidget* widget);
 

@@ -67,14 +67,22 @@ WindowSpec BuildExpMagazzino(TfrmExpMagazzino& f, Binder& b, QWidget* window) {
     name->setText(QStringLiteral(
         "<div style='font-family:Verdana; font-size:20px; font-weight:bold; color:#1F5FA8'>"
         "Stockaro</div><div style='font-family:Tahoma; font-size:13px; color:#5B6770'>"
-        "Anteprima delle schede da esportare nel foglio di calcolo</div>"));
-    name->setGeometry(76, 9, 420, 48);
+        "Anteprima delle schede da esportare</div>"));
+    // Narrow enough to leave the format box beside it its room.
+    name->setGeometry(76, 9, 260, 48);
 
     constexpr int kIcon = 48;
     constexpr int kIconGap = 14;
     const int iconTop = (kTopHeight - kIcon) / 2;
-    int x = kBandWidth - 12 - 3 * kIcon - 2 * kIconGap;
+    int x = kBandWidth - 12 - 4 * kIcon - 3 * kIconGap;
     StillPicture(band, QStringLiteral("mano"), QRect(x - 10 - 40, (kTopHeight - 40) / 2, 40, 40));
+    // The form of the file, just left of the hand that points at the export command.
+    QComboBox* format = b.choice(f.cboFormato, band);
+    format->setFont(UiFont(QStringLiteral("Tahoma"), 13));
+    format->setToolTip(QStringLiteral("Formato del file esportato"));
+    format->setGeometry(x - 10 - 40 - 12 - 170, (kTopHeight - 28) / 2, 170, 28);
+    Command(b, f.cmdImporta, QStringLiteral("importa"), band, QRect(x, iconTop, kIcon, kIcon));
+    x += kIcon + kIconGap;
     Command(b, f.cmdEsporta, QStringLiteral("excel"), band, QRect(x, iconTop, kIcon, kIcon));
     x += kIcon + kIconGap;
     Command(b, f.cmdGuida, QStringLiteral("btn-guida"), band, QRect(x, iconTop, kIcon, kIcon));

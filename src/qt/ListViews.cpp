@@ -197,6 +197,11 @@ WindowSpec BuildTrovaMagazzino(TfrmTrovaMagazzino& f, Binder& b, QWidget* window
     Coloured(b, f.lblTrovate, container, QRect(kInner, under, 560, 22),
              UiFont(QStringLiteral("Tahoma"), 14, true), kBlue);
     DoubleClickLine(container, under + 24);
+    // The labels of the listed cards, at the end of the find row: the row under the list
+    // is taken by its own lines and buttons.
+    const QRect trova = b.widgetFor(&f.btnTrova)->geometry();
+    Push(b, f.btnEtichette, container,
+         QRect(container->width() - kInner - 100, trova.top(), 100, trova.height()));
 
     return {QSize(kDialogWidth, kDialogHeight), false};
 }

@@ -2,10 +2,15 @@
 // strip and the status line, on a content panel centred in the maximised window.
 
 #include "card/TfrmMagazzino.h"
+#include "qt/Boundary.h"
 #include "qt/Views.h"
 
+#include "qt/Boundary.h"
+
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -176,13 +181,29 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
         b.image(*cmd, look, column)->setGeometry(QRect(QPoint(0, i * 39), barSize));
         ++i;
     }
-    auto* decoro = new Surface(p, surfaceMove);
-    decoro->setObjectName(QStringLiteral("shpDecoro"));
-    decoro->setGeometry(kColumnX, 488, kColumnWidth, 120);
-    auto* imgDecoro = new QLabel(decoro);
-    imgDecoro->setPixmap(QIcon(Picture(QStringLiteral("decoro"))).pixmap(148, 120));
-    imgDecoro->setGeometry((kColumnWidth - 148) / 2, 0, 148, 120);
-    imgDecoro->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Under the column: the code search a barcode scanner types into (F3 reaches it from
+    // anywhere in the window), and the labels of the card.
+    auto* scanner = new Surface(p, surfaceMove);
+    scanner->setObjectName(QStringLiteral("shpCercaCodice"));
+    scanner->setFill(kSection, 8);
+    scanner->setGeometry(kColumnX, 12 * 39 + 8, kColumnWidth, 66);
+    ModelLabel* scanCaption = b.label(f.lblCercaCodice, scanner);
+    scanCaption->setFont(UiFont(QStringLiteral("Tahoma"), 13, true));
+    scanCaption->setGeometry(8, 6, kColumnWidth - 16, 17);
+    ModelLineEdit* scanBox = b.edit(f.txtCercaCodice, scanner);
+    scanBox->setFont(UiFont(QStringLiteral("Tahoma"), 14));
+    scanBox->setGeometry(8, 27, kColumnWidth - 16, 28);
+    scanBox->setPlaceholderText(QStringLiteral("F3"));
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), window);
+    f3->setContext(Qt::WindowShortcut);
+    QObject::connect(f3, &QShortcut::activated, window,
+                     [&f] { Run([&f] { f.goToCodeSearch(); }); });
+    ImageLook labelsLook;
+    labelsLook.bar = true;
+    labelsLook.icon = Picture(QStringLiteral("ico-stampa"));
+    labelsLook.fontSize = 11;
+    labelsLook.captionPixels = captionPixels;
+    b.image(f.cmdEtichette, labelsLook, p)->setGeometry(kColumnX, 12 * 39 + 84, kColumnWidth, 32);
 
     // The slot number between the arrows has room for seven digits.
     constexpr int kSlotWidth = 92;
@@ -212,6 +233,16 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
     info->setFont(UiFont(QStringLiteral("Tahoma"), 15));
     info->setStyleSheet(QStringLiteral("color: white;"));
     info->setGeometry(12, 0, status->width() - 20, 32);
+
+    // The keyboard commands act wherever the focus is in the window, never while one of
+    // its dialogs is open above it.
+    for (const TfrmMagazzino::KeyCommand& k : f.keyCommands()) {
+        const QKeySequence keys(QtKey(k.key) | (k.ctrl ? int(Qt::ControlModifier) : 0));
+        auto* shortcut = new QShortcut(keys, window, nullptr, nullptr, Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+        QObject::connect(shortcut, &QShortcut::activated, window,
+                         [&f, k] { Run([&] { f.FormShortcut(k.key, k.ctrl); }); });
+    }
 
     // The hidden labels that carry the attachments are never shown.
     for (ui::Label* l : {&f.lblFile01, &f.lblFile02, &f.lblFile03, &f.lblDesc01, &f.lblDesc02,

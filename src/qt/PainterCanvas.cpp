@@ -1,10 +1,12 @@
 #include "qt/PainterCanvas.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -23,6 +25,10 @@ void PainterCanvas::newPage() {
 void PainterCanvas::endDoc() {
     if (painter_.isActive() && !painter_.end())
         throw ui::PrintError("La stampa non è stata completata.");
+}
+
+void PainterCanvas::abandon() {
+    if (painter_.isActive()) painter_.end();
 }
 
 int PainterCanvas::pageWidth() const {
@@ -82,15 +88,57 @@ ui::RectF PainterCanvas::paperRect() const {
             double(paper.bottom() + 1 - printable.top())};
 }
 
-PdfFileCanvas::PdfFileCanvas(const QString& fileName) : PainterCanvas(nullptr) {
-    writer_ = std::make_unique<QPdfWriter>(fileName);
-    writer_->setResolution(1200);
-    writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                       QMarginsF(3.5, 3.5, 3.5, 3.5), QPageLayout::Millimeter));
-    writer_->setCreator(QStringLiteral("Stockaro"));
-    setDevice(writer_.get());
+QString PdfFailure(const QString& fileName) {
+    return QStringLiteral("Impossibile scrivere il file \"%1\": la stampa non è stata salvata "
+                          "e un file già presente resta com'era.")
+        .arg(fileName);
 }
 
-PdfFileCanvas::~PdfFileCanvas() = default;
+PdfFile::PdfFile(QString fileName, const QPageLayout& layout)
+    : fileName_(std::move(fileName)), buffer_(std::make_unique<QBuffer>()) {
+    buffer_->open(QIODevice::WriteOnly);
+    writer_ = std::make_unique<QPdfWriter>(buffer_.get());
+    writer_->setResolution(1200);
+    writer_->setPageLayout(layout);
+    writer_->setCreator(QStringLiteral("Stockaro"));
+}
+
+PdfFile::~PdfFile() {
+    // The writer goes first: it must not touch the buffer once the buffer has gone.
+    writer_.reset();
+}
+
+QPagedPaintDevice* PdfFile::device() const {
+    return writer_.get();
+}
+
+void PdfFile::commit() {
+    // Unbuffered, so a write the disk refuses in part is seen here and not lost in a
+    // buffer that Qt flushes without a word.
+    const QByteArray& bytes = buffer_->data();
+    QSaveFile file(fileName_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
+        file.cancelWriting();
+        throw ui::PrintError(PdfFailure(fileName_).toStdString());
+    }
+}
+
+PdfFileCanvas::PdfFileCanvas(const QString& fileName)
+    : PainterCanvas(nullptr),
+      pdf_(std::make_unique<PdfFile>(
+          fileName, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                QMarginsF(3.5, 3.5, 3.5, 3.5), QPageLayout::Millimeter))) {
+    setDevice(pdf_->device());
+}
+
+PdfFileCanvas::~PdfFileCanvas() {
+    abandon();
+}
+
+void PdfFileCanvas::endDoc() {
+    PainterCanvas::endDoc();
+    pdf_->commit();
+}
 
 } // namespace qtview

@@ -1,6 +1,7 @@
 #include "qt/QtDesktop.h"
 
 #include "app/Application.h"
+#include "app/DataFiles.h"
 #include "app/TfrmAvvio.h"
 #include "app/TfrmCambiaPassword.h"
 #include "app/TfrmPassword.h"
@@ -54,6 +55,22 @@ bool QtDesktop::confirm(const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
+ui::Answer QtDesktop::ask(const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Stockaro"), displayText(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return ui::Answer::Yes;
+    case QMessageBox::No:
+        return ui::Answer::No;
+    default:
+        return ui::Answer::Cancel;
+    }
+}
+
 void QtDesktop::open(const QString& target) {
     // Whatever the desktop makes of it is not reported: a missing file or program leaves
     // the window as it is.
@@ -92,13 +109,18 @@ std::optional<QString> QtDesktop::openFile(const QString& title, const QString& 
 
 // The printer the print dialog chose. Every copy is a job of its own; when the printer
 // writes a PDF file, each copy after the first goes to a file of its own ("-2", "-3"...)
-// beside the chosen one, so no copy overwrites another.
+// beside the chosen one, so no copy overwrites another. A PDF file is written the safe way
+// (a temporary file renamed over the chosen one once the copy is whole) and never over one
+// of the shop's data files.
 class PrinterCanvas : public PainterCanvas {
 public:
-    PrinterCanvas() : PainterCanvas(nullptr), printer_(QPrinter::HighResolution) {
+    explicit PrinterCanvas(QString dataFolder)
+        : PainterCanvas(nullptr), printer_(QPrinter::HighResolution),
+          dataFolder_(std::move(dataFolder)) {
         setDevice(&printer_);
         printer_.setPageSize(QPageSize(QPageSize::A4));
     }
+    ~PrinterCanvas() override { abandon(); }
     QPrinter& qprinter() { return printer_; }
 
     void startCopies() {
@@ -106,20 +128,36 @@ public:
         copy_ = 0;
     }
     void beginDoc() override {
+        QString target = printer_.outputFileName();
         if (printer_.outputFormat() == QPrinter::PdfFormat && !baseName_.isEmpty() && copy_ > 0) {
             const QFileInfo base(baseName_);
-            printer_.setOutputFileName(base.dir().filePath(
+            target = base.dir().filePath(
                 base.completeBaseName() + QStringLiteral("-%1.").arg(copy_ + 1) +
-                (base.suffix().isEmpty() ? QStringLiteral("pdf") : base.suffix())));
+                (base.suffix().isEmpty() ? QStringLiteral("pdf") : base.suffix()));
         }
         ++copy_;
+        if (printer_.outputFormat() == QPrinter::PdfFormat && !target.isEmpty()) {
+            if (const std::optional<QString> refused = RefuseOutputPath(dataFolder_, target))
+                throw ui::PrintError(refused->toStdString());
+            pdf_ = std::make_unique<PdfFile>(target, printer_.pageLayout());
+            setDevice(pdf_->device());
+        }
         PainterCanvas::beginDoc();
+    }
+    void endDoc() override {
+        PainterCanvas::endDoc();
+        if (!pdf_) return;
+        std::unique_ptr<PdfFile> pdf = std::move(pdf_);
+        setDevice(&printer_);
+        pdf->commit();
     }
 
 private:
     QPrinter printer_;
+    QString dataFolder_;
     QString baseName_;
     int copy_ = 0;
+    std::unique_ptr<PdfFile> pdf_;
 };
 
 std::optional<QString> QtDesktop::prompt(const QString& caption, const QString& label,
@@ -131,10 +169,21 @@ std::optional<QString> QtDesktop::prompt(const QString& caption, const QString& 
     return text;
 }
 
+std::optional<int> QtDesktop::choose(const QString& caption, const QString& label,
+                                     const QStringList& items, int current) {
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(QApplication::activeWindow(), caption, label,
+                                                 items, current, false, &ok);
+    if (!ok) return std::nullopt;
+    const qsizetype index = items.indexOf(chosen);
+    if (index < 0) return std::nullopt;
+    return static_cast<int>(index);
+}
+
 std::optional<int> QtDesktop::printDialog(int copies) {
     // The dialog cannot show zero copies: zero copies means nothing to print.
     if (copies <= 0) return 0;
-    if (!printer_) printer_ = std::make_unique<PrinterCanvas>();
+    if (!printer_) printer_ = std::make_unique<PrinterCanvas>(dataFolder_);
     QPrinter& p = printer_->qprinter();
     p.setCopyCount(copies);
     QPrintDialog dialog(&p, QApplication::activeWindow());
@@ -148,7 +197,7 @@ std::optional<int> QtDesktop::printDialog(int copies) {
 }
 
 ui::Canvas& QtDesktop::printer() {
-    if (!printer_) printer_ = std::make_unique<PrinterCanvas>();
+    if (!printer_) printer_ = std::make_unique<PrinterCanvas>(dataFolder_);
     return *printer_;
 }
 
@@ -163,6 +212,7 @@ void QtDesktop::terminate() {
 }
 
 void QtDesktop::attach(Application& app) {
+    dataFolder_ = app.folder();
     for (ui::Form* f : std::initializer_list<ui::Form*>{
              &app.frmPassword(), &app.frmCambiaPassword(), &app.frmAvvio(), &app.frmMagazzino(),
              &app.frmMenuRiepilogo()})

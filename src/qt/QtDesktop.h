@@ -25,10 +25,13 @@ public:
 
     void message(const QString& text) override;
     bool confirm(const QString& text) override;
+    ui::Answer ask(const QString& text) override;
     void open(const QString& target) override;
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
     std::optional<QString> prompt(const QString& caption, const QString& label,
                                   const QString& initial) override;
+    std::optional<int> choose(const QString& caption, const QString& label,
+                              const QStringList& items, int current) override;
     std::optional<int> printDialog(int copies) override;
     ui::Canvas& printer() override;
     void showModal(ui::Form& form) override;
@@ -51,6 +54,7 @@ public:
 private:
     std::vector<std::unique_ptr<ScreenWindow>> screens_;
     std::unique_ptr<class PrinterCanvas> printer_;
+    QString dataFolder_; // whose data files no print may overwrite
 };
 
 } // namespace qtview

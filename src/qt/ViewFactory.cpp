@@ -4,6 +4,7 @@
 #include "app/TfrmSplash.h"
 #include "card/TfrmAllegaCartella.h"
 #include "card/TfrmGiacenza.h"
+#include "card/TfrmImporta.h"
 #include "card/TfrmMagazzino.h"
 #include "card/TfrmMovimenti.h"
 #include "export/TfrmExpMagazzino.h"
@@ -36,6 +37,7 @@ ViewBuilder FindViewBuilder(ui::Form& form) {
     if (dynamic_cast<TfrmMagazzino*>(&form)) return For(&BuildMagazzino);
     if (dynamic_cast<TfrmMenuRiepilogo*>(&form)) return For(&BuildMenuRiepilogo);
     if (dynamic_cast<TfrmGiacenza*>(&form)) return For(&BuildGiacenza);
+    if (dynamic_cast<TfrmImporta*>(&form)) return For(&BuildImporta);
     if (dynamic_cast<TfrmAllegaCartella*>(&form)) return For(&BuildAllegaCartella);
     if (dynamic_cast<TfrmTrovaMagazzino*>(&form)) return For(&BuildTrovaMagazzino);
     if (dynamic_cast<TfrmSottoscorta*>(&form)) return For(&BuildSottoscorta);

@@ -18,6 +18,7 @@ class TfrmTrovaMagazzino;
 class TfrmSottoscorta;
 class TfrmRiepilogo;
 class TfrmExpMagazzino;
+class TfrmImporta;
 class TfrmMovimenti;
 
 namespace qtview {
@@ -35,6 +36,7 @@ WindowSpec BuildTrovaMagazzino(TfrmTrovaMagazzino& form, Binder& b, QWidget* win
 WindowSpec BuildSottoscorta(TfrmSottoscorta& form, Binder& b, QWidget* window);
 WindowSpec BuildRiepilogo(TfrmRiepilogo& form, Binder& b, QWidget* window);
 WindowSpec BuildExpMagazzino(TfrmExpMagazzino& form, Binder& b, QWidget* window);
+WindowSpec BuildImporta(TfrmImporta& form, Binder& b, QWidget* window);
 WindowSpec BuildMovimenti(TfrmMovimenti& form, Binder& b, QWidget* window);
 WindowSpec BuildPassword(TfrmPassword& form, Binder& b, QWidget* window);
 WindowSpec BuildCambiaPassword(TfrmCambiaPassword& form, Binder& b, QWidget* window);

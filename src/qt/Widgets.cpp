@@ -67,6 +67,20 @@ ui::Key KeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
     return 0; // a key that only types its character
 }
 
+int QtKey(ui::Key key) {
+    using namespace ui::keys;
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return key;
+    if (key >= F1 && key < F1 + 24) return Qt::Key_F1 + (key - F1);
+    switch (key) {
+    case PageUp:
+        return Qt::Key_PageUp;
+    case PageDown:
+        return Qt::Key_PageDown;
+    default:
+        return 0;
+    }
+}
+
 QChar KeyChar(const QString& text, Qt::KeyboardModifiers modifiers) {
     // Shortcuts type nothing; neither do keys whose text is a control character.
     if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) return {};

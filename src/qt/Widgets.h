@@ -20,6 +20,9 @@ namespace qtview {
 // Maps a toolkit key press to the key code and character the entry rules use.
 ui::Key KeyCode(int qtKey, Qt::KeyboardModifiers modifiers = {});
 QChar KeyChar(const QString& text, Qt::KeyboardModifiers modifiers);
+// The toolkit key of a key code of the windows' keyboard commands (letters, digits, the
+// page keys, F1 to F24); 0 for any other.
+int QtKey(ui::Key key);
 
 // An edit box bound to its model: key presses go through the model's key rules first
 // (which may discard them), typing updates the model, and the model's text is shown.

@@ -1,11 +1,12 @@
 #include "BuildConfig.h"
 #include "app/Application.h"
+#include "app/Backup.h"
 #include "app/ProgramFolder.h"
+#include "qt/ProgramIdentity.h"
 #include "qt/QtDesktop.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -26,13 +27,8 @@ int main(int argc, char** argv) {
     // graphics driver.
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Stockaro"));
-    QApplication::setApplicationVersion(QString::fromUtf8(buildconfig::kVersion));
+    qtview::SetProgramIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
-    // One icon on every window, the one the menu shows; the desktop entry's name lets the
-    // desktop group the windows under that entry.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/stockaro.svg")));
-    QGuiApplication::setDesktopFileName(QString::fromUtf8(buildconfig::kAppId));
 
     // Qt's own dialogs speak Italian: "Sì"/"No", "Stampa su file (PDF)".
     QTranslator qtItalian;
@@ -69,6 +65,13 @@ int main(int argc, char** argv) {
     qtview::QtDesktop desktop;
     Application app(desktop, choice.folder);
     desktop.attach(app);
+    // The first start of the day copies the data files aside before anything can change
+    // them. A copy that fails is said once; the program works on regardless.
+    try {
+        backup::MakeDaily(choice.folder, QDate::currentDate());
+    } catch (const backup::BackupError& e) {
+        desktop.message(e.message());
+    }
     app.start();
     const int code = QApplication::exec();
     return code;

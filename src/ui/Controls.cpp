@@ -1,4 +1,5 @@
 #include "ui/Controls.h"
+#include "ui/Choices.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -48,6 +49,40 @@ void Button::setCaption(const QString& caption) {
     notify();
 }
 
+void ChoiceBox::setItems(std::vector<QString> items) {
+    items_ = std::move(items);
+    if (selected_ >= static_cast<int>(items_.size())) selected_ = -1;
+    notify();
+}
+
+void ChoiceBox::setSelected(int index) {
+    if (index < -1 || index >= static_cast<int>(items_.size())) index = -1;
+    if (selected_ == index) return;
+    selected_ = index;
+    notify();
+    if (onChange) onChange();
+}
+
+void CheckBox::setChecked(bool checked) {
+    if (checked_ == checked) return;
+    checked_ = checked;
+    notify();
+    if (onChange) onChange();
+}
+
+void ProgressBar::setRange(qint64 maximum) {
+    maximum_ = maximum < 0 ? 0 : maximum;
+    value_ = 0;
+    notify();
+}
+
+void ProgressBar::setValue(qint64 value) {
+    if (value > maximum_) value = maximum_;
+    if (value_ == value) return;
+    value_ = value;
+    notify();
+}
+
 bool ListBox::ListOrder(const QString& a, const QString& b) {
     const auto fold = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? c - 32 : c; };
     const qsizetype n = std::min(a.size(), b.size());
@@ -85,6 +120,12 @@ void ListBox::setItemWidth(int width, bool scrollBars) {
     notify();
 }
 
+void Image::setToolTip(const QString& text) {
+    if (toolTip_ == text) return;
+    toolTip_ = text;
+    notify();
+}
+
 void Form::show() {
     const bool was = visible_;
     visible_ = true;
@@ -99,6 +140,7 @@ void Form::hide() {
 }
 
 void Form::close() {
+    if (onCloseQuery && !onCloseQuery()) return;
     // The close event may hand over to another window and hide this one itself, or end
     // the program; what is left visible afterwards is hidden here.
     if (onClose) onClose();

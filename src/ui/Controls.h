@@ -160,9 +160,13 @@ public:
         : Control(std::move(name)), caption_(std::move(caption)) {}
 
     const QString& caption() const { return caption_; }
+    // The text shown while the pointer rests on the image (empty: none).
+    const QString& toolTip() const { return toolTip_; }
+    void setToolTip(const QString& text);
 
 private:
     QString caption_;
+    QString toolTip_;
 };
 
 // A container whose visibility switches a group of controls at once.
@@ -232,7 +236,8 @@ public:
     // Makes the window visible and runs its show event.
     void show();
     void hide();
-    // Runs the close event, then hides the window (a modal dialog's loop ends with it).
+    // Runs the close event, then hides the window (a modal dialog's loop ends with it);
+    // unless the close query answers false, which keeps the window open.
     void close();
 
     Control* focused() const { return focused_; }
@@ -254,6 +259,7 @@ public:
     // Window events, bound by each window to its own handlers.
     std::function<void()> onShow;
     std::function<void()> onClose;
+    std::function<bool()> onCloseQuery;
     std::function<void()> onMouseMove;
 
     Signal changed; // caption, visibility, focus

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -20,6 +21,9 @@ class Canvas;
 // What the windows need of the desktop around them: message boxes, the shell, modal
 // windows and the end of the program. The Qt implementation shows real dialogs; the tests
 // use a fake that records messages and answers from a script.
+// The answer to a question that can also be called off.
+enum class Answer { Yes, No, Cancel };
+
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -29,6 +33,8 @@ public:
     virtual void message(const QString& text) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool confirm(const QString& text) = 0;
+    // A question with Yes (the default), No and Cancel (also Escape).
+    virtual Answer ask(const QString& text) = 0;
     // Hands a file, folder, web address or mail link to the desktop, which opens it with
     // the associated program. Reports nothing.
     virtual void open(const QString& target) = 0;
@@ -38,6 +44,10 @@ public:
     // A text input box: the edited text, or nothing when cancelled.
     virtual std::optional<QString> prompt(const QString& caption, const QString& label,
                                           const QString& initial) = 0;
+    // A choice among a few texts (a drop-down list) with one of them preset: the index
+    // chosen, or nothing when cancelled.
+    virtual std::optional<int> choose(const QString& caption, const QString& label,
+                                      const QStringList& items, int current) = 0;
     // The print dialog with a preset number of copies: the copies the user left in it, or
     // nothing when cancelled. It chooses the printer that printer() then draws on, set to
     // 1200 by 1200 dots per inch.

@@ -21,11 +21,18 @@ public:
         shown_.push_back(text);
         return false;
     }
+    Answer ask(const QString& text) override {
+        shown_.push_back(text);
+        return Answer::No;
+    }
     void open(const QString&) override {}
     std::optional<QString> openFile(const QString&, const QString&) override {
         return std::nullopt;
     }
     std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<int> choose(const QString&, const QString&, const QStringList&, int) override {
         return std::nullopt;
     }
     std::optional<int> printDialog(int) override { return std::nullopt; }

@@ -161,4 +161,31 @@ TEST(DataFolderTest, AFolderThatCannotBeMadeIsReported) {
               "Impossibile creare la cartella dei dati \"" + folder + "\".");
 }
 
+// An installation: prefix/bin holds the program, prefix/share/stockaro the guide.
+TEST(GuidePathTest, BesideTheProgramThenInstalledThenInTheDataFolder) {
+    const struct {
+        const char* name;
+        bool beside, installed, inData;
+        const char* expected; // relative to the prefix
+    } cases[] = {
+        {"OnlyBeside", true, false, false, "bin/Guida.pdf"},
+        {"BesideWins", true, true, true, "bin/Guida.pdf"},
+        {"Installed", false, true, true, "share/stockaro/Guida.pdf"},
+        {"OldPortableData", false, false, true, "dati/Guida.pdf"},
+        {"Nowhere", false, false, false, "bin/Guida.pdf"},
+    };
+    for (const auto& c : cases) {
+        TempFolder prefix;
+        QDir(prefix.path()).mkpath("bin");
+        QDir(prefix.path()).mkpath("share/stockaro");
+        QDir(prefix.path()).mkpath("dati");
+        if (c.beside) WriteFile(prefix.file("bin/Guida.pdf"), "%PDF-");
+        if (c.installed) WriteFile(prefix.file("share/stockaro/Guida.pdf"), "%PDF-");
+        if (c.inData) WriteFile(prefix.file("dati/Guida.pdf"), "%PDF-");
+
+        EXPECT_EQ(GuidePath(prefix.file("bin"), prefix.file("dati")), prefix.file(c.expected))
+            << c.name;
+    }
+}
+
 } // namespace

@@ -24,7 +24,9 @@ namespace {
 
 class StartScreenTest : public ::testing::Test {
 protected:
-    StartScreenTest() : app(desktop, folder.path()), avvio(app.frmAvvio()) { avvio.show(); }
+    StartScreenTest() : app(desktop, folder.path(), folder.path()), avvio(app.frmAvvio()) {
+        avvio.show();
+    }
 
     TempFolder folder;
     FakeDesktop desktop;

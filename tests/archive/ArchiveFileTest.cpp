@@ -13,7 +13,10 @@
 #include <set>
 #include <thread>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,13 +183,25 @@ TEST_F(ArchiveFileTest, ReadManyTakesWholeRecordsFromThePosition) {
     EXPECT_EQ(f.position(), 5);
 }
 
-TEST_F(ArchiveFileTest, FailedWritesReportAnError) {
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path()));
-    ArchiveFile f(path());
+TEST_F(ArchiveFileTest, FailedWritesReportAnErrorWithTheSystemsReason) {
+    // Every write fails as on a full disk.
+    struct FullDisk : WritePort {
+        ssize_t write(int, const char*, size_t, off_t) override {
+            errno = ENOSPC;
+            return -1;
+        }
+    } full;
+    ArchiveFile f(path(), &full);
     f.open();
     EXPECT_THROW(f.write(Card(QStringLiteral("X"))), ArchiveError);
     EXPECT_EQ(f.position(), 0);
-    EXPECT_THROW(f.append(Card(QStringLiteral("X"))), ArchiveError);
+    try {
+        f.append(Card(QStringLiteral("X")));
+        ADD_FAILURE() << "no error";
+    } catch (const ArchiveError& e) {
+        EXPECT_EQ(e.systemError(), ENOSPC);
+    }
+    EXPECT_EQ(QFileInfo(path()).size(), 0);
 }
 
 // A disk that fills up part of the way through a new card: the append fails, the cards
@@ -322,6 +337,32 @@ TEST_F(ArchiveFileTest, ConcurrentAppendsGetDistinctSlots) {
     }
     for (char writer : writers)
         EXPECT_EQ(next[writer], kPerWriter) << writer;
+}
+
+} // namespace
+
+namespace {
+
+TEST(SystemReason, TheCommonFailuresInPlainItalian) {
+    const std::pair<int, const char*> cases[] = {
+        {ENOSPC, "spazio esaurito sul disco"},
+        {EACCES, "permesso negato"},
+        {EROFS, "il disco è di sola lettura"},
+        {EISDIR, "al posto del file c'è una cartella"},
+        {0, "il file dell'archivio non è utilizzabile"},
+    };
+    for (const auto& [error, text] : cases)
+        EXPECT_EQ(archive::SystemReason(error), QString::fromUtf8(text)) << error;
+    EXPECT_TRUE(archive::SystemReason(EBADMSG).startsWith("errore di sistema "));
+}
+
+TEST(ArchiveOpen, APipeInTheArchivesPlaceIsNoArchive) {
+    QTemporaryDir dir;
+    const QString path = ArchiveFile::pathIn(dir.path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    ArchiveFile file(path);
+    EXPECT_THROW(file.open(), ArchiveError);
+    EXPECT_FALSE(file.isOpen());
 }
 
 } // namespace

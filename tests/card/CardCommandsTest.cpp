@@ -4,13 +4,16 @@
 
 #include "ExpectedTexts.h"
 #include "archive/ArchiveFile.h"
+#include "archive/Numbers.h"
 #include "archive/Record.h"
 #include "card/TfrmGiacenza.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <functional>
 #include <set>
+#include <string>
 
 using archive::Field;
 using archive::recordtype;
@@ -201,17 +204,136 @@ TEST_F(CardWindowTest, SaveNormalisesQuantitiesAndComputesValueAndPrice) {
     EXPECT_EQ(r.get(Field::varPrezzo_con_Iva), "12,20");
 }
 
-TEST_F(CardWindowTest, SaveGoesOnAfterTheVatMessage) {
-    card.txtCodice.setText("X");
-    card.txtPercIva.setText("ab");
-    card.txtPrezzo.setText("10");
+// A number Save cannot read is not replaced by zero and stored: Save names the box, puts
+// the focus in it and writes nothing, and every box keeps what was typed.
+TEST_F(CardWindowTest, SaveRefusesANumberItCannotRead) {
+    const struct {
+        ui::Edit& box;
+        const char* typed;
+        const char* message;
+    } rows[] = {
+        {card.txtCosto, "0,,12", "Il valore del campo Costo non è un numero valido."},
+        {card.txtGiacenza, "1,2,3", "Il valore del campo Giacenza non è un numero valido."},
+        {card.txtPrezzo, "12,,5", "Il valore del campo Prezzo senza IVA non è un numero valido."},
+        {card.txtPercIva, "ab", "Il valore del campo Perc. IVA non è un numero valido."},
+        {card.txtPrezzo_con_Iva, "1,,0",
+         "Il valore del campo Prezzo con IVA non è un numero valido."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.typed);
+        card.cmdNuovoClick();
+        desktop.messages.clear();
+        card.txtCodice.setText("VT-1");
+        card.txtGiacenza.setText("40");
+        card.txtPrezzo.setText("");
+        r.box.setText(QString::fromUtf8(r.typed));
+        card.setFocus(card.txtNote);
+        card.cmdSalvaClick();
+        EXPECT_EQ(desktop.messages, std::vector<QString>{QString::fromUtf8(r.message)});
+        EXPECT_TRUE(card.hasFocus(r.box));
+        EXPECT_EQ(r.box.text(), QString::fromUtf8(r.typed));
+        if (&r.box != &card.txtGiacenza) {
+            EXPECT_EQ(card.txtGiacenza.text(), "40");
+        }
+        EXPECT_EQ(card.txtPrezzo.text(), &r.box == &card.txtPrezzo ? "12,,5" : "");
+        EXPECT_EQ(card.lblPosizione.text(), "");
+        EXPECT_FALSE(folder.archiveExists());
+    }
+    // The value box is only worked out, never read: what stands there is replaced.
+    card.cmdNuovoClick();
+    desktop.messages.clear();
+    card.txtCodice.setText("VT-2");
+    card.txtValore.setText("1,,2");
     card.cmdSalvaClick();
-    ASSERT_EQ(desktop.messages.size(), 2u);
-    EXPECT_EQ(desktop.messages[0], kBadPrice);
-    EXPECT_EQ(desktop.messages[1], kInserted);
-    EXPECT_EQ(card.txtPrezzo.text(), "0,00");
-    EXPECT_EQ(card.txtPercIva.text(), "0");
-    EXPECT_EQ(card.txtPrezzo_con_Iva.text(), "0,00");
+    EXPECT_EQ(desktop.messages, std::vector<QString>{kInserted});
+    EXPECT_EQ(card.txtValore.text(), "0,00");
+}
+
+// Leaving a card whose boxes were changed asks first: Yes saves as Save does (its message
+// too) and goes on, No drops the edits and goes on, Cancel stays on the card as it is.
+TEST_F(CardWindowTest, LeavingAModifiedCardAsksWhetherToSaveIt) {
+    struct Leave {
+        const char* name;
+        std::function<void()> run;
+        std::function<bool()> left;
+    };
+    const Leave leaves[] = {
+        {"Avanti", [&] { card.cmdAvantiClick(); }, [&] { return card.lblPosizione.text() == "2"; }},
+        {"Ultimo", [&] { card.cmdUltimoClick(); }, [&] { return card.lblPosizione.text() == "2"; }},
+        {"Nuovo", [&] { card.cmdNuovoClick(); },
+         [&] { return card.lblPosizione.text().isEmpty(); }},
+        {"Esci", [&] { card.cmdEsciClick(); }, [&] { return !card.visible(); }},
+    };
+    const struct {
+        ui::Answer answer;
+        const char* stored; // the brand of slot 1 afterwards
+        bool left;
+    } answers[] = {
+        {ui::Answer::Yes, "Bosch", true},
+        {ui::Answer::No, "", true},
+        {ui::Answer::Cancel, "", false},
+    };
+    for (const Leave& l : leaves)
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(l.name) + " " + std::to_string(int(a.answer)));
+            folder.writeCards({CardWithCode("A"), CardWithCode("B")});
+            card.show();
+            card.cmdPrimoClick();
+            ASSERT_EQ(card.lblPosizione.text(), "1");
+            card.txtMarca.setText("Bosch");
+            desktop.messages.clear();
+            desktop.asked.clear();
+            desktop.replies = {a.answer};
+            l.run();
+            EXPECT_EQ(desktop.asked, std::vector<QString>{QStringLiteral(
+                                         "La scheda corrente è stata modificata. Salvare le "
+                                         "modifiche?")});
+            EXPECT_EQ(l.left(), a.left);
+            EXPECT_EQ(desktop.messages, a.answer == ui::Answer::Yes ? std::vector<QString>{kSaved}
+                                                                    : std::vector<QString>{});
+            archive::ArchiveFile file(folder.archivePath());
+            file.open();
+            recordtype r;
+            file.read(r);
+            EXPECT_EQ(archive::Trim(r.get(Field::varMarca)), a.stored);
+            if (!a.left) {
+                EXPECT_EQ(card.txtMarca.text(), "Bosch");
+            }
+        }
+}
+
+// Nothing is asked when nothing changed: a card just loaded, blanked, saved or deleted,
+// numbers only rewritten in their own form, or blanks around a text. A Yes whose save is
+// refused keeps the card.
+TEST_F(CardWindowTest, LeavingAnUnchangedCardAsksNothing) {
+    folder.writeCards({CardWithCode("A"), CardWithCode("B")});
+    card.cmdNuovoClick();
+    card.txtCosto.setText("0"); // a blank card's 0,00 typed as 0
+    card.txtGiacenza.setText("");
+    card.cmdAvantiClick();
+    card.txtCosto.setText(" " + card.txtCosto.text() + "0 ");
+    card.txtMarca.setText(card.txtMarca.text() + "  ");
+    card.cmdAvantiClick();
+    EXPECT_EQ(card.lblPosizione.text(), "2");
+    card.txtNote.setText("nuova nota");
+    card.cmdSalvaClick();
+    card.cmdIndietroClick();
+    desktop.answers = {true};
+    card.cmdEliminaClick();
+    card.cmdUltimoClick();
+    EXPECT_EQ(card.lblPosizione.text(), "2");
+    EXPECT_TRUE(desktop.asked.empty());
+
+    // The attachments are part of the card; Yes on a card without a code stays on it.
+    card.cmdNuovoClick();
+    card.lblFile01.setText("/tmp/foto.jpg");
+    desktop.messages.clear();
+    desktop.replies = {ui::Answer::Yes};
+    card.cmdPrimoClick();
+    EXPECT_EQ(desktop.asked.size(), 1u);
+    EXPECT_EQ(desktop.messages, std::vector<QString>{kNoCode});
+    EXPECT_EQ(card.lblPosizione.text(), "");
+    EXPECT_EQ(card.lblFile01.text(), "/tmp/foto.jpg");
 }
 
 TEST_F(CardWindowTest, FailedSavesWriteNothingAndSayWhy) {
@@ -221,8 +343,9 @@ TEST_F(CardWindowTest, FailedSavesWriteNothingAndSayWhy) {
         const char* slot;
         const char* stock;
     };
-    // A damaged slot number, a slot past the end, a stock that is not a number.
-    for (const Row& r : {Row{"x2", "1"}, Row{"9", "1"}, Row{"0", "1"}, Row{"", "1.5"}}) {
+    // A damaged slot number, a slot past the end. (A stock that is not a number is refused
+    // before the archive is opened, with its own message.)
+    for (const Row& r : {Row{"x2", "1"}, Row{"9", "1"}, Row{"0", "1"}}) {
         desktop.messages.clear();
         card.txtCodice.setText("Z");
         card.lblPosizione.setText(QString::fromLatin1(r.slot));
@@ -484,11 +607,11 @@ TEST_F(CardWindowTest, StatusLineHintsAndTheSurfacesThatEmptyIt) {
         control->mouseMove();
         EXPECT_EQ(card.panInfo.text(), QString::fromUtf8(text));
     }
-    // Every command of the window has a hint of its own.
+    // Every command of the window has a hint of its own, the labels' included.
     std::set<QString> seen;
     for (ui::Control* c : card.controls())
         if (!card.hint(*c).isEmpty()) seen.insert(card.hint(*c));
-    EXPECT_EQ(seen.size(), 21u);
+    EXPECT_EQ(seen.size(), 22u);
     EXPECT_EQ(card.hint(card.txtCodice), "");
 
     card.lblPosizione.mouseMove();

@@ -1,5 +1,6 @@
-// Importing a spreadsheet's CSV: how the file is split into rows, which headings are
-// accepted, and what the card window makes of each row when it is typed in and saved.
+// Importing a spreadsheet: how a CSV, a workbook or an OpenDocument sheet is read into rows,
+// which headings and numbers are accepted, and what the card window makes of each row when
+// it is typed in and saved, as a new card or over the card with the same code.
 
 #include "card/Importer.h"
 #include "ExpectedTexts.h"
@@ -7,16 +8,22 @@
 #include "app/Application.h"
 #include "archive/Record.h"
 #include "card/TfrmMagazzino.h"
+#include "export/SheetWriters.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <map>
 #include <ostream>
 #include <set>
+
+#include <zip.h>
 
 static void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -24,15 +31,15 @@ static void PrintTo(const QString& s, std::ostream* os) {
 
 namespace card {
 // Lets gtest show rows when a comparison fails.
-static void PrintTo(const CsvRow& r, std::ostream* os) {
-    *os << "line " << r.line << ": [" << r.fields.join(QStringLiteral("|")).toStdString() << "]";
+static void PrintTo(const SheetRow& r, std::ostream* os) {
+    *os << "line " << r.line << ": [" << r.cells.join(QStringLiteral("|")).toStdString() << "]";
 }
 } // namespace card
 
 namespace {
 
 using archive::Field;
-using card::CsvRow;
+using CsvRow = card::SheetRow;
 
 // ---------------------------------------------------------------------------------------
 // Reading the file
@@ -96,10 +103,11 @@ const CsvCase kCsvCases[] = {
      "Codice articolo;Marca\rA;B\rC;D",
      ';',
      {Row(1, {"Codice articolo", "Marca"}), Row(2, {"A", "B"}), Row(3, {"C", "D"})}},
+    // A row with nothing in any cell is no row.
     {"EmptyCellsAndTrailingSeparator",
      "Codice articolo;Marca;Note\nA;;\n;;\n",
      ';',
-     {Row(1, {"Codice articolo", "Marca", "Note"}), Row(2, {"A", "", ""}), Row(3, {"", "", ""})}},
+     {Row(1, {"Codice articolo", "Marca", "Note"}), Row(2, {"A", "", ""})}},
     // Blanks around a cell belong to it; what follows a closing quote is kept, and a quote
     // inside an unquoted cell is an ordinary character.
     {"LooseQuotesAndBlanks",
@@ -112,69 +120,120 @@ const CsvCase kCsvCases[] = {
      ';',
      {Row(1, {"Codice articolo", QString::fromUtf8("Modalità ordine merce")}),
       Row(2, {QString::fromUtf8("Caffè"), QString::fromUtf8("€ 5")})}},
-    // Separator choice: a single heading splits the same either way and has no
-    // semicolon, so the comma rules the data rows.
-    {"SingleHeadingMeansComma",
-     "Codice articolo\nA;B\nC,D\n",
+    // Separator choice: the one that makes the most known headings of the first row.
+    {"TabSeparated",
+     "Codice articolo\tMarca;x\tCosto\nA\tB;C\t1,5\n",
+     '\t',
+     {Row(1, {"Codice articolo", "Marca;x", "Costo"}), Row(2, {"A", "B;C", "1,5"})}},
+    {"CommaWinsWhenItNamesMoreColumns",
+     "Codice articolo,Marca,Modello;x\nA,B,C;D\n",
      ',',
-     {Row(1, {"Codice articolo"}), Row(2, {"A;B"}), Row(3, {"C", "D"})}},
-    // Neither separator gives known headings: the semicolon wins when it splits the row.
-    {"UnknownHeadingsSemicolonPresent",
-     "Codice articolo,Marca;Modello\n",
-     ';',
-     {Row(1, {"Codice articolo,Marca", "Modello"})}},
+     {Row(1, {"Codice articolo", "Marca", "Modello;x"}), Row(2, {"A", "B", "C;D"})}},
     // A semicolon inside quotes does not count.
     {"SemicolonOnlyInsideQuotes",
      "\"Codice;articolo\",Marca\n",
      ',',
      {Row(1, {"Codice;articolo", "Marca"})}},
+    // Not UTF-8: the bytes are Windows-1252, the euro sign included.
+    {"Windows1252",
+     "Codice articolo;Modalit\xE0 ordine merce\nCaff\xE8;\x80 5\n",
+     ';',
+     {Row(1, {"Codice articolo", QString::fromUtf8("Modalità ordine merce")}),
+      Row(2, {QString::fromUtf8("Caffè"), QString::fromUtf8("€ 5")})}},
 };
 
 class CsvReading : public ::testing::TestWithParam<CsvCase> {};
 
 TEST_P(CsvReading, SplitsRowsAndNumbersThemByTheirFirstLine) {
     const CsvCase& c = GetParam();
-    const card::CsvTable table = card::ReadCsv(c.bytes);
-    EXPECT_EQ(table.separator, QLatin1Char(c.separator));
-    std::vector<CsvRow> rows{table.heading};
-    rows.insert(rows.end(), table.rows.begin(), table.rows.end());
-    EXPECT_EQ(rows, c.rows);
+    const card::Sheet sheet = card::ReadCsvSheet(
+        c.bytes, [](const QString& h) { return card::HeadingField(h).has_value(); });
+    EXPECT_EQ(sheet.rows, c.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(, CsvReading, ::testing::ValuesIn(kCsvCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
+// Numbers as people write them
+
+struct NumberCase {
+    const char* written;
+    const char* read; // nullptr: refused
+};
+
+const NumberCase kNumbers[] = {
+    {"2,50", "2,50"},
+    {"\xE2\x82\xAC 2,50", "2,50"}, // € 2,50
+    {"2,50 \xE2\x82\xAC", "2,50"}, // 2,50 €
+    {"EUR 2,50", "2,50"},
+    {"2,50eur", "2,50"},
+    {"1.234,56", "1234,56"},
+    {"1 234,56", "1234,56"},
+    {"1\xC2\xA0"
+     "234,56",
+     "1234,56"}, // a no-break space between the thousands
+    {"1.234.567,5", "1234567,5"},
+    {"12,5%", "12,5"},
+    {"22 %", "22"},
+    {"1.234", "1234"},
+    {"1.234.567", "1234567"},
+    {"12.50", "12,50"},
+    {"12.5", "12,5"},
+    {"0.500", "0,500"}, // a leading zero is no thousands group
+    {"1234.567", "1234,567"},
+    {"-3", "-3"},
+    {"+4,5", "4,5"},
+    {",5", "0,5"},
+    {"7,", "7"},
+    {"1E5", "1E5"},
+    {"1,5E-3", "1,5E-3"},
+    {"abc", nullptr},
+    {"1,234.56", nullptr}, // a point after the decimal comma
+    {"1,234,567", nullptr},
+    {"1.23.4", nullptr},
+    {"12-3", nullptr},
+    {"\xE2\x82\xAC", nullptr},
+    {"2,5 kg", nullptr},
+};
+
+TEST(ImportNumbers, ReadsWhatPeopleWriteAndRefusesTheRest) {
+    for (const NumberCase& c : kNumbers) {
+        const std::optional<QString> read = card::ReadWrittenNumber(QString::fromUtf8(c.written));
+        if (c.read)
+            EXPECT_EQ(read, std::optional<QString>(QString::fromUtf8(c.read))) << c.written;
+        else
+            EXPECT_FALSE(read) << c.written << " read as " << read->toStdString();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // Headings
 
-TEST(ImportHeadings, AnyOrderAnySubsetTrimmedMapsToTheBoxes) {
-    const QStringList headings = {" Note ",
-                                  "\tCodice articolo",
-                                  "Avviso sottoscorta",
-                                  QString::fromUtf8("Modalità ordine merce"),
-                                  "Perc. IVA",
+TEST(ImportHeadings, MatchedIgnoringCaseAndBlanksInEveryWording) {
+    const QStringList headings = {" note ",
+                                  "CODICE   ARTICOLO",
+                                  "Colore",
+                                  "avviso sottoscorta",
+                                  QString::fromUtf8("Modalità di ordine merce"),
                                   "Estremi documento di acquisto",
-                                  "Prezzo con IVA",
-                                  "Data acquisto"};
-    const std::vector<int> expected = {19, 0, 12, 10, 16, 9, 17, 8};
-    const std::vector<int> boxes = card::MapHeadings(Row(1, headings));
-    ASSERT_EQ(boxes, expected);
-    for (size_t i = 0; i < boxes.size(); ++i)
-        EXPECT_EQ(card::HeadingBox(headings[int(i)]), std::optional<int>(boxes[i]));
-
-    // Every accepted heading fills a box, and every box can be filled from a column.
-    std::set<int> filled;
-    for (const QString& h : card::KnownHeadings()) {
-        const std::optional<int> box = card::HeadingBox(h);
-        ASSERT_TRUE(box) << h.toStdString();
-        filled.insert(*box);
-    }
-    EXPECT_EQ(filled.size(), size_t(card::kBoxCount));
+                                  "Allegato 2",
+                                  "descrizione cartella",
+                                  "",
+                                  "Valore (costo x giacenza)"};
+    const card::ImportColumns columns = card::MapHeadings(headings);
+    const std::vector<std::optional<Field>> expected = {
+        Field::varNote,   Field::varCodice,    std::nullopt,     Field::varSottoscorta,
+        Field::varOrdine, Field::varDocumento, Field::varFile02, Field::varCartellaDesc,
+        std::nullopt,     Field::varValore};
+    EXPECT_EQ(columns.fields, expected);
+    EXPECT_EQ(columns.unknown, QStringList{"Colore"});
 }
 
 struct RefusalCase {
     const char* name;
     QByteArray bytes;
+    card::SheetFormat format;
     std::vector<const char*> mentions; // parts the message must contain
 };
 
@@ -183,22 +242,20 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 }
 
 const RefusalCase kRefusals[] = {
-    {"EmptyFile", "", {"vuoto"}},
-    {"OnlyAByteOrderMark", "\xEF\xBB\xBF", {"vuoto"}},
-    {"FirstLineEmpty", "\nCodice articolo\nA\n", {"intestazioni", "vuota"}},
-    {"HeadingsAllBlank", " ; \nA;B\n", {"intestazioni", "vuota"}},
-    {"UnknownHeading", "Codice articolo;Codice\nA;B\n", {"\"Codice\"", "colonna 2"}},
-    {"CaseMatters", "codice articolo\nA\n", {"\"codice articolo\""}},
-    {"ExportNumberColumn", "N.;Codice articolo\n1;A\n", {"\"N.\"", "colonna 1"}},
-    {"SameHeadingTwice",
-     "Marca;Codice articolo; Marca\nA;B;C\n",
-     {"\"Marca\"", "più di una volta", "1", "3"}},
-    {"TwoWordingsOfOneColumn",
+    {"EmptyFile", "", card::SheetFormat::Csv, {"vuoto"}},
+    {"OnlyAByteOrderMark", "\xEF\xBB\xBF", card::SheetFormat::Csv, {"vuoto"}},
+    {"FirstLineEmpty", "\nCodice articolo\nA\n", card::SheetFormat::Csv, {"intestazioni", "vuota"}},
+    {"NoKnownHeading", "Codice;Prezzo\nA;B\n", card::SheetFormat::Csv, {"Codice articolo"}},
+    {"SameFieldTwice",
      "Estremi documento acquisto;Estremi documento di acquisto\n",
-     {"\"Estremi documento acquisto\"", "\"Estremi documento di acquisto\"", "stesso campo"}},
-    {"EmptyHeadingBetweenOthers", "Codice articolo;;Marca\n", {"colonna 2"}},
-    {"UnclosedQuote", "Codice articolo;Note\nA;\"aperta\nB;x\n", {"virgolette", "riga 2"}},
-    {"NotUtf8", "Codice articolo\nCaff\xE8\n", {"UTF-8"}},
+     card::SheetFormat::Csv,
+     {"1 e 2", "\"Estremi documento acquisto\"", "\"Estremi documento di acquisto\""}},
+    {"UnclosedQuote",
+     "Codice articolo;Note\nA;\"aperta\nB;x\n",
+     card::SheetFormat::Csv,
+     {"virgolette", "riga 2"}},
+    {"NotAWorkbook", "Codice articolo\nA\n", card::SheetFormat::Xlsx, {"foglio di calcolo"}},
+    {"NotAnOdsFile", "PK\x03\x04", card::SheetFormat::Ods, {"foglio di calcolo"}},
 };
 
 class ImportRefusal : public ::testing::TestWithParam<RefusalCase> {};
@@ -206,7 +263,7 @@ class ImportRefusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(ImportRefusal, RefusesTheWholeFileSayingWhy) {
     const RefusalCase& c = GetParam();
     try {
-        card::PrepareImport(c.bytes);
+        card::PrepareImport(c.bytes, c.format);
         FAIL() << "the file was accepted";
     } catch (const card::ImportError& e) {
         for (const char* part : c.mentions)
@@ -219,14 +276,166 @@ INSTANTIATE_TEST_SUITE_P(, ImportRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
+// Rows checked before anything is written
+
+TEST(ImportPlan, RefusedRowsNameLineHeadingAndValueWarningsNameTheLine) {
+    const QString longValue = QString(70, QLatin1Char('x'));
+    const QByteArray csv = "Codice articolo;Costo ;Giacenza;Colore;Nota;\n"
+                           "A;2,50 \xE2\x82\xAC;2,5;rosso;;\n"
+                           "B;" +
+                           longValue.toUtf8() +
+                           ";1;;;\n"
+                           ";1;1;;;\n"
+                           "C;1;1;;;;oltre\n"
+                           "D;;;;;\n";
+
+    const card::ImportPlan plan = card::PrepareImport(csv, card::SheetFormat::Csv);
+
+    EXPECT_EQ(plan.columnsWarning,
+              QString::fromUtf8("Colonne ignorate perché sconosciute: \"Colore\", \"Nota\"."));
+    ASSERT_EQ(plan.rows.size(), 5u);
+    EXPECT_EQ(plan.rows[0].refusal, "");
+    EXPECT_EQ(plan.rows[0].warnings,
+              QStringList{"Riga 2, colonna \"Giacenza\": 2,5 arrotondato a 3 pezzi."});
+    const std::vector<std::pair<Field, QString>> first = {
+        {Field::varCodice, "A"}, {Field::varCosto, "2,50"}, {Field::varGiacenza, "3"}};
+    EXPECT_EQ(plan.rows[0].values, first);
+    EXPECT_EQ(plan.rows[1].refusal, QString::fromUtf8("Riga 3, colonna \"Costo\": il valore \"") +
+                                        longValue.left(60) +
+                                        QString::fromUtf8("…\" non è un numero."));
+    EXPECT_EQ(plan.rows[2].refusal,
+              "Riga 4: manca il codice articolo, senza il quale la scheda non può essere "
+              "salvata.");
+    EXPECT_EQ(plan.rows[3].refusal, "Riga 5: la riga ha 7 campi ma le intestazioni sono 6.");
+    // Empty number cells are left to the card, which fills its zero texts.
+    EXPECT_EQ(plan.rows[4].refusal, "");
+    EXPECT_EQ(plan.refusedRows(), 3);
+}
+
+TEST(ImportPlan, SummaryUsesTheSingularForOne) {
+    EXPECT_EQ(card::ImportSummary(0, 0, 0), "0 schede inserite, 0 aggiornate, 0 righe scartate.");
+    EXPECT_EQ(card::ImportSummary(1, 1, 1), "1 scheda inserita, 1 aggiornata, 1 riga scartata.");
+    EXPECT_EQ(card::ImportSummary(2, 3, 4), "2 schede inserite, 3 aggiornate, 4 righe scartate.");
+}
+
+// ---------------------------------------------------------------------------------------
+// Workbooks and OpenDocument sheets
+
+TEST(ImportSheets, AWorkbookWrittenByTheExportReadsBackCellByCell) {
+    TempFolder folder;
+    exporting::SheetRow row;
+    row[0] = "0012";
+    row[2] = "=SOMMA(A1)";
+    row[11] = "7";     // stock
+    row[13] = "12,50"; // cost
+    row[16] = "22";    // VAT
+    row[19] = "riga uno\nriga due";
+    row[27] = QString::fromUtf8("Cartella è");
+    const QString path = folder.file("prova.xlsx");
+    exporting::WriteSheet(exporting::ExportFormat::Xlsx, path, 1, [&](qsizetype) { return row; });
+
+    const card::Sheet sheet = card::ReadXlsxSheet(ReadFile(path));
+
+    ASSERT_EQ(sheet.rows.size(), 2u);
+    EXPECT_EQ(sheet.rows[0].line, 1);
+    EXPECT_EQ(sheet.rows[0].cells.size(), exporting::kSheetColumns);
+    EXPECT_EQ(sheet.rows[0].cells.first(), "Codice articolo");
+    EXPECT_EQ(sheet.rows[0].cells.last(), "Descrizione cartella");
+    QStringList expected(exporting::kSheetColumns);
+    expected[0] = "0012";
+    expected[2] = "=SOMMA(A1)";
+    expected[11] = "7";
+    expected[13] = "12,5"; // a number cell, in the card's way of writing it
+    expected[16] = "22";
+    expected[19] = "riga uno\nriga due";
+    expected[27] = QString::fromUtf8("Cartella è");
+    EXPECT_EQ(sheet.rows[1], (card::SheetRow{2, expected}));
+}
+
+// A minimal OpenDocument spreadsheet, as a spreadsheet program saves one: repeated cells
+// and rows, a second paragraph, spaces, a percentage, a date and a trailing run of empty
+// rows to the sheet's end.
+QByteArray OdsFile(const QByteArray& content) {
+    QByteArray zipped;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(out);
+    zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+    EXPECT_NE(z, nullptr);
+    static const char kMime[] = "application/vnd.oasis.opendocument.spreadsheet";
+    zip_file_add(z, "mimetype", zip_source_buffer(z, kMime, sizeof kMime - 1, 0), 0);
+    zip_file_add(z, "content.xml", zip_source_buffer(z, content.constData(), content.size(), 0), 0);
+    EXPECT_EQ(zip_close(z), 0);
+    zip_source_open(out);
+    zip_source_seek(out, 0, SEEK_END);
+    zipped.resize(qsizetype(zip_source_tell(out)));
+    zip_source_seek(out, 0, SEEK_SET);
+    zip_source_read(out, zipped.data(), zip_uint64_t(zipped.size()));
+    zip_source_close(out);
+    zip_source_free(out);
+    return zipped;
+}
+
+TEST(ImportSheets, OdsFirstSheetWithRepeatsParagraphsAndTypedCells) {
+    const QByteArray content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+        "<office:body><office:spreadsheet><table:table table:name=\"Prodotti\">"
+        "<table:table-row>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Codice "
+        "articolo</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Costo</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Perc. "
+        "IVA</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Data "
+        "acquisto</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Note</text:p></table:table-cell>"
+        "<table:table-cell table:number-columns-repeated=\"1019\"/>"
+        "</table:table-row>"
+        "<table:table-row table:number-rows-repeated=\"2\">"
+        "<table:table-cell office:value-type=\"string\"><text:p>0012</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"currency\" office:value=\"2.5\"><text:p>2,50 "
+        "€</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"percentage\" "
+        "office:value=\"0.22\"><text:p>22%</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"date\" "
+        "office:date-value=\"2024-03-05\"><text:p>05/03/24</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>a<text:s "
+        "text:c=\"2\"/>b</text:p><text:p>c</text:p></table:table-cell>"
+        "</table:table-row>"
+        "<table:table-row table:number-rows-repeated=\"1048573\"><table:table-cell "
+        "table:number-columns-repeated=\"1024\"/></table:table-row>"
+        "</table:table>"
+        "<table:table table:name=\"Altro\"><table:table-row><table:table-cell "
+        "office:value-type=\"string\"><text:p>no</text:p></table:table-cell></table:table-row></"
+        "table:table>"
+        "</office:spreadsheet></office:body></office:document-content>";
+
+    const card::Sheet sheet = card::ReadOdsSheet(OdsFile(content));
+
+    const QStringList data = {"0012", "2,5", "22", "05/03/2024", "a  b\nc"};
+    const std::vector<card::SheetRow> expected = {
+        {1, {"Codice articolo", "Costo", "Perc. IVA", "Data acquisto", "Note"}},
+        {2, data},
+        {3, data},
+    };
+    EXPECT_EQ(sheet.rows, expected);
+}
+
+// ---------------------------------------------------------------------------------------
 // Importing into an archive
 
 class Import : public ::testing::Test {
 protected:
     Import() : app(desktop, folder.path()), window(app.frmMagazzino()) { window.show(); }
 
-    std::vector<card::RowOutcome> import(const QByteArray& csv) {
-        return card::ImportRows(window, desktop, card::PrepareImport(csv));
+    card::ImportResult import(const QByteArray& csv, card::ImportOptions options = {}) {
+        return card::RunImport(window, desktop, card::PrepareImport(csv, card::SheetFormat::Csv),
+                               options);
     }
 
     // The archive's cards, read from its bytes without opening it through the program.
@@ -278,24 +487,21 @@ void ExpectCard(const archive::recordtype& card, const std::map<Field, QString>&
 TEST_F(Import, EachRowGoesThroughTheCardsEntryRulesAndCalculations) {
     const QByteArray csv =
         "Note;Costo;Giacenza;Codice articolo;Perc. IVA;Prezzo senza IVA;Avviso sottoscorta;"
-        "Estremi documento di acquisto;Valore;Prezzo con IVA\r\n"
-        "nota uno;5,5;3;A1;22;10;007;Fattura 1;999;1\r\n"
-        // Letters and a second comma in number columns, blanks round the code.
-        ";1,2,3;abc; A2 ;2a;;;;;\r\n";
+        "Estremi documento di acquisto;Valore;Prezzo con IVA;Allegato 1;Cartella\r\n"
+        "nota uno;\xE2\x82\xAC 5,5;3;A1;22%;1.000;007;Fattura 1;999;1;/doc/a.pdf;/doc\r\n"
+        "; ; ; A2 ;;;;;;;;\r\n";
 
-    const auto outcomes = import(csv);
+    const card::ImportResult result = import(csv);
 
-    ASSERT_EQ(outcomes.size(), 2u);
-    EXPECT_EQ(outcomes[0].line, 2);
-    EXPECT_EQ(outcomes[1].line, 3);
-    for (const auto& o : outcomes) {
-        EXPECT_TRUE(o.inserted) << "line " << o.line;
-        // The entry rules replace a bad number without a word.
-        EXPECT_TRUE(o.messages.empty())
-            << "line " << o.line << ": " << o.messages.front().toStdString();
-    }
-    EXPECT_EQ(outcomes[0].slot, 1);
-    EXPECT_EQ(outcomes[1].slot, 2);
+    EXPECT_EQ(result.inserted, 2);
+    EXPECT_EQ(result.updated, 0);
+    EXPECT_EQ(result.refused, 0);
+    EXPECT_FALSE(result.stopped);
+    ASSERT_EQ(result.rows.size(), 2u);
+    EXPECT_EQ(result.rows[0].line, 2);
+    EXPECT_EQ(result.rows[0].slot, 1);
+    EXPECT_EQ(result.rows[1].line, 3);
+    EXPECT_EQ(result.rows[1].slot, 2);
 
     const auto stored = cards();
     ASSERT_EQ(stored.size(), 2u);
@@ -306,113 +512,183 @@ TEST_F(Import, EachRowGoesThroughTheCardsEntryRulesAndCalculations) {
                 {Field::varCosto, "5,50"},
                 {Field::varGiacenza, "3"},
                 {Field::varValore, "16,50"},
-                {Field::varPrezzo, "10,00"},
+                {Field::varPrezzo, "1000,00"},
                 {Field::varPercIva, "22"},
-                {Field::varPrezzo_con_Iva, "12,20"},
+                {Field::varPrezzo_con_Iva, "1220,00"},
                 {Field::varSottoscorta, "7"},
-                {Field::varDocumento, "Fattura 1"}},
+                {Field::varDocumento, "Fattura 1"},
+                {Field::varFile01, "/doc/a.pdf"},
+                {Field::varCartella, "/doc"}},
                "card 1");
     ExpectCard(stored[1], {{Field::varCodice, "A2"}}, "card 2");
 }
 
-TEST_F(Import, RefusedRowsAreReportedAndLeaveNoCardBehind) {
-    folder.writeCards({CardWithCode(QStringLiteral("ESISTENTE"))});
-    const QByteArray csv = "Codice articolo;Marca;Note\n"
-                           "A;m;n\n"
-                           "   ;senza;codice\n" // line 3: blank code
-                           "B;m;n;in piu\n"     // line 4: one field too many
-                           "C\n";               // line 5: fewer fields than headings
+TEST_F(Import, UpdateChangesOnlyTheFilesColumnsOfTheLastCardWithTheCode) {
+    import("Codice articolo;Marca;Note;Costo;Giacenza\n"
+           "A;vecchia;prima;2;1\n"
+           "B;b;b;1;1\n"
+           "A;seconda;scheda A;3;2\n");
+    ASSERT_EQ(cards().size(), 3u);
 
-    const auto outcomes = import(csv);
+    const card::ImportResult result = import("codice articolo;Marca;Giacenza\n"
+                                             "A;nuova;5\n"
+                                             "C;c;1\n"
+                                             "C;c due;2\n",
+                                             {.update = true});
 
-    ASSERT_EQ(outcomes.size(), 4u);
-    struct Expected {
-        int line;
-        bool inserted;
-        qint64 slot;
-        std::vector<QString> messages;
-    };
-    const Expected expected[] = {
-        {2, true, 2, {}},
-        {3,
-         false,
-         0,
-         {QStringLiteral(
-             "Attenzione: per salvare la scheda è necessario indicare il codice articolo.")}},
-        {4, false, 0, {card::TooManyFieldsMessage(4, 3)}},
-        {5, true, 3, {}},
-    };
-    for (size_t i = 0; i < outcomes.size(); ++i) {
-        EXPECT_EQ(outcomes[i].line, expected[i].line);
-        EXPECT_EQ(outcomes[i].inserted, expected[i].inserted) << "line " << expected[i].line;
-        EXPECT_EQ(outcomes[i].slot, expected[i].slot) << "line " << expected[i].line;
-        EXPECT_EQ(outcomes[i].messages, expected[i].messages) << "line " << expected[i].line;
-    }
-
+    EXPECT_EQ(result.inserted, 1);
+    EXPECT_EQ(result.updated, 2);
+    EXPECT_EQ(result.refused, 0);
     const auto stored = cards();
-    ASSERT_EQ(stored.size(), 3u);
+    ASSERT_EQ(stored.size(), 4u);
     ExpectCard(stored[0],
-               {{Field::varCodice, "ESISTENTE"},
-                {Field::varGiacenza, ""},
-                {Field::varSottoscorta, ""},
-                {Field::varPercIva, ""},
-                {Field::varCosto, ""},
-                {Field::varValore, ""},
-                {Field::varPrezzo, ""},
-                {Field::varPrezzo_con_Iva, ""}},
-               "existing card");
-    ExpectCard(stored[1], {{Field::varCodice, "A"}, {Field::varMarca, "m"}, {Field::varNote, "n"}},
-               "card A");
-    // The previous row's texts do not carry over: New blanked the card.
-    ExpectCard(stored[2], {{Field::varCodice, "C"}}, "card C");
+               {{Field::varCodice, "A"},
+                {Field::varMarca, "vecchia"},
+                {Field::varNote, "prima"},
+                {Field::varCosto, "2,00"},
+                {Field::varGiacenza, "1"},
+                {Field::varValore, "2,00"}},
+               "first A, untouched");
+    // The note and cost stay; the value follows the new stock, as a save works it out.
+    ExpectCard(stored[2],
+               {{Field::varCodice, "A"},
+                {Field::varMarca, "nuova"},
+                {Field::varNote, "scheda A"},
+                {Field::varCosto, "3,00"},
+                {Field::varGiacenza, "5"},
+                {Field::varValore, "15,00"}},
+               "last A, updated");
+    // The second C row finds the card the first one made.
+    ExpectCard(stored[3],
+               {{Field::varCodice, "C"}, {Field::varMarca, "c due"}, {Field::varGiacenza, "2"}},
+               "C");
 }
 
-TEST_F(Import, AnInvalidPriceIsReportedAndTheCardIsStillSaved) {
-    // "1e20" is a number, but the money rule writes it back as "1E20,00", which is not,
-    // so the save's VAT calculation gives up and zeroes the prices.
-    const QByteArray csv = "Codice articolo,Prezzo senza IVA,Perc. IVA,Costo,Giacenza\n"
-                           "IVA,1e20,22,\"5,5\",4\n";
+TEST_F(Import, DryRunCountsWhatWouldHappenAndWritesNothing) {
+    folder.writeCards({CardWithCode("A")});
+    const QByteArray before = folder.readArchive();
 
-    const auto outcomes = import(csv);
+    const card::ImportResult result = import("Codice articolo;Costo\n"
+                                             "A;1\n"
+                                             "B;x\n"
+                                             "C;2\n"
+                                             "C;3\n",
+                                             {.update = true, .dryRun = true});
 
-    ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_TRUE(outcomes[0].inserted);
-    EXPECT_EQ(outcomes[0].messages,
-              std::vector<QString>{
-                  QStringLiteral("Attenzione: valori non validi.\r\n\r\nInserire correttamente il "
-                                 "prezzo e l'aliquota IVA prima di premere il pulsante Calcola.")});
-    const auto stored = cards();
-    ASSERT_EQ(stored.size(), 1u);
-    ExpectCard(stored[0],
-               {{Field::varCodice, "IVA"},
-                {Field::varCosto, "5,50"},
-                {Field::varGiacenza, "4"},
-                {Field::varValore, "22,00"}},
-               "card IVA");
+    EXPECT_EQ(result.inserted, 1);
+    EXPECT_EQ(result.updated, 2);
+    EXPECT_EQ(result.refused, 1);
+    ASSERT_EQ(result.rows.size(), 4u);
+    EXPECT_EQ(result.rows[0].slot, 1);
+    EXPECT_EQ(result.rows[1].messages,
+              QStringList{QString::fromUtf8(
+                  "Riga 3, colonna \"Costo\": il valore \"x\" non è un numero.")});
+    EXPECT_EQ(folder.readArchive(), before);
 }
 
-TEST_F(Import, AnArchiveThatCannotBeWrittenRefusesEveryRow) {
+TEST_F(Import, ARefusedRowWritesNothingAndTheOthersGoOn) {
+    const card::ImportResult result = import("Codice articolo;Costo;Marca\n"
+                                             "A;1;a\n"
+                                             "B;uno;b\n"
+                                             "C;2;c\n");
+
+    EXPECT_EQ(result.inserted, 2);
+    EXPECT_EQ(result.refused, 1);
+    const auto stored = cards();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].get(Field::varCodice), "A");
+    EXPECT_EQ(stored[1].get(Field::varCodice), "C");
+}
+
+TEST_F(Import, AnAmountSaveCannotReadRefusesTheRow) {
+    // "1e20" is a number, but the money rule writes it back as "1E20,00", which is not:
+    // the save refuses the card rather than zeroing its prices.
+    const card::ImportResult result =
+        import("Codice articolo,Prezzo senza IVA,Perc. IVA,Costo,Giacenza\n"
+               "IVA,1e20,22,\"5,5\",4\n");
+
+    EXPECT_EQ(result.inserted, 0);
+    EXPECT_EQ(result.refused, 1);
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].messages,
+              QStringList{
+                  QStringLiteral("Il valore del campo Prezzo senza IVA non è un numero valido.")});
+    EXPECT_TRUE(cards().empty());
+}
+
+TEST_F(Import, AnArchiveThatCannotBeWrittenStopsAtTheFirstRow) {
     ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
 
-    const auto outcomes = import("Codice articolo\nA\nB\n");
+    const card::ImportResult result = import("Codice articolo\nA\nB\n");
 
-    ASSERT_EQ(outcomes.size(), 2u);
-    for (const auto& o : outcomes) {
-        EXPECT_FALSE(o.inserted) << "line " << o.line;
-        EXPECT_EQ(o.messages, std::vector<QString>{kExpectedAccessMessage}) << "line " << o.line;
-    }
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.stoppedLine, 2);
+    EXPECT_EQ(result.systemError, EISDIR);
+    EXPECT_EQ(result.inserted, 0);
+    // The stop is reported once, by the caller, not as the row's own access message.
+    EXPECT_TRUE(result.rows.empty());
+    EXPECT_EQ(card::ImportStoppedMessage(result),
+              "Importazione interrotta alla riga 2: l'archivio non è accessibile; prima di "
+              "questa riga non è stata inserita nessuna scheda.\n"
+              "Motivo: al posto del file c'è una cartella.");
     EXPECT_TRUE(QFileInfo(folder.archivePath()).isDir());
 }
 
-TEST_F(Import, TextsKeepInnerLineBreaksAndAreCutToTheirField) {
+TEST_F(Import, AnArchiveFailingHalfWayKeepsTheRowsBeforeAndTypesNoMore) {
+    const QByteArray csv = "Codice articolo;Note\nA;a\n;senza codice\nB;b\nC;c\nD;d\n";
+    const card::ImportResult result = card::RunImport(
+        window, desktop, card::PrepareImport(csv, card::SheetFormat::Csv), {},
+        [&](const card::RowReport&, qsizetype done) {
+            // After the third row the archive goes away and a folder takes its place.
+            if (done != 3) return;
+            ASSERT_TRUE(QFile::rename(folder.archivePath(), folder.file("altrove.pro")));
+            ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
+        });
+
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.stoppedLine, 5);
+    EXPECT_EQ(result.inserted, 2);
+    EXPECT_EQ(result.refused, 1);
+    ASSERT_EQ(result.rows.size(), 3u);
+    EXPECT_EQ(card::ImportStoppedMessage(result),
+              "Importazione interrotta alla riga 5: l'archivio non è accessibile; prima di "
+              "questa riga sono state inserite 2 schede.\n"
+              "Motivo: al posto del file c'è una cartella.");
+    EXPECT_EQ(ReadFile(folder.file("altrove.pro")).size(), 2 * archive::kRecordSize);
+}
+
+TEST_F(Import, AStopAfterUpdatesCountsThemToo) {
+    import("Codice articolo;Note\nA;a\nB;b\n");
+    const card::ImportResult result = card::RunImport(
+        window, desktop,
+        card::PrepareImport("Codice articolo;Note\nA;nuova\nN;n\nZ;z\n", card::SheetFormat::Csv),
+        {.update = true}, [&](const card::RowReport&, qsizetype done) {
+            if (done != 2) return;
+            ASSERT_TRUE(QFile::rename(folder.archivePath(), folder.file("altrove.pro")));
+            ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
+        });
+
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(card::ImportStoppedMessage(result),
+              "Importazione interrotta alla riga 4: l'archivio non è accessibile; prima di "
+              "questa riga è stata inserita 1 scheda e ne è stata aggiornata 1.\n"
+              "Motivo: al posto del file c'è una cartella.");
+}
+
+TEST_F(Import, TextsKeepInnerLineBreaksAndAreCutToTheirFieldWithAWarning) {
     const QString longCode = QString(40, QLatin1Char('C'));
     const QByteArray csv = "Codice articolo;Note;Data acquisto\n" + longCode.toUtf8() +
                            ";\"prima riga\r\nseconda riga\";" + QByteArray(60, '1') + "\n";
 
-    const auto outcomes = import(csv);
+    const card::ImportResult result = import(csv);
 
-    ASSERT_EQ(outcomes.size(), 1u);
-    ASSERT_TRUE(outcomes[0].inserted);
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].action, card::RowAction::Inserted);
+    EXPECT_EQ(result.rows[0].messages,
+              (QStringList{QString::fromUtf8("Riga 2, colonna \"Codice articolo\": il testo è "
+                                             "stato tagliato ai primi 30 caratteri."),
+                           QString::fromUtf8("Riga 2, colonna \"Data acquisto\": il testo è stato "
+                                             "tagliato ai primi 50 caratteri.")}));
     const auto stored = cards();
     ASSERT_EQ(stored.size(), 1u);
     ExpectCard(stored[0],

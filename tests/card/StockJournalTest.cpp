@@ -106,17 +106,27 @@ TEST_F(CardJournal, ImportedRowsCarryTheFileName) {
     Application importing(quiet, folder.path());
     TfrmMagazzino& window = importing.frmMagazzino();
     window.show();
-    card::ImportPlan plan = card::PrepareImport("Codice articolo;Giacenza\nA;4\nB;7\n");
+    card::ImportPlan plan =
+        card::PrepareImport("Codice articolo;Giacenza\nA;4\nB;7\n", card::SheetFormat::Csv);
     plan.causale = card::ImportCausale(QStringLiteral("/home/negozio/listino.csv"));
-    card::ImportRows(window, quiet, plan);
+    card::RunImport(window, quiet, plan, {});
+    // An update of the stock alone is a goods-in movement of the difference.
+    card::ImportPlan update =
+        card::PrepareImport("Codice articolo;Giacenza\nA;9\n", card::SheetFormat::Csv);
+    update.causale = card::ImportCausale(QStringLiteral("inventario.xlsx"));
+    card::RunImport(window, quiet, update, {.update = true});
 
     const std::vector<JournalRow> got = rows();
-    ASSERT_EQ(got.size(), 2u);
-    for (const JournalRow& r : got) {
-        EXPECT_EQ(r.kind, Movement::Inserimento);
-        EXPECT_EQ(r.causale, QStringLiteral("Importazione listino.csv"));
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(got[i].kind, Movement::Inserimento);
+        EXPECT_EQ(got[i].causale, QStringLiteral("Importazione listino.csv"));
     }
     EXPECT_EQ(got[1].stock, 7);
+    EXPECT_EQ(got[2].slot, 1);
+    EXPECT_EQ(got[2].kind, Movement::Carico);
+    EXPECT_EQ(got[2].variation, 5);
+    EXPECT_EQ(got[2].causale, QStringLiteral("Importazione inventario.xlsx"));
 }
 
 } // namespace

@@ -58,6 +58,15 @@ TEST(CliEsporta, WritesTheArchiveToMagazzinoXlsInTheProgramFolder) {
     EXPECT_EQ(ReadFile(folder.file("Magazzino.xls")), exporting::ExportBytes({abc, blank, b2}));
 }
 
+TEST(CliEsporta, OneCardIsCountedInTheSingular) {
+    TempFolder folder;
+    folder.writeCards({CardWithCode("ABC")});
+    const CliRun r = Esporta(folder, {});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(r.out.trimmed(), "1 scheda esportata in " + folder.file("Magazzino.xls").toUtf8())
+        << r;
+}
+
 TEST(CliEsporta, FileOptionWritesElsewhereAndAMissingArchiveGivesTenEmptyRows) {
     TempFolder folder;
     TempFolder other;

@@ -57,7 +57,7 @@ TEST(CliImporta, AllRowsSavedExitsZeroAndTheCardsReadBack) {
 
     EXPECT_EQ(r.exitCode, 0) << r;
     EXPECT_TRUE(r.err.isEmpty()) << r;
-    EXPECT_EQ(LastLine(r.out), "2 schede inserite, 0 righe scartate.") << r;
+    EXPECT_EQ(LastLine(r.out), "2 schede inserite, 0 aggiornate, 0 righe scartate.") << r;
 
     const QJsonObject first = Card(folder, 1);
     EXPECT_EQ(first.value("txtCodice").toString(), "TRAPANO");
@@ -80,44 +80,82 @@ TEST(CliImporta, RefusedRowsAreNamedByTheirLineAndExitOne) {
                                     ";senza codice;1\n"       // line 4
                                     "\n"                      // line 5: skipped
                                     "B;x;1;troppi\n"          // line 6
-                                    "C;;1e20\n");             // line 7: saved after a warning
+                                    "C;;1e20\n");             // line 7: a price Save cannot read
 
     EXPECT_EQ(r.exitCode, 1) << r;
     EXPECT_EQ(QString::fromUtf8(r.err),
               QString::fromUtf8(
-                  "Riga 4: Attenzione: per salvare la scheda è necessario indicare il codice "
-                  "articolo.\n"
-                  "Riga 6: La riga ha 4 campi ma le intestazioni sono 3: la riga non è stata "
-                  "importata.\n"
-                  "Riga 7: Attenzione: valori non validi.\n\nInserire correttamente il prezzo e "
-                  "l'aliquota IVA prima di premere il pulsante Calcola.\n"))
+                  "Riga 4: manca il codice articolo, senza il quale la scheda non può essere "
+                  "salvata.\n"
+                  "Riga 6: la riga ha 4 campi ma le intestazioni sono 3.\n"
+                  "Riga 7: Il valore del campo Prezzo senza IVA non è un numero valido.\n"))
         << r;
-    EXPECT_EQ(LastLine(r.out), "2 schede inserite, 2 righe scartate.") << r;
+    EXPECT_EQ(LastLine(r.out), "1 scheda inserita, 0 aggiornate, 3 righe scartate.") << r;
 
     const CliRun count = Cli(folder, {QStringLiteral("conta")});
-    EXPECT_EQ(count.out.trimmed(), "2") << count;
-    EXPECT_EQ(Card(folder, 2).value("txtCodice").toString(), "C");
+    EXPECT_EQ(count.out.trimmed(), "1") << count;
+    EXPECT_EQ(Card(folder, 1).value("txtCodice").toString(), "A");
+}
+
+TEST(CliImporta, TheSummaryCountsOneInTheSingular) {
+    TempFolder folder;
+    const CliRun r = Import(folder, "Codice articolo;Note\nA;x\n;senza codice\n");
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_EQ(LastLine(r.out), "1 scheda inserita, 0 aggiornate, 1 riga scartata.") << r;
 }
 
 TEST(CliImporta, OnlyTheHeadingRowImportsNothingAndSucceeds) {
     TempFolder folder;
     const CliRun r = Import(folder, "Codice articolo;Marca\n\n");
     EXPECT_EQ(r.exitCode, 0) << r;
-    EXPECT_EQ(r.out, "0 schede inserite, 0 righe scartate.\n") << r;
+    EXPECT_EQ(r.out, "0 schede inserite, 0 aggiornate, 0 righe scartate.\n") << r;
 }
 
-TEST(CliImporta, AnArchiveThatCannotBeOpenedDiscardsEveryRow) {
+TEST(CliImporta, AnArchiveThatCannotBeOpenedStopsAtTheFirstRowSayingSoOnce) {
     TempFolder folder;
     ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
 
-    const CliRun r = Import(folder, "Codice articolo\nA\nB\n");
+    QByteArray csv = "Codice articolo\n";
+    for (int i = 0; i < 500; ++i)
+        csv += "R" + QByteArray::number(i) + "\n";
+    const CliRun r = Import(folder, csv);
 
     EXPECT_EQ(r.exitCode, 1) << r;
-    for (const char* line :
-         {"Riga 2: Attenzione: il sistema non permette di accedere all'archivio.",
-          "Riga 3: Attenzione: il sistema non permette di accedere all'archivio."})
-        EXPECT_TRUE(r.err.contains(line)) << line << "\n" << r;
-    EXPECT_EQ(LastLine(r.out), "0 schede inserite, 2 righe scartate.") << r;
+    EXPECT_TRUE(r.out.isEmpty()) << r;
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              QString::fromUtf8("Importazione interrotta alla riga 2: l'archivio non è "
+                                "accessibile; prima di questa riga non è stata inserita "
+                                "nessuna scheda.\n"
+                                "Motivo: al posto del file c'è una cartella.\n"))
+        << r;
+}
+
+TEST(CliImporta, AFileThatCannotGrowStopsTheImportWithTheSystemsReason) {
+    TempFolder folder;
+    QByteArray csv = "Codice articolo\n";
+    for (int i = 0; i < 50; ++i)
+        csv += "R" + QByteArray::number(i) + "\n";
+    const QString file = WriteFile(folder, csv);
+
+    // Files limited to 20 KiB, as on a disk that fills up: four cards fit, the fifth does
+    // not (the signal that would end the process at the limit is ignored).
+    QProcess p;
+    p.start(QStringLiteral("/bin/bash"),
+            {"-c", "trap '' XFSZ; ulimit -f 20; exec \"$0\" \"$@\"", QStringLiteral(STOCKARO_CLI),
+             "--cartella", folder.path(), "importa", file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(out.isEmpty()) << out.constData();
+    EXPECT_EQ(err, QString::fromUtf8("Importazione interrotta alla riga 6: l'archivio non è "
+                                     "accessibile; prima di questa riga sono state inserite 4 "
+                                     "schede.\n"
+                                     "Motivo: il file ha raggiunto la dimensione massima "
+                                     "consentita.\n"));
+    EXPECT_EQ(Cli(folder, {QStringLiteral("conta")}).out, "4\n");
+    EXPECT_EQ(Card(folder, 4).value("txtCodice").toString(), "R3");
 }
 
 // A file that cannot be imported, or a command without its file: nothing is written,
@@ -156,13 +194,15 @@ TEST_P(CliImportaRefused, ExitsTwoAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     , CliImportaRefused,
     ::testing::Values(
-        RefusedCase{"UnknownHeading", "Codice articolo;Prezzo\nA;1\n", {"@"}, "\"Prezzo\""},
+        RefusedCase{"NoKnownHeading", "Codice;Prezzo\nA;1\n", {"@"}, "\"Codice articolo\""},
         RefusedCase{"HeadingTwice", "Note;Codice articolo;Note\nA;B;C\n", {"@"}, "\"Note\""},
         RefusedCase{"EmptyHeadingRow", "\nCodice articolo\nA\n", {"@"}, "intestazioni"},
         RefusedCase{"UnclosedQuote", "Codice articolo\n\"A\nB\n", {"@"}, "riga 2"},
         RefusedCase{"MissingFile", nullptr, {"@"}, "assente.csv"},
         RefusedCase{"FolderInsteadOfFile", nullptr, {"."}, "\".\""},
         RefusedCase{"NoFile", nullptr, {}, "importa"},
+        RefusedCase{"UnknownExtension", nullptr, {"schede.doc"}, ".csv, .xlsx o .ods"},
+        RefusedCase{"UnknownOption", "Codice articolo\nA\n", {"--tutto", "@"}, "--tutto"},
         RefusedCase{"TwoFiles", "Codice articolo\nA\n", {"@", "@"}, "importa"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -181,15 +181,40 @@ TEST(CliInventarioStopped, ValueThatIsNotANumberEndsTheListWithExitOne) {
     });
     const CliRun r = Cli(folder, {"inventario"});
     EXPECT_EQ(r.exitCode, 1) << r;
-    // clang-format off
-    EXPECT_EQ(r.out, Lines({
-        "A                                                          Costo:               Giac.             Valore: 10,10",
-        "B                                                          Costo:               Giac.             Valore: 20,20",
-        "C                                                          Costo:               Giac.             Valore: non numero",
-        "30,3",
-        "Il presente inventario contiene 0 articoli."})) << r;
-    // clang-format on
+    // Nothing on standard output: a partial total would read as the stock's value.
+    EXPECT_TRUE(r.out.isEmpty()) << r;
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              QString::fromUtf8("L'inventario è incompleto: una scheda ha un valore che non è "
+                                "un numero, oppure l'archivio non è accessibile.\n"))
+        << r;
+}
+
+TEST(CliInventarioStopped, UnreadableArchivePrintsNothingOnStandardOutput) {
+    TempFolder folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
+    const CliRun r = Cli(folder, {"inventario"});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_TRUE(r.out.isEmpty()) << r;
     EXPECT_FALSE(r.err.isEmpty()) << r;
+}
+
+TEST(CliLists, ControlCharactersOfACardReachTheTerminalAsQuestionMarks) {
+    TempFolder folder;
+    folder.writeCards({Card({{Field::varCodice, "E\x1B[2JX"},
+                             {Field::varMarca, "Acme\x07\x1B]0;titolo\x07"},
+                             {Field::varGiacenza, "1"},
+                             {Field::varSottoscorta, "2"},
+                             {Field::varValore, "0,00"}})});
+    for (const char* command : {"cerca", "sottoscorta", "inventario"}) {
+        const CliRun r = Cli(folder, {command});
+        EXPECT_EQ(r.exitCode, 0) << command << r;
+        EXPECT_TRUE(r.out.contains("E?[2JX")) << command << r;
+        EXPECT_TRUE(r.out.contains("Acme??]0;titolo")) << command << r;
+        for (char c = 0; c < 0x20; ++c) {
+            if (c == '\n') continue;
+            EXPECT_FALSE(r.out.contains(c)) << command << " " << int(c) << r;
+        }
+    }
 }
 
 struct UsageCase {

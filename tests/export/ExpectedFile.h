@@ -56,12 +56,37 @@ inline QByteArray Head() {
 
 inline const QByteArray kTail = "</table></body></html>";
 
+// The opening tag of a data cell of column i (0-based): a text cell marked as text for
+// both spreadsheet programs, or, in the six number columns, a number cell with its value
+// when the text is a plain number ("3", "12,50").
+inline QByteArray CellStart(int i, const QByteArray& cell) {
+    const bool whole = i == 11 || i == 15;
+    const bool money = i == 12 || i == 13 || i == 14 || i == 16;
+    bool ok = false;
+    QByteArray point = cell;
+    point.replace(',', '.');
+    const double value = point.toDouble(&ok);
+    bool digits = !cell.isEmpty();
+    for (char c : cell)
+        if (!(c >= '0' && c <= '9') && c != ',' && c != '-') digits = false;
+    if ((whole || money) && ok && digits) {
+        const QByteArray v = QByteArray::number(value, 'g', 17).toDouble() == value
+                                 ? QByteArray::number(value, 'g', 15)
+                                 : QByteArray::number(value, 'g', 17);
+        return QByteArray("<td style=\"text-align: left; mso-number-format:") +
+               (money ? "Fixed" : "0") + ";\" x:num=\"" + v + "\" sdval=\"" + v +
+               "\" sdnum=\"1040;0;" + (money ? "0,00" : "0") + "\">";
+    }
+    return "<td style=\"text-align: left; mso-number-format:\\@;\" sdnum=\"1040;0;@\">";
+}
+
 // One data row from its 19 cells, already in file form.
 inline QByteArray Row(const QList<QByteArray>& cells) {
     QByteArray row = "<tr>";
-    for (int i = 0; i < 19; ++i)
-        row += "<td style=\"text-align: left;\">" + (i < cells.size() ? cells[i] : QByteArray()) +
-               "</td>";
+    for (int i = 0; i < 19; ++i) {
+        const QByteArray cell = i < cells.size() ? cells[i] : QByteArray();
+        row += CellStart(i, cell) + cell + "</td>";
+    }
     return row + "</tr>";
 }
 

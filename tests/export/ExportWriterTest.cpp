@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <stdexcept>
 
 using exporting::ExportRow;
@@ -33,9 +35,12 @@ QStringList Entries(const QString& folder) {
 TEST(ExportBytes, OneRecordFileIsHeadThenItsRowThenTheClosingTags) {
     const QByteArray bytes = exporting::ExportBytes({RowWith({{0, "ABC"}})});
 
-    QByteArray abcRow = "<tr><td style=\"text-align: left;\">ABC</td>";
+    // Every cell is marked as text for both spreadsheet programs, the empty ones too.
+    const QByteArray text = "<td style=\"text-align: left; mso-number-format:\\@;\" "
+                            "sdnum=\"1040;0;@\">";
+    QByteArray abcRow = "<tr>" + text + "ABC</td>";
     for (int i = 0; i < 18; ++i)
-        abcRow += "<td style=\"text-align: left;\"></td>";
+        abcRow += text + "</td>";
     abcRow += "</tr>";
     EXPECT_EQ(bytes, expected::Head() + abcRow + expected::kTail);
 
@@ -73,6 +78,45 @@ TEST(ExportBytes, RowsKeepTheirOrderAndEmptyRowsAreWrittenToo) {
                          expected::kTail);
 }
 
+// The six number columns hold numbers where the stored text is one, and text where not.
+TEST(ExportBytes, NumberColumnsAreNumbersOnlyWhereTheTextIsANumber) {
+    struct Case {
+        int column;
+        QString stored;
+        QByteArray cell;
+    };
+    const QByteArray text = "<td style=\"text-align: left; mso-number-format:\\@;\" "
+                            "sdnum=\"1040;0;@\">";
+    const Case cases[] = {
+        {11, "12",
+         "<td style=\"text-align: left; mso-number-format:0;\" x:num=\"12\" "
+         "sdval=\"12\" sdnum=\"1040;0;0\">12</td>"},
+        {12, "2,50",
+         "<td style=\"text-align: left; mso-number-format:Fixed;\" x:num=\"2.5\" "
+         "sdval=\"2.5\" sdnum=\"1040;0;0,00\">2,50</td>"},
+        {13, "-0,1",
+         "<td style=\"text-align: left; mso-number-format:Fixed;\" x:num=\"-0.1\" "
+         "sdval=\"-0.1\" sdnum=\"1040;0;0,00\">-0,1</td>"},
+        {14, "1E15",
+         "<td style=\"text-align: left; mso-number-format:Fixed;\" x:num=\"1e+15\" "
+         "sdval=\"1e+15\" sdnum=\"1040;0;0,00\">1E15</td>"},
+        {15, "22",
+         "<td style=\"text-align: left; mso-number-format:0;\" x:num=\"22\" "
+         "sdval=\"22\" sdnum=\"1040;0;0\">22</td>"},
+        {16, "1.000", text + "1.000</td>"},
+        {11, "tre", text + "tre</td>"},
+        {12, ",", text + ",</td>"},
+        {12, "", text + "</td>"},
+        // A text column never holds a number, however the text looks.
+        {0, "0012", text + "0012</td>"},
+        {2, "1E5", text + "1E5</td>"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = exporting::ExportBytes({RowWith({{c.column, c.stored}})});
+        EXPECT_TRUE(bytes.contains(c.cell)) << c.column << " " << c.stored.toStdString();
+    }
+}
+
 struct CellCase {
     const char* name;
     QString text;
@@ -106,6 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral(" \t  due  parole \x01 "), "due  parole"},
         CellCase{"inner line breaks become references", "riga uno\r\nriga due",
                  "riga uno&#13;&#10;riga due"},
+        CellCase{"every inner control character becomes a reference, never a raw byte",
+                 QStringLiteral("a\x07"
+                                "b\x1B[31mc\td") +
+                     QChar(0) +
+                     QStringLiteral("e\x1F"
+                                    "f"),
+                 "a&#7;b&#27;[31mc&#9;d&#0;e&#31;f"},
         CellCase{"outside the code page: numeric references", QStringLiteral("Ω ≤ 5 \u4E2D"),
                  "&#937; &#8804; 5 &#20013;"},
         CellCase{"a character beyond the basic plane is one reference",
@@ -200,6 +251,26 @@ TEST(WriteExport, TargetThatCannotBeReplacedThrowsAndLeavesNothingBehind) {
 
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_TRUE(Entries(path).isEmpty());
+    EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
+}
+
+} // namespace
+
+namespace {
+
+TEST(WriteExport, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the administrator may create files in any folder";
+    TempFolder folder;
+    const QString path = folder.file("Magazzino.xls");
+    WriteFile(path, "earlier export, longer than the new one by far");
+    ASSERT_TRUE(
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    exporting::WriteExport(path, QByteArray("<html></html>"));
+
+    QFile::setPermissions(folder.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(ReadFile(path), "<html></html>");
     EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
 }
 

@@ -193,10 +193,15 @@ TEST_P(InventoryStops, BuildingEndsAtTheCard) {
         listed << code;
     EXPECT_EQ(Codes(v.lstRecords, 20), listed);
     EXPECT_EQ(v.lblTotale.text(), c.total);
-    EXPECT_EQ(v.panInfo.text(), "Il presente inventario contiene 0 articoli.");
+    // A part of the inventory never passes for the whole: the status line and a message
+    // say it is incomplete.
+    const QString incomplete = QString::fromUtf8(
+        "L'inventario è incompleto: una scheda ha un valore che non è un numero, oppure "
+        "l'archivio non è accessibile.");
+    EXPECT_EQ(v.panInfo.text(), incomplete);
     EXPECT_EQ(v.titTipologia.text(), kAllItems);
     EXPECT_FALSE(v.hasFocus(v.txtTrova));
-    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_EQ(desktop.messages, std::vector<QString>{incomplete});
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, InventoryStops, ::testing::ValuesIn(kStops),
@@ -215,14 +220,38 @@ TEST_F(InventoryView, ValueOfACardOutsideTheCategoryIsNeverRead) {
     EXPECT_TRUE(v.hasFocus(v.txtTrova));
 }
 
-TEST_F(InventoryView, UnreachableArchiveLeavesTheInitialTexts) {
+// An inventory that stopped before the end says so, in its status line and in a message,
+// instead of a count that would pass for the whole.
+TEST_F(InventoryView, AnIncompleteInventoryIsNeverShownAsComplete) {
+    const QString warning = "L'inventario è incompleto: una scheda ha un valore che non è un "
+                            "numero, oppure l'archivio non è accessibile.";
     ASSERT_TRUE(QDir(folder.path()).mkdir("Magazzino.pro"));
     TfrmRiepilogo& v = open("");
     EXPECT_EQ(v.lstRecords.count(), 0);
     EXPECT_EQ(v.lblTotale.text(), "0,00");
-    EXPECT_EQ(v.panInfo.text(), "Il presente inventario contiene 0 articoli.");
+    EXPECT_EQ(v.panInfo.text(), warning);
     EXPECT_FALSE(v.hasFocus(v.txtTrova));
-    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_EQ(desktop.messages, std::vector<QString>{warning});
+}
+
+// Enter in the category box shows the inventory, wait label first, as the button does.
+TEST_F(InventoryView, EnterInTheCategoryBoxShowsTheInventory) {
+    folder.writeCards({Card({{Field::varCodice, "A"}, {Field::varValore, "1,00"}})});
+    TfrmMenuRiepilogo& menu = app.frmMenuRiepilogo();
+    menu.show();
+    bool waitShown = false;
+    QStringList titles;
+    desktop.onModal = [&](ui::Form& form) {
+        waitShown = menu.lblAttendere.visible();
+        titles << static_cast<TfrmRiepilogo&>(form).titTipologia.text();
+    };
+    menu.txtTipologia.setText(" ");
+    ui::Key enter = ui::keys::Enter;
+    QChar none;
+    menu.txtTipologia.keyDown(enter, none);
+    EXPECT_EQ(titles, QStringList{"Tutti gli articoli in magazzino."});
+    EXPECT_TRUE(waitShown);
+    EXPECT_EQ(enter, 0);
 }
 
 // ---------------------------------------------------------------------------------------

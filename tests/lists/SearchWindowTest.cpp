@@ -226,3 +226,57 @@ TEST_F(ListsTest, EnterWalksTheCriteriaRoundAndTheFindBoxGoesToTrova) {
 }
 
 } // namespace
+
+namespace {
+
+// The labels of the search list: every listed card once per copy, in list order, the
+// cards emptied by Delete left out.
+TEST_F(ListsTest, LabelsOfTheListedCardsInListOrder) {
+    folder.writeCards({Card({{archive::Field::varCodice, "ZETA-1"},
+                             {archive::Field::varDescrizione, "Ultima"},
+                             {archive::Field::varPrezzo_con_Iva, "1,5"}}),
+                       archive::recordtype::blankCard(),
+                       Card({{archive::Field::varCodice, "4006381333931"},
+                             {archive::Field::varMarca, "Stabilo"},
+                             {archive::Field::varModello, "Boss"}})});
+    TfrmTrovaMagazzino search(app);
+    search.show();
+    search.btnCerca.click();
+    ASSERT_EQ(search.lstRecords.count(), 3);
+
+    desktop.promptAnswers = {QStringLiteral("2")};
+    search.btnEtichette.click();
+    EXPECT_EQ(desktop.questions,
+              (std::vector<QString>{"Si vogliono stampare le etichette delle schede in elenco?"}));
+    std::vector<QString> texts;
+    for (const RecordingCanvas::Op& t : desktop.canvas.texts())
+        texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<QString>{"Stabilo Boss", "4006381333931", "Stabilo Boss",
+                                           "4006381333931", "Ultima", "€ 1,50", "ZETA-1", "Ultima",
+                                           "€ 1,50", "ZETA-1"}));
+}
+
+TEST_F(ListsTest, LabelsRefusedForAnEmptyListOrOnlyDeletedCards) {
+    folder.writeCards({archive::recordtype::blankCard()});
+    struct Case {
+        const char* code;
+        const char* message;
+    } const cases[] = {
+        {"NESSUNO", "Operazione di stampa non applicabile: la lista non contiene nessuna voce."},
+        {"SCHEDA", "Operazione di stampa non applicabile: nessuna scheda dell'elenco ha un codice "
+                   "da stampare sulle etichette."},
+    };
+    for (const Case& c : cases) {
+        desktop.messages.clear();
+        TfrmTrovaMagazzino search(app);
+        search.show();
+        search.txtCodice.setText(QString::fromLatin1(c.code));
+        search.btnCerca.click();
+        search.btnEtichette.click();
+        EXPECT_EQ(desktop.messages, (std::vector<QString>{QString::fromUtf8(c.message)})) << c.code;
+    }
+    EXPECT_TRUE(desktop.questions.empty());
+    EXPECT_TRUE(desktop.canvas.ops.empty());
+}
+
+} // namespace

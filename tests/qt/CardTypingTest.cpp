@@ -19,6 +19,10 @@ namespace {
 
 using archive::Field;
 
+const QString kInserted = QStringLiteral("La scheda corrente è stata inserita in archivio.");
+const QString kSaved =
+    QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
+
 QString Stored(const TempFolder& folder, qint64 slot, Field field) {
     archive::ArchiveFile file(folder.archivePath());
     file.open();
@@ -54,7 +58,7 @@ TEST_F(CardWindowBinding, EnterFromBoxToBoxTypesWholeNumbersIntoTheArchive) {
     type(QStringLiteral("22"));
     ASSERT_EQ(QApplication::focusWidget(), edit("txtPrezzo_con_Iva"));
     QTest::mouseClick(salva, Qt::LeftButton);
-    ASSERT_EQ(desktop.messages, std::vector<QString>{kInsertedMessage});
+    ASSERT_EQ(desktop.messages, std::vector<QString>{kInserted});
 
     const struct {
         Field field;
@@ -233,3 +237,87 @@ TEST(QtDesktopFileDialog, AllFilesListsFilesWithoutAnExtension) {
     };
     QTRY_COMPARE(listed(), (QStringList{QStringLiteral("LEGGIMI"), QStringLiteral("foto.jpg")}));
 }
+
+namespace {
+
+// The keyboard commands, pressed wherever the focus is in the window: the page keys
+// browse, Ctrl+S saves, Ctrl+N starts a new card; each command image names its key.
+TEST_F(CardWindowBinding, KeyboardCommandsRunTheCardCommands) {
+    folder.writeCards({CardWithCode(QStringLiteral("A")), CardWithCode(QStringLiteral("B")),
+                       CardWithCode(QStringLiteral("C"))});
+    QLineEdit* marca = edit("txtMarca");
+    marca->setFocus(Qt::MouseFocusReason);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* slot;
+    } moves[] = {
+        {Qt::Key_PageDown, Qt::NoModifier, "1"},      {Qt::Key_PageDown, Qt::NoModifier, "2"},
+        {Qt::Key_PageDown, Qt::ControlModifier, "3"}, {Qt::Key_PageUp, Qt::NoModifier, "2"},
+        {Qt::Key_PageUp, Qt::ControlModifier, "1"},
+    };
+    for (const auto& m : moves) {
+        QTest::keyClick(QApplication::focusWidget(), m.key, m.modifiers);
+        EXPECT_EQ(card().lblPosizione.text(), QString::fromLatin1(m.slot));
+    }
+    QTest::keyClicks(marca, QStringLiteral("Bosch"));
+    QTest::keyClick(marca, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(desktop.messages, std::vector<QString>{kSaved});
+    EXPECT_EQ(Stored(folder, 1, Field::varMarca), QStringLiteral("Bosch"));
+    QTest::keyClick(marca, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(card().lblPosizione.text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), edit("txtCodice"));
+    EXPECT_TRUE(desktop.asked.empty());
+
+    const struct {
+        const char* command;
+        const char* tip;
+    } tips[] = {
+        {"cmdNuovo", "Nuovo (Ctrl+N)"},
+        {"cmdDuplica", "Duplica (Ctrl+D)"},
+        {"cmdSalva", "Salva (Ctrl+S)"},
+        {"cmdTrova", "Trova (Ctrl+F)"},
+        {"cmdGuida", "Guida (F1)"},
+        {"cmdIndietro", "Visualizza la scheda precedente in archivio. (Pag↑)"},
+        {"cmdAvanti", "Visualizza la scheda successiva in archivio. (Pag↓)"},
+        {"cmdPrimo", "Visualizza la prima scheda in archivio. (Ctrl+Pag↑)"},
+        {"cmdUltimo", "Visualizza l'ultima scheda in archivio. (Ctrl+Pag↓)"},
+        {"cmdElimina", ""},
+    };
+    for (const auto& t : tips) {
+        auto* w = win->findChild<qtview::CommandImage*>(QString::fromLatin1(t.command));
+        ASSERT_NE(w, nullptr) << t.command;
+        EXPECT_EQ(w->toolTip(), QString::fromUtf8(t.tip));
+    }
+}
+
+// Leaving a typed card by a key asks first; Yes stores what was typed, exactly as Save.
+TEST_F(CardWindowBinding, LeavingATypedCardByKeyAsksAndSaves) {
+    folder.writeCards({CardWithCode(QStringLiteral("A")), CardWithCode(QStringLiteral("B"))});
+    QTest::keyClick(edit("txtCodice"), Qt::Key_PageDown);
+    ASSERT_EQ(card().lblPosizione.text(), QStringLiteral("1"));
+    QTest::keyClick(edit("txtCodice"), Qt::Key_Return);
+    QTest::keyClicks(edit("txtTipologia"), QStringLiteral("Viteria"));
+
+    desktop.replies = {ui::Answer::Cancel};
+    QTest::keyClick(edit("txtTipologia"), Qt::Key_PageDown);
+    EXPECT_EQ(card().lblPosizione.text(), QStringLiteral("1"));
+    EXPECT_EQ(edit("txtTipologia")->text(), QStringLiteral("Viteria"));
+
+    desktop.replies = {ui::Answer::Yes};
+    QTest::keyClick(edit("txtTipologia"), Qt::Key_PageDown);
+    EXPECT_EQ(card().lblPosizione.text(), QStringLiteral("2"));
+    EXPECT_EQ(desktop.asked.size(), 2u);
+    EXPECT_EQ(desktop.messages, std::vector<QString>{kSaved});
+    EXPECT_EQ(Stored(folder, 1, Field::varTipologia), QStringLiteral("Viteria"));
+
+    // Closing the window with an edit asks too; No drops it.
+    QTest::keyClicks(edit("txtCodice"), QStringLiteral("X"));
+    desktop.replies = {ui::Answer::No};
+    win->close();
+    EXPECT_EQ(desktop.asked.size(), 3u);
+    EXPECT_FALSE(card().visible());
+    EXPECT_EQ(Stored(folder, 2, Field::varCodice), QStringLiteral("B"));
+}
+
+} // namespace

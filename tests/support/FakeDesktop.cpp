@@ -10,6 +10,14 @@ bool FakeDesktop::confirm(const QString& text) {
     return a;
 }
 
+ui::Answer FakeDesktop::ask(const QString& text) {
+    asked.push_back(text);
+    if (replies.empty()) return ui::Answer::No;
+    const ui::Answer a = replies.front();
+    replies.pop_front();
+    return a;
+}
+
 void FakeDesktop::showModal(ui::Form& form) {
     modalCaptions.push_back(form.caption());
     form.show();
@@ -34,6 +42,15 @@ std::optional<QString> FakeDesktop::prompt(const QString& caption, const QString
     promptAnswers.pop_front();
     if (!answered) return std::nullopt;
     return text;
+}
+
+std::optional<int> FakeDesktop::choose(const QString& caption, const QString& label,
+                                       const QStringList& items, int current) {
+    choices.push_back(caption + '|' + label + '|' + items.value(current));
+    if (choiceAnswers.empty()) return current;
+    auto a = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return a;
 }
 
 std::optional<int> FakeDesktop::printDialog(int copies) {

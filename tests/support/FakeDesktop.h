@@ -16,10 +16,13 @@ class FakeDesktop : public ui::Desktop {
 public:
     void message(const QString& text) override { messages.push_back(text); }
     bool confirm(const QString& text) override;
+    ui::Answer ask(const QString& text) override;
     void open(const QString& target) override { opened.push_back(target); }
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
     std::optional<QString> prompt(const QString& caption, const QString& label,
                                   const QString& initial) override;
+    std::optional<int> choose(const QString& caption, const QString& label,
+                              const QStringList& items, int current) override;
     std::optional<int> printDialog(int copies) override;
     ui::Canvas& printer() override { return canvas; }
     void showModal(ui::Form& form) override;
@@ -28,6 +31,10 @@ public:
     std::vector<QString> messages;
     std::vector<QString> questions;
     std::deque<bool> answers; // the next answers to confirm(); Yes when none is left
+    // The questions with Cancel and their answers; No when none is left, so edits left
+    // behind are dropped as if nobody were asked.
+    std::vector<QString> asked;
+    std::deque<ui::Answer> replies;
     std::vector<QString> opened;
     std::vector<QString> modalCaptions;
     // The file dialog's answers: a path, or nothing for Cancel; when none is left the
@@ -43,6 +50,10 @@ public:
     // dialog's (the preset copies when none is left); each call is recorded.
     std::deque<std::optional<QString>> promptAnswers;
     std::vector<QString> prompts; // "caption|label|initial"
+    // The drop-down choices' answers (the preset item when none is left); each call is
+    // recorded as "caption|label|current item".
+    std::deque<std::optional<int>> choiceAnswers;
+    std::vector<QString> choices;
     std::deque<std::optional<int>> printAnswers;
     std::vector<int> printPresets;
     RecordingCanvas canvas;

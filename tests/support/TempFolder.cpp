@@ -32,6 +32,9 @@ void TempFolder::writeCards(const std::vector<archive::recordtype>& cards) const
     for (const auto& c : cards)
         bytes.append(reinterpret_cast<const char*>(c.data()), archive::kRecordSize);
     writeArchive(bytes);
+    // A new archive has no history: a stock book left by an earlier step would describe
+    // other cards, and its last change would be finished on them at the next opening.
+    QFile::remove(file(QStringLiteral("Movimenti.csv")));
 }
 
 bool TempFolder::archiveExists() const {

@@ -18,7 +18,8 @@ public:
 
     QByteArray readArchive() const;
     void writeArchive(const QByteArray& bytes) const;
-    // Writes the records one after another as the whole archive.
+    // Writes the records one after another as the whole archive, a new one without a
+    // stock book.
     void writeCards(const std::vector<archive::recordtype>& cards) const;
     bool archiveExists() const;
 

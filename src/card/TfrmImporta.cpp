@@ -1,0 +1,191 @@
+#include "card/TfrmImporta.h"
+
+#include "app/Application.h"
+#include "app/Messages.h"
+#include "card/TfrmMagazzino.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void SetStatus(ui::Label& label, const QString& text) {
+    label.setText(text);
+}
+
+} // namespace
+
+TfrmImporta::TfrmImporta(Application& app)
+    : Window(app, QStringLiteral("frmImporta"),
+             QStringLiteral(" Importa schede da un foglio di calcolo")) {
+    txtFile.setReadOnly(true);
+    grdScartate.setColCount(2);
+    grdScartate.setHeading(0, QStringLiteral("Riga"));
+    grdScartate.setColWidth(0, 60);
+    grdScartate.setHeading(1, QStringLiteral("Motivo"));
+    grdScartate.setColWidth(1, 740);
+    btnImporta.setEnabled(false);
+    prbAvanzamento.setVisible(false);
+    lblRiepilogo.setText(QStringLiteral("Scegliere il file .xlsx, .ods o .csv da importare: la "
+                                        "prima riga deve contenere le intestazioni."));
+
+    for (ui::Control* c : std::initializer_list<ui::Control*>{
+             &btnScegli, &txtFile, &grdAnteprima, &grdScartate, &chkAggiorna, &prbAvanzamento,
+             &lblRiepilogo, &btnImporta, &btnChiudi})
+        add(*c);
+
+    onShow = [this] { FormShow(); };
+    btnScegli.onClick = [this] { btnScegliClick(); };
+    btnImporta.onClick = [this] { btnImportaClick(); };
+    btnChiudi.onClick = [this] { btnChiudiClick(); };
+    chkAggiorna.onChange = [this] { chkAggiornaChange(); };
+}
+
+TfrmImporta::~TfrmImporta() = default;
+
+void TfrmImporta::FormShow() {
+    setFocus(btnScegli);
+}
+
+void TfrmImporta::btnScegliClick() {
+    const std::optional<QString> chosen = desktop().openFile(kImportaFileTitle, kImportaFileFilter);
+    if (!chosen) return;
+    LoadFile(*chosen);
+}
+
+bool TfrmImporta::LoadFile(const QString& path) {
+    plan_.reset();
+    result_.reset();
+    btnImporta.setEnabled(false);
+    prbAvanzamento.setVisible(false);
+    grdAnteprima.setRowCount(0);
+    grdAnteprima.setColCount(0);
+    grdScartate.setRowCount(0);
+    txtFile.setText(path);
+
+    const std::optional<card::SheetFormat> format = card::SheetFormatOf(path);
+    QFile file(path);
+    if (!format) {
+        SetStatus(lblRiepilogo, QString());
+        desktop().message(QStringLiteral("Il file deve essere un foglio di calcolo .xlsx, .ods "
+                                         "o .csv."));
+        return false;
+    }
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        SetStatus(lblRiepilogo, QString());
+        desktop().message(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    try {
+        plan_ = card::PrepareImport(bytes, *format);
+        plan_->causale = card::ImportCausale(path);
+    } catch (const card::ImportError& e) {
+        SetStatus(lblRiepilogo, QString());
+        desktop().message(QStringLiteral("Il file non può essere importato.\r\n\r\n") +
+                          e.message());
+        return false;
+    }
+
+    // The preview: the file's own headings over its first rows, as written.
+    const int columns = int(plan_->headings.size());
+    grdAnteprima.setColCount(columns);
+    for (int c = 0; c < columns; ++c) {
+        grdAnteprima.setHeading(c, plan_->headings[c]);
+        grdAnteprima.setColWidth(c, 130);
+    }
+    const int rows = int(plan_->firstRows.size());
+    std::vector<QString> cells(size_t(rows) * size_t(columns));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns && c < plan_->firstRows[size_t(r)].cells.size(); ++c)
+            cells[size_t(r) * size_t(columns) + size_t(c)] = plan_->firstRows[size_t(r)].cells[c];
+    grdAnteprima.setRows(rows, std::move(cells));
+
+    showForecast();
+    return true;
+}
+
+void TfrmImporta::chkAggiornaChange() {
+    if (plan_ && !result_) showForecast();
+}
+
+// What the import would do, from a dry run over the archive as it is now.
+void TfrmImporta::showForecast() {
+    if (!typingApp_) {
+        typingApp_ = std::make_unique<Application>(typing_, app().folder());
+        typingApp_->frmMagazzino().show();
+    }
+    card::ImportOptions options;
+    options.update = chkAggiorna.checked();
+    options.dryRun = true;
+    const card::ImportResult forecast =
+        card::RunImport(typingApp_->frmMagazzino(), typing_, *plan_, options);
+    if (forecast.stopped) {
+        btnImporta.setEnabled(false);
+        SetStatus(lblRiepilogo, QString());
+        desktop().message(kAccessMessage);
+        return;
+    }
+    showRefused(forecast.rows);
+    QString text =
+        QStringLiteral("Righe nel file: %1. Con l'importazione: %2")
+            .arg(plan_->rows.size())
+            .arg(card::ImportSummary(forecast.inserted, forecast.updated, forecast.refused));
+    if (!plan_->columnsWarning.isEmpty()) text += QLatin1Char(' ') + plan_->columnsWarning;
+    SetStatus(lblRiepilogo, text);
+    btnImporta.setEnabled(forecast.inserted + forecast.updated > 0);
+}
+
+// Every refused row with its reason, and the warnings of the rows that go in.
+void TfrmImporta::showRefused(const std::vector<card::RowReport>& rows) {
+    std::vector<QString> cells;
+    int count = 0;
+    for (const card::RowReport& row : rows) {
+        for (const QString& m : row.messages) {
+            cells.push_back(QString::number(row.line));
+            QString reason = m;
+            const QString prefix = QStringLiteral("Riga %1").arg(row.line);
+            if (reason.startsWith(prefix + QLatin1String(": ")))
+                reason = reason.mid(prefix.size() + 2);
+            else if (reason.startsWith(prefix + QLatin1String(", ")))
+                reason = reason.mid(prefix.size() + 2);
+            reason.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            reason.replace(QLatin1String("\n\r"), QLatin1String(" "));
+            cells.push_back(reason);
+            ++count;
+        }
+    }
+    grdScartate.setRows(count, std::move(cells));
+}
+
+void TfrmImporta::btnImportaClick() {
+    if (!plan_ || result_) return;
+    btnImporta.setEnabled(false);
+    btnScegli.setEnabled(false);
+    chkAggiorna.setEnabled(false);
+    prbAvanzamento.setRange(qint64(plan_->rows.size()));
+    prbAvanzamento.setVisible(true);
+
+    card::ImportOptions options;
+    options.update = chkAggiorna.checked();
+    result_ = card::RunImport(
+        typingApp_->frmMagazzino(), typing_, *plan_, options,
+        [this](const card::RowReport&, qsizetype done) { prbAvanzamento.setValue(done); });
+    btnScegli.setEnabled(true);
+    chkAggiorna.setEnabled(true);
+    showRefused(result_->rows);
+
+    QString summary = card::ImportSummary(result_->inserted, result_->updated, result_->refused);
+    SetStatus(lblRiepilogo, QStringLiteral("Importazione terminata: ") + summary);
+    if (result_->stopped) {
+        // The window's messages break lines as "\n\r", the import's report with "\n".
+        QString stop = card::ImportStoppedMessage(*result_);
+        stop.replace(QLatin1Char('\n'), QLatin1String("\n\r"));
+        summary = stop + QStringLiteral("\n\r\n\r") + summary;
+    }
+    desktop().message(summary);
+}
+
+void TfrmImporta::btnChiudiClick() {
+    close();
+}

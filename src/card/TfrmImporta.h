@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/Window.h"
+#include "card/Importer.h"
+#include "ui/Choices.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class Application;
+
+// The import window: a spreadsheet file chosen, its first rows and every refused row shown
+// with the reason, then imported with a progress bar and a closing summary. The rows go
+// through the same import core as the command-line tool's "importa", typed into a card
+// window of its own, so the card window the user works in is left as it was.
+class TfrmImporta : public Window {
+public:
+    explicit TfrmImporta(Application& app);
+    ~TfrmImporta() override;
+
+    ui::Button btnScegli{"btnScegli", "Scegli il file..."};
+    ui::Edit txtFile{"txtFile"};
+    ui::StringGrid grdAnteprima{"grdAnteprima"};
+    ui::StringGrid grdScartate{"grdScartate"};
+    ui::CheckBox chkAggiorna{"chkAggiorna", "Aggiorna le schede con lo stesso codice"};
+    ui::ProgressBar prbAvanzamento{"prbAvanzamento"};
+    ui::Label lblRiepilogo{"lblRiepilogo"};
+    ui::Button btnImporta{"btnImporta", "Importa"}, btnChiudi{"btnChiudi", "Chiudi"};
+
+    // How many data rows the preview shows.
+    static constexpr int kPreviewRows = 10;
+
+    void FormShow();
+    void btnScegliClick();
+    void btnImportaClick();
+    void btnChiudiClick();
+    void chkAggiornaChange();
+
+    // Reads the file and fills the preview, the refused rows and the forecast. False, after
+    // a message, when the file cannot be imported at all.
+    bool LoadFile(const QString& path);
+    // What the last import did; nothing before one has run.
+    const std::optional<card::ImportResult>& result() const { return result_; }
+
+private:
+    void showForecast();
+    void showRefused(const std::vector<card::RowReport>& rows);
+
+    std::optional<card::ImportPlan> plan_;
+    std::optional<card::ImportResult> result_;
+    // The card window the rows are typed into, with a desktop that keeps what it says.
+    card::RecordingDesktop typing_;
+    std::unique_ptr<Application> typingApp_;
+};
+
+// Texts of the import window.
+inline const QString kImportaFileTitle = QStringLiteral("Scegli il foglio di calcolo da importare");
+inline const QString kImportaFileFilter =
+    QStringLiteral("Fogli di calcolo (*.xlsx *.ods *.csv *.XLSX *.ODS *.CSV);;Tutti i file (*)");
