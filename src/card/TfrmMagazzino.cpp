@@ -770,8 +770,7 @@ QString TfrmMagazzino::hint(const ui::Control& control) const {
         {"cmdUltimo", "Visualizza l'ultima scheda in archivio."},
         {"btnAggiungi", "Aggiorna la giacenza aggiungendo una certa quantità."},
         {"btnSottrai", "Aggiorna la giacenza sottraendo una certa quantità."},
-        {"btnMovimenti", "Visualizza i movimenti di magazzino della scheda corrente e permette di "
-                         "annullarne l'ultima modifica."},
+        {"btnMovimenti", "Visualizza i movimenti di magazzino della scheda corrente."},
         {"btnValore", "Calcola il valore totale della merce in magazzino moltiplicando il costo "
                       "per la giacenza."},
         {"btnCalcola",

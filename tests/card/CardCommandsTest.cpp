@@ -598,8 +598,7 @@ TEST_F(CardWindowTest, StatusLineHintsAndTheSurfacesThatEmptyIt) {
          "Cerca sul Web, tramite Google, informazioni relative all'articolo corrente."},
         {&card.cmdUltimo, "Visualizza l'ultima scheda in archivio."},
         {&card.btnSottrai, "Aggiorna la giacenza sottraendo una certa quantità."},
-        {&card.btnMovimenti, "Visualizza i movimenti di magazzino della scheda corrente e "
-                             "permette di annullarne l'ultima modifica."},
+        {&card.btnMovimenti, "Visualizza i movimenti di magazzino della scheda corrente."},
         {&card.btnCalcola,
          "Calcola il prezzo IVA inclusa dell'articolo corrente in base all'aliquota indicata."},
     };
