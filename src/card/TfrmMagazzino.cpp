@@ -548,42 +548,19 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
 
         QString message;
         Kind kind;
-        qint64 changedSlot = 0;
-        {
+        fillRecord();
+        if (!archive::Trim(lblPosizione.text()).isEmpty()) {
+            if (!writeStoredSlot(kChangedElsewhereQuestion)) return {Kind::Reloaded};
+            message = kSavedMessage;
+            kind = Kind::Saved;
+        } else {
             ArchiveFile file(app().archivePath());
             file.open();
-            fillRecord();
-            if (!archive::Trim(lblPosizione.text()).isEmpty()) {
-                const qint64 k = storedSlot(file);
-                file.seek(k - 1);
-                if (loaded_ && !file.writeIfUnchanged(*loaded_, qrecord)) {
-                    changedSlot = k;
-                } else {
-                    if (!loaded_) file.write(qrecord);
-                    lblPosizione.setText(QString::number(file.position()));
-                }
-                message = kSavedMessage;
-                kind = Kind::Saved;
-            } else {
-                // The end of the file is found under the write lock, so two copies of the
-                // program saving new cards at once get two different slots.
-                lblPosizione.setText(QString::number(file.append(qrecord)));
-                message = kInsertedMessage;
-                kind = Kind::Inserted;
-            }
-        }
-        if (changedSlot) {
-            // Asked with the archive closed: nobody waits on this copy while the user reads.
-            ArchiveFile file(app().archivePath());
-            if (!desktop().confirm(kChangedElsewhereQuestion)) {
-                file.open();
-                readSlot(file, changedSlot);
-                return {Kind::Reloaded};
-            }
-            file.open();
-            file.seek(changedSlot - 1);
-            file.write(qrecord);
-            lblPosizione.setText(QString::number(file.position()));
+            // The end of the file is found under the write lock, so two copies of the
+            // program saving new cards at once get two different slots.
+            lblPosizione.setText(QString::number(file.append(qrecord)));
+            message = kInsertedMessage;
+            kind = Kind::Inserted;
         }
         keepAsStored();
         loaded_ = qrecord;
@@ -602,6 +579,37 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
     }
 }
 
+bool TfrmMagazzino::writeStoredSlot(const QString& changedQuestion) {
+    qint64 changedSlot = 0;
+    {
+        ArchiveFile file(app().archivePath());
+        file.open();
+        const qint64 k = storedSlot(file);
+        file.seek(k - 1);
+        if (!loaded_) {
+            file.write(qrecord);
+        } else if (!file.writeIfUnchanged(*loaded_, qrecord)) {
+            changedSlot = k;
+        }
+        if (!changedSlot) {
+            lblPosizione.setText(QString::number(file.position()));
+            return true;
+        }
+    }
+    // Asked with the archive closed: nobody waits on this copy while the user reads.
+    ArchiveFile file(app().archivePath());
+    if (!desktop().confirm(changedQuestion)) {
+        file.open();
+        readSlot(file, changedSlot);
+        return false;
+    }
+    file.open();
+    file.seek(changedSlot - 1);
+    file.write(qrecord);
+    lblPosizione.setText(QString::number(file.position()));
+    return true;
+}
+
 void TfrmMagazzino::cmdEliminaClick() {
     if (archive::Trim(lblPosizione.text()).isEmpty()) {
         desktop().message(kNoDeleteMessage);
@@ -609,14 +617,11 @@ void TfrmMagazzino::cmdEliminaClick() {
     }
     if (!desktop().confirm(kDeleteQuestion)) return;
     try {
-        {
-            ArchiveFile file(app().archivePath());
-            file.open();
-            file.seek(storedSlot(file) - 1);
-            qrecord = archive::recordtype::blankCard();
-            file.write(qrecord);
-            lblPosizione.setText(QString::number(file.position()));
-        }
+        qrecord = archive::recordtype::blankCard();
+        // The user agreed to delete the card this window shows; a card another copy saved
+        // into the slot since then was never seen here, and is not blanked without a second
+        // question.
+        if (!writeStoredSlot(kDeleteChangedElsewhereQuestion)) return;
         const QString slot = lblPosizione.text();
         showBlankedCard();
         lblPosizione.setText(slot);
