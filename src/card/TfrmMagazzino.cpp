@@ -555,47 +555,24 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
 
         QString message;
         Kind kind;
-        qint64 changedSlot = 0;
-        {
-            ArchiveFile file(app().archivePath());
-            file.open();
-            fillRecord();
-            // The card and its row in the stock book are written as one change. A new card's
-            // slot is found under the archive's lock, so two copies of the program saving
-            // new cards at once get two different slots.
-            if (!archive::Trim(lblPosizione.text()).isEmpty()) {
-                const qint64 k = storedSlot(file);
-                const archive::WriteResult written = archive::WriteCard(
-                    file, k, qrecord, archive::Intent::Save, causale_, QDateTime::currentDateTime(),
-                    {}, loaded_ ? &*loaded_ : nullptr);
-                if (written.changedElsewhere)
-                    changedSlot = k;
-                else
-                    lblPosizione.setText(QString::number(written.slot));
-                message = kSavedMessage;
-                kind = Kind::Saved;
-            } else {
-                const archive::WriteResult written =
-                    archive::WriteCard(file, std::nullopt, qrecord, archive::Intent::Save, causale_,
-                                       QDateTime::currentDateTime());
-                lblPosizione.setText(QString::number(written.slot));
-                message = kInsertedMessage;
-                kind = Kind::Inserted;
-            }
-        }
-        if (changedSlot) {
-            // Asked with the archive closed: nobody waits on this copy while the user reads.
-            ArchiveFile file(app().archivePath());
-            if (!desktop().confirm(kChangedElsewhereQuestion)) {
-                file.open();
-                readSlot(file, changedSlot);
+        fillRecord();
+        if (!archive::Trim(lblPosizione.text()).isEmpty()) {
+            if (!writeStoredSlot(kChangedElsewhereQuestion, archive::Intent::Save))
                 return {Kind::Reloaded};
-            }
+            message = kSavedMessage;
+            kind = Kind::Saved;
+        } else {
+            ArchiveFile file(app().archivePath());
             file.open();
+            // The card and its row in the stock book are written as one change. The end of
+            // the file is found under the write lock, so two copies of the program saving
+            // new cards at once get two different slots.
             const archive::WriteResult written =
-                archive::WriteCard(file, changedSlot, qrecord, archive::Intent::Save, causale_,
+                archive::WriteCard(file, std::nullopt, qrecord, archive::Intent::Save, causale_,
                                    QDateTime::currentDateTime());
             lblPosizione.setText(QString::number(written.slot));
+            message = kInsertedMessage;
+            kind = Kind::Inserted;
         }
         // The reason went with this save; the next one needs its own.
         causale_.clear();
@@ -616,6 +593,38 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
     }
 }
 
+bool TfrmMagazzino::writeStoredSlot(const QString& changedQuestion, archive::Intent intent) {
+    // A deletion carries no reason of its own: one typed for a stock change stays for it.
+    const QString causale = intent == archive::Intent::Delete ? QString() : causale_;
+    qint64 changedSlot = 0;
+    {
+        ArchiveFile file(app().archivePath());
+        file.open();
+        const qint64 k = storedSlot(file);
+        // The card and its row in the stock book are written as one change.
+        const archive::WriteResult written =
+            archive::WriteCard(file, k, qrecord, intent, causale, QDateTime::currentDateTime(), {},
+                               loaded_ ? &*loaded_ : nullptr);
+        if (!written.changedElsewhere) {
+            lblPosizione.setText(QString::number(written.slot));
+            return true;
+        }
+        changedSlot = k;
+    }
+    // Asked with the archive closed: nobody waits on this copy while the user reads.
+    ArchiveFile file(app().archivePath());
+    if (!desktop().confirm(changedQuestion)) {
+        file.open();
+        readSlot(file, changedSlot);
+        return false;
+    }
+    file.open();
+    const archive::WriteResult written = archive::WriteCard(file, changedSlot, qrecord, intent,
+                                                            causale, QDateTime::currentDateTime());
+    lblPosizione.setText(QString::number(written.slot));
+    return true;
+}
+
 void TfrmMagazzino::cmdEliminaClick() {
     if (archive::Trim(lblPosizione.text()).isEmpty()) {
         desktop().message(kNoDeleteMessage);
@@ -623,15 +632,11 @@ void TfrmMagazzino::cmdEliminaClick() {
     }
     if (!desktop().confirm(kDeleteQuestion)) return;
     try {
-        {
-            ArchiveFile file(app().archivePath());
-            file.open();
-            qrecord = archive::recordtype::blankCard();
-            const archive::WriteResult written =
-                archive::WriteCard(file, storedSlot(file), qrecord, archive::Intent::Delete, {},
-                                   QDateTime::currentDateTime());
-            lblPosizione.setText(QString::number(written.slot));
-        }
+        qrecord = archive::recordtype::blankCard();
+        // The user agreed to delete the card this window shows; a card another copy saved
+        // into the slot since then was never seen here, and is not blanked without a second
+        // question.
+        if (!writeStoredSlot(kDeleteChangedElsewhereQuestion, archive::Intent::Delete)) return;
         const QString slot = lblPosizione.text();
         showBlankedCard();
         lblPosizione.setText(slot);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Window.h"
+#include "archive/Journal.h"
 #include "archive/Record.h"
 #include "card/EntryRules.h"
 #include "print/Printing.h"
@@ -275,14 +276,21 @@ private:
     // The slot number shown, trimmed; throws when it is not a number.
     qint64 shownSlot() const;
 
+    // Writes qrecord over the stored slot shown, with its row in the stock book, while that
+    // slot still holds what this window loaded. When another copy has changed it meanwhile, asks
+    // `changedQuestion`: Yes writes all the same, No shows the slot as it now stands and writes
+    // nothing (false).
+    bool writeStoredSlot(const QString& changedQuestion, archive::Intent intent);
+
     // Takes the card as it stands as the one stored (loaded, blanked or saved).
     void keepAsStored();
 
     std::array<ui::Edit*, card::kBoxCount> boxes_;
     archive::recordtype qrecord;
-    // The stored slot's record as this window last read or wrote it: Save writes over the
-    // slot only while the slot still holds it, so a change saved by another copy of the
-    // program in between is never lost without a question. Nothing for a card not stored.
+    // The stored slot's record as this window last read or wrote it: Save and Delete write
+    // over the slot only while the slot still holds it, so a change saved by another copy
+    // of the program in between is never lost without a question. Nothing for a card not
+    // stored.
     std::optional<archive::recordtype> loaded_;
     // The texts of the card's controls, in record order, when it was last loaded, blanked
     // or saved.
@@ -318,6 +326,10 @@ inline const QString kDeletedMessage = QStringLiteral(
 inline const QString kChangedElsewhereQuestion =
     QStringLiteral("La scheda è stata modificata da un'altra postazione dopo essere stata aperta. "
                    "Sovrascrivere le modifiche?");
+// Delete's question when the slot no longer holds the card this window showed.
+inline const QString kDeleteChangedElsewhereQuestion =
+    QStringLiteral("La scheda è stata modificata da un'altra postazione dopo essere stata aperta. "
+                   "Eliminarla comunque?");
 inline const QString kUnsavedQuestion =
     QStringLiteral("La scheda corrente è stata modificata. Salvare le modifiche?");
 inline const QString kBadPriceMessage = QStringLiteral(

@@ -19,12 +19,14 @@ protected:
         other.cmdUltimoClick();
     }
 
-    QString storedNote() const {
+    // The second slot as stored.
+    archive::recordtype storedCard() const {
         archive::recordtype r;
         std::memcpy(r.data(), folder.readArchive().constData() + archive::kRecordSize,
                     archive::kRecordSize);
-        return r.get(Field::varNote);
+        return r;
     }
+    QString storedNote() const { return storedCard().get(Field::varNote); }
 
     FakeDesktop otherDesktop;
     Application otherApp;
@@ -78,6 +80,64 @@ TEST_F(TwoCopies, NoReloadsTheCardFromTheArchiveAndWritesNothing) {
     EXPECT_EQ(card.txtNote.text(), "dall'altra postazione");
     EXPECT_EQ(card.txtMarca.text(), "Acme");
     EXPECT_EQ(card.lblPosizione.text(), "2");
+}
+
+// Delete asks whether to delete the card at all, and a second time when the slot no longer
+// holds the card this window showed.
+const QString kDeleteAsked = QStringLiteral(
+    "Attenzione: i dati cancellati non potranno essere recuperati.\r\n\r\nSi vuole proprio "
+    "eliminare la scheda corrente?");
+const QString kDeleteChangedAsked =
+    QStringLiteral("La scheda è stata modificata da un'altra postazione dopo essere stata aperta. "
+                   "Eliminarla comunque?");
+const QString kDeletedSaid = QStringLiteral(
+    "La cancellazione dei dati è stata completata con successo.\r\n\r\nSarà possibile in "
+    "qualsiasi momento utilizzare questa scheda vuota per inserire nuovi dati.");
+
+TEST_F(TwoCopies, DeletingOverAChangeMadeElsewhereAsksAgainAndYesDeletes) {
+    other.txtNote.setText("dall'altra postazione");
+    other.cmdSalvaClick();
+    ASSERT_EQ(storedNote(), "dall'altra postazione");
+
+    desktop.answers = {true, true};
+    card.cmdEliminaClick();
+
+    EXPECT_EQ(desktop.questions, (std::vector<QString>{kDeleteAsked, kDeleteChangedAsked}));
+    EXPECT_EQ(desktop.messages, std::vector<QString>{kDeletedSaid});
+    EXPECT_EQ(folder.readArchive().size(), 2 * archive::kRecordSize);
+    EXPECT_EQ(storedCard().bytes(), archive::recordtype::blankCard().bytes());
+    EXPECT_EQ(card.txtCodice.text(), "SCHEDA VUOTA");
+    EXPECT_EQ(card.lblPosizione.text(), "2");
+
+    // The blank card written here is what this copy now knows: a new card saved into it
+    // asks nothing more.
+    desktop.questions.clear();
+    card.txtCodice.setText("C");
+    card.cmdSalvaClick();
+    EXPECT_TRUE(desktop.questions.empty());
+    EXPECT_EQ(storedCard().get(Field::varCodice), "C");
+}
+
+TEST_F(TwoCopies, AnsweringNoToDeletingAChangedCardShowsItAndWritesNothing) {
+    // The other copy deletes the card and stores a new product in the blank slot: this
+    // window still shows the old card, and its Delete must not wipe the new one.
+    otherDesktop.answers = {true};
+    other.cmdEliminaClick();
+    other.txtCodice.setText("NUOVO");
+    other.txtMarca.setText("Acme");
+    other.cmdSalvaClick();
+    const QByteArray stored = folder.readArchive();
+
+    desktop.answers = {true, false};
+    card.cmdEliminaClick();
+
+    EXPECT_EQ(desktop.questions, (std::vector<QString>{kDeleteAsked, kDeleteChangedAsked}));
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_EQ(folder.readArchive(), stored);
+    EXPECT_EQ(card.txtCodice.text(), "NUOVO");
+    EXPECT_EQ(card.txtMarca.text(), "Acme");
+    EXPECT_EQ(card.lblPosizione.text(), "2");
+    EXPECT_FALSE(card.modified());
 }
 
 TEST_F(TwoCopies, AChangeOfAnotherSlotOrOfNothingAsksNothing) {
