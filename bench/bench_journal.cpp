@@ -191,10 +191,21 @@ int main(int argc, char** argv) {
     long long printed = 0;
     const double all = BestOf(3, [&] { printed = archive::MovementsCsv(*path, {}).count('\n'); });
     std::printf("movimenti (tutti, %lld righe): %.0f ms\n", printed - 1, all);
+    // One card's movements: the code of a card from the middle of the archive.
+    QString code;
+    {
+        archive::ArchiveFile file(*path);
+        file.open();
+        archive::recordtype card;
+        file.seek(std::min<qint64>(options->cards, 123) - 1);
+        file.read(card);
+        code = archive::Trim(card.get(Field::varCodice));
+    }
     const double one = BestOf(3, [&] {
-        printed = archive::MovementsCsv(*path, {QStringLiteral("CV-000123"), {}, {}}).count('\n');
+        printed = archive::MovementsCsv(*path, {code, {}, {}}).count('\n');
     });
-    std::printf("movimenti --codice (%lld righe): %.0f ms\n", printed - 1, one);
+    std::printf("movimenti --codice %s (%lld righe): %.0f ms\n", qPrintable(code), printed - 1,
+                one);
 
     bench::SilentDesktop desktop(true);
     Application app(desktop, options->folder);

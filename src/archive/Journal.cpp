@@ -684,20 +684,42 @@ void ScanArchiveAsOf(const QString& archivePath, const QDate& day,
     file.open();
     ArchiveFile::ExclusiveScope scope(file);
     const int limit = DayNumber(day);
-    std::vector<JournalRow> later;
+    // Taking back the changes after the day, newest first, leaves each field with the text
+    // it had before the oldest of them that touched it: only that text is kept, so a
+    // journal of a million rows costs one pass and a little memory per card.
+    struct TakeBack {
+        bool absent = false; // a change after the day appended the card
+        quint32 seen = 0;    // the fields whose earlier text is already known
+        std::vector<std::pair<Field, QString>> before;
+    };
+    static_assert(kFieldCount <= 32, "one bit per field");
+    std::unordered_map<qint64, TakeBack> bySlot;
     {
         const QByteArray bytes = ReadWhole(archivePath);
+        std::vector<std::pair<Field, QString>> before;
         ForEachLine(bytes, [&](QByteArrayView line) {
             const int d = DayNumber(line.first(std::min<qsizetype>(10, line.size())));
             if (d <= limit) return;
-            if (std::optional<JournalRow> row = ParseJournalLine(line))
-                later.push_back(std::move(*row));
+            std::array<QByteArrayView, kColumns> col;
+            if (SplitColumns(line, col, kColumns) != kColumns) return;
+            bool ok = false;
+            const qint64 slot = col[cScheda].toLongLong(&ok);
+            if (!ok || slot < 1) return;
+            TakeBack& t = bySlot[slot];
+            if (t.absent) return;
+            if (!ParseFieldList(Unquote(col[cPrima]), before)) return;
+            if (before.empty()) {
+                t.absent = true;
+                return;
+            }
+            for (auto& [field, text] : before) {
+                const quint32 bit = 1u << static_cast<int>(field);
+                if (t.seen & bit) continue;
+                t.seen |= bit;
+                t.before.emplace_back(field, std::move(text));
+            }
         });
     }
-    // Each card's later rows, newest first, taken back as the cards stream past.
-    std::unordered_map<qint64, std::vector<const JournalRow*>> bySlot;
-    for (auto it = later.rbegin(); it != later.rend(); ++it)
-        bySlot[it->slot].push_back(&*it);
     std::vector<recordtype> block;
     qint64 slot = 0;
     while (file.readMany(block, 1024) > 0) {
@@ -705,15 +727,9 @@ void ScanArchiveAsOf(const QString& archivePath, const QDate& day,
             ++slot;
             const auto found = bySlot.find(slot);
             if (found != bySlot.end()) {
-                bool present = true;
-                for (const JournalRow* row : found->second) {
-                    if (row->appended) {
-                        present = false;
-                        break;
-                    }
-                    ApplyBefore(card, *row);
-                }
-                if (!present) continue;
+                if (found->second.absent) continue;
+                for (const auto& [field, text] : found->second.before)
+                    card.set(field, text);
             }
             visit(card, slot);
         }
