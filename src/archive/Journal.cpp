@@ -188,6 +188,43 @@ bool ParseFieldList(const QString& list, std::vector<std::pair<Field, QString>>&
     return finish();
 }
 
+// The same list as it stands in the file, split without decoding: each field with its text
+// still escaped, for the passes that decode only the texts they keep.
+bool SplitFieldList(QByteArrayView list, std::vector<std::pair<Field, QByteArrayView>>& out) {
+    out.clear();
+    qsizetype i = 0;
+    while (i < list.size()) {
+        const qsizetype equals = list.indexOf('=', i);
+        if (equals < 0) return false;
+        const QByteArrayView name = list.sliced(i, equals - i);
+        std::optional<Field> field;
+        for (const FieldInfo& f : Fields())
+            if (name == QByteArrayView(f.name + 3)) field = f.field;
+        if (!field) return false;
+        qsizetype end = equals + 1;
+        while (end < list.size() && list[end] != '|')
+            end += list[end] == '\\' && end + 1 < list.size() ? 2 : 1;
+        out.emplace_back(*field, list.sliced(equals + 1, end - equals - 1));
+        i = end + 1;
+    }
+    return true;
+}
+
+QString UnescapeItem(QByteArrayView raw) {
+    if (!raw.contains('\\')) return QString::fromUtf8(raw);
+    QByteArray text;
+    text.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '\\' && i + 1 < raw.size()) {
+            c = raw[++i];
+            c = c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        }
+        text += c;
+    }
+    return QString::fromUtf8(text);
+}
+
 // A text of one line for the plain columns: line breaks would end the row.
 QString OneLine(QString text) {
     for (QChar& c : text)
@@ -696,7 +733,7 @@ void ScanArchiveAsOf(const QString& archivePath, const QDate& day,
     std::unordered_map<qint64, TakeBack> bySlot;
     {
         const QByteArray bytes = ReadWhole(archivePath);
-        std::vector<std::pair<Field, QString>> before;
+        std::vector<std::pair<Field, QByteArrayView>> before;
         ForEachLine(bytes, [&](QByteArrayView line) {
             const int d = DayNumber(line.first(std::min<qsizetype>(10, line.size())));
             if (d <= limit) return;
@@ -707,16 +744,21 @@ void ScanArchiveAsOf(const QString& archivePath, const QDate& day,
             if (!ok || slot < 1) return;
             TakeBack& t = bySlot[slot];
             if (t.absent) return;
-            if (!ParseFieldList(Unquote(col[cPrima]), before)) return;
+            // A list with a ";" or a quote in it stands quoted in the file.
+            const QByteArrayView column = col[cPrima];
+            QByteArray unquoted;
+            if (column.startsWith('"')) unquoted = Unquote(column).toUtf8();
+            if (!SplitFieldList(column.startsWith('"') ? QByteArrayView(unquoted) : column, before))
+                return;
             if (before.empty()) {
                 t.absent = true;
                 return;
             }
-            for (auto& [field, text] : before) {
+            for (const auto& [field, raw] : before) {
                 const quint32 bit = 1u << static_cast<int>(field);
                 if (t.seen & bit) continue;
                 t.seen |= bit;
-                t.before.emplace_back(field, std::move(text));
+                t.before.emplace_back(field, UnescapeItem(raw));
             }
         });
     }

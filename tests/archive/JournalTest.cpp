@@ -285,10 +285,14 @@ TEST_F(JournalTest, UndoTakesTheCardBackToBeforeItsLastChange) {
 
 TEST_F(JournalTest, TheArchiveAsOfADayTakesBackTheLaterChanges) {
     // Card Z was in the archive before the journal began; A came on the 1st, B on the 3rd.
+    // Z's note holds every character the book escapes or quotes.
+    const QString note = QStringLiteral("a|b\\c;\"d\"\r\ne=f");
+    recordtype z = Card("Z", "8");
+    z.set(Field::varNote, note);
     {
         ArchiveFile f(archive());
         f.open();
-        f.append(Card("Z", "8"));
+        f.append(z);
     }
     const QDateTime first(QDate(2026, 1, 1), QTime(10, 0));
     const QDateTime second(QDate(2026, 1, 2), QTime(23, 59, 59));
@@ -314,6 +318,10 @@ TEST_F(JournalTest, TheArchiveAsOfADayTakesBackTheLaterChanges) {
         ScanArchiveAsOf(archive(), c.day, [&](const recordtype& r, qint64) {
             got << r.get(Field::varCodice) + ":" + r.get(Field::varGiacenza) + ":" +
                        r.get(Field::varCosto);
+            // Z lost its note on the 3rd; before that it had it back whole.
+            if (r.get(Field::varCodice) == "Z") {
+                EXPECT_EQ(r.get(Field::varNote), c.day < third.date() ? note : QString());
+            }
         });
         EXPECT_EQ(got.join(' '), QString::fromLatin1(c.expected)) << c.day.toString().toStdString();
     }
