@@ -1,9 +1,11 @@
 #include "FuzzTargets.h"
 
+#include "archive/Journal.h"
 #include "archive/Numbers.h"
 #include "archive/Record.h"
 #include "card/EntryRules.h"
 #include "card/Importer.h"
+#include "card/SheetReaders.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,6 +13,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <zip.h>
 
 namespace fuzz {
 
@@ -23,6 +30,65 @@ void Require(bool condition) {
 
 QString Text(const std::uint8_t* data, std::size_t size) {
     return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+bool IsPackage(const std::uint8_t* data, std::size_t size) {
+    return size >= 2 && data[0] == 'P' && data[1] == 'K';
+}
+
+// A zip package made in memory, its members stored as they are.
+QByteArray Package(const std::vector<std::pair<const char*, QByteArray>>& members) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    Require(out != nullptr);
+    zip_source_keep(out);
+    zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+    Require(z != nullptr);
+    for (const auto& [name, bytes] : members) {
+        zip_source_t* member =
+            zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        Require(member != nullptr);
+        const zip_int64_t index = zip_file_add(z, name, member, 0);
+        Require(index >= 0);
+        zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    Require(zip_close(z) == 0);
+    QByteArray zipped;
+    Require(zip_source_open(out) == 0);
+    zip_source_seek(out, 0, SEEK_END);
+    zipped.resize(qsizetype(zip_source_tell(out)));
+    zip_source_seek(out, 0, SEEK_SET);
+    Require(zip_source_read(out, zipped.data(), zip_uint64_t(zipped.size())) == zipped.size());
+    zip_source_close(out);
+    zip_source_free(out);
+    zip_error_fini(&error);
+    return zipped;
+}
+
+// What any sheet read must hold: a heading row, then only rows with something in them,
+// numbered from 1, none wider than a spreadsheet's 16384 columns.
+void RequireSheet(const card::Sheet& sheet) {
+    Require(!sheet.rows.empty());
+    for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
+        const card::SheetRow& row = sheet.rows[i];
+        Require(row.line >= 1);
+        Require(row.cells.size() <= 16384);
+        if (i == 0) continue;
+        bool something = false;
+        for (const QString& cell : row.cells)
+            something = something || !archive::Trim(cell).isEmpty();
+        Require(something);
+    }
+}
+
+// Reads a sheet, which either holds or is refused with a message for the user.
+void ReadSheet(const std::function<card::Sheet()>& read) {
+    try {
+        RequireSheet(read());
+    } catch (const card::ImportError& e) {
+        Require(!e.message().isEmpty());
+    }
 }
 
 } // namespace
@@ -82,6 +148,51 @@ int Csv(const std::uint8_t* data, std::size_t size) {
         Require(plan.firstRows.size() <= 10);
     } catch (const card::ImportError& e) {
         Require(!e.message().isEmpty());
+    }
+    return 0;
+}
+
+int Xlsx(const std::uint8_t* data, std::size_t size) {
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (!IsPackage(data, size)) {
+        const QList<QByteArray> parts = bytes.split('\0');
+        std::vector<std::pair<const char*, QByteArray>> members = {
+            {"xl/workbook.xml", "<workbook><sheets><sheet name=\"Foglio1\"/></sheets></workbook>"},
+            {"xl/worksheets/sheet1.xml", parts.value(0)}};
+        if (parts.size() > 1) members.push_back({"xl/sharedStrings.xml", parts.value(1)});
+        if (parts.size() > 2) members.push_back({"xl/styles.xml", parts.value(2)});
+        bytes = Package(members);
+    }
+    ReadSheet([&] { return card::ReadXlsxSheet(bytes); });
+    return 0;
+}
+
+int Ods(const std::uint8_t* data, std::size_t size) {
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (!IsPackage(data, size))
+        bytes = Package({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                         {"content.xml", bytes}});
+    ReadSheet([&] { return card::ReadOdsSheet(bytes); });
+    return 0;
+}
+
+int Journal(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (const std::optional<archive::JournalRow> row = archive::ParseJournalLine(line)) {
+            // A row read is written back as one line that reads again, and from then on
+            // the line stays the same: what the program writes, it reads.
+            QByteArray written = archive::JournalLine(*row);
+            Require(written.endsWith('\n'));
+            written.chop(1);
+            Require(!written.contains('\n'));
+            const std::optional<archive::JournalRow> again = archive::ParseJournalLine(written);
+            Require(again.has_value());
+            Require(archive::JournalLine(*again) == written + '\n');
+        }
+        if (const std::optional<QDate> day = archive::ParseDay(QString::fromUtf8(line)))
+            Require(archive::ParseDay(archive::DayText(*day)) == day);
     }
     return 0;
 }

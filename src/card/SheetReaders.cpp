@@ -10,6 +10,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace card {
@@ -107,6 +108,18 @@ const QString kNotASheet = QStringLiteral(
     "Il file non è un foglio di calcolo leggibile: salvarlo di nuovo dal foglio di calcolo "
     "nel formato .xlsx, .ods o .csv.");
 
+// The largest sheet the spreadsheet programs make: 16384 columns (XFD) and, with the
+// largest sheets LibreOffice offers, 2^24 rows. Whatever a file places beyond them is damage
+// or a trap, never a shop's data: read as it stands it could ask for gigabytes.
+constexpr qint64 kMaxColumns = 16384;
+constexpr qint64 kMaxRows = qint64(1) << 24;
+// A sheet may still repeat one wide row many times; past this many cells it is refused
+// before it fills the memory (a sheet of 300,000 cards with every column of the export is
+// well inside).
+constexpr qint64 kMaxCells = 10'000'000;
+// The longest text a spreadsheet cell holds; runs of blanks written as a count stop there.
+constexpr qsizetype kMaxCellText = 32767;
+
 // ---------------------------------------------------------------------------------------
 // Zip packages
 
@@ -166,14 +179,16 @@ void CheckXml(const QXmlStreamReader& xml) {
 }
 
 // The sheet being built: cells placed by column, rows kept only when they hold something.
+// A text past the last column or row, or more cells than kMaxCells, refuses the file.
 class SheetBuilder {
 public:
-    void startRow(int line) {
+    void startRow(qint64 line) {
         line_ = line;
         cells_.clear();
     }
-    void setCell(int column, const QString& text) {
+    void setCell(qint64 column, const QString& text) {
         if (text.isEmpty()) return;
+        if (column < 0 || column >= kMaxColumns) throw ImportError(kNotASheet);
         while (cells_.size() < column)
             cells_ << QString();
         if (cells_.size() == column)
@@ -182,15 +197,23 @@ public:
             cells_[column] = text;
     }
     void endRow() {
-        if (sheet_.rows.empty() || !AllEmpty(cells_)) sheet_.rows.push_back({line_, cells_});
+        if (!sheet_.rows.empty() && AllEmpty(cells_)) return;
+        if (line_ < 1 || line_ > kMaxRows) throw ImportError(kNotASheet);
+        cellCount_ += cells_.size();
+        if (cellCount_ > kMaxCells)
+            throw ImportError(QStringLiteral(
+                "Il primo foglio del file è troppo grande per essere importato: contiene più di "
+                "10 milioni di celle."));
+        sheet_.rows.push_back({int(line_), cells_});
     }
     Sheet take() { return std::move(sheet_); }
     bool empty() const { return sheet_.rows.empty(); }
 
 private:
     Sheet sheet_;
-    int line_ = 0;
+    qint64 line_ = 0;
     QStringList cells_;
+    qint64 cellCount_ = 0;
 };
 
 QString DateText(const QDate& date) {
@@ -339,13 +362,13 @@ QString FirstSheetMember(Package& package) {
     return QStringLiteral("xl/worksheets/sheet1.xml");
 }
 
-// "BC12" -> 54 (0-based column), or -1.
-int ColumnOfReference(QStringView reference) {
-    int column = 0;
+// "BC12" -> 54 (0-based column), or -1. A column past the last one reads as kMaxColumns.
+qint64 ColumnOfReference(QStringView reference) {
+    qint64 column = 0;
     int letters = 0;
     for (QChar c : reference) {
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) {
-            column = column * 26 + (c.unicode() - 'A' + 1);
+            column = std::min(column * 26 + (c.unicode() - 'A' + 1), kMaxColumns + 1);
             ++letters;
         } else {
             break;
@@ -357,7 +380,11 @@ int ColumnOfReference(QStringView reference) {
 QString NumberCell(double value, NumberLook look) {
     switch (look) {
     case NumberLook::Date:
-        return DateText(QDate(1899, 12, 30).addDays(qint64(std::floor(value))));
+        // A serial before the sheets' first day or past the year 9999 is no date a
+        // spreadsheet shows: the number stays a number.
+        if (value >= 0 && value < 2958466)
+            return DateText(QDate(1899, 12, 30).addDays(qint64(std::floor(value))));
+        break;
     case NumberLook::Percent:
         return CardNumberText(value * 100);
     case NumberLook::Plain:
@@ -438,8 +465,8 @@ Sheet ReadXlsxSheet(const QByteArray& bytes) {
     QXmlStreamReader xml(package.require(FirstSheetMember(package)));
 
     SheetBuilder builder;
-    int line = 0;
-    int column = 0;
+    qint64 line = 0;
+    qint64 column = 0;
     bool inRow = false;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -454,7 +481,7 @@ Sheet ReadXlsxSheet(const QByteArray& bytes) {
             inRow = false;
         } else if (inRow && xml.isStartElement() && xml.name() == QLatin1String("c")) {
             const QXmlStreamAttributes a = xml.attributes();
-            const int at = ColumnOfReference(a.value(QLatin1String("r")));
+            const qint64 at = ColumnOfReference(a.value(QLatin1String("r")));
             if (at >= 0) column = at;
             const QString type = a.value(QLatin1String("t")).toString();
             const int style = a.value(QLatin1String("s")).toInt();
@@ -527,7 +554,9 @@ QString ParagraphText(QXmlStreamReader& xml) {
             if (xml.namespaceUri() == kTextNs) {
                 if (xml.name() == QLatin1String("s")) {
                     const int n = xml.attributes().value(kTextNs, QLatin1String("c")).toInt();
-                    out += QString(n > 0 ? n : 1, QLatin1Char(' '));
+                    const qsizetype room = kMaxCellText - out.size();
+                    if (room > 0)
+                        out += QString(std::clamp<qsizetype>(n, 1, room), QLatin1Char(' '));
                 } else if (xml.name() == QLatin1String("tab")) {
                     out += QLatin1Char('\t');
                 } else if (xml.name() == QLatin1String("line-break")) {
@@ -560,7 +589,7 @@ Sheet ReadOdsSheet(const QByteArray& bytes) {
     QXmlStreamReader xml(package.require(QStringLiteral("content.xml")));
 
     SheetBuilder builder;
-    int line = 0;
+    qint64 line = 0;
     int tables = 0;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -575,7 +604,7 @@ Sheet ReadOdsSheet(const QByteArray& bytes) {
             const int repeat = std::max(
                 1, xml.attributes().value(kTableNs, QLatin1String("number-rows-repeated")).toInt());
             QStringList cells;
-            int column = 0;
+            qint64 column = 0;
             while (!xml.atEnd()) {
                 xml.readNext();
                 if (xml.isEndElement() && xml.name() == QLatin1String("table-row")) break;
@@ -615,9 +644,10 @@ Sheet ReadOdsSheet(const QByteArray& bytes) {
                     text = paragraphs.join(QLatin1Char('\n'));
                 }
                 if (!text.isEmpty()) {
+                    if (column + span > kMaxColumns) throw ImportError(kNotASheet);
                     while (cells.size() < column)
                         cells << QString();
-                    for (int i = 0; i < span && i < kMaxRepeat; ++i)
+                    for (int i = 0; i < span; ++i)
                         cells << text;
                 }
                 column += span;

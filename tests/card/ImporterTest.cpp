@@ -352,10 +352,8 @@ TEST(ImportSheets, AWorkbookWrittenByTheExportReadsBackCellByCell) {
     EXPECT_EQ(sheet.rows[1], (card::SheetRow{2, expected}));
 }
 
-// A minimal OpenDocument spreadsheet, as a spreadsheet program saves one: repeated cells
-// and rows, a second paragraph, spaces, a percentage, a date and a trailing run of empty
-// rows to the sheet's end.
-QByteArray OdsFile(const QByteArray& content) {
+// A zip package made in memory from its members.
+QByteArray Package(const std::vector<std::pair<const char*, QByteArray>>& members) {
     QByteArray zipped;
     zip_error_t error;
     zip_error_init(&error);
@@ -363,9 +361,8 @@ QByteArray OdsFile(const QByteArray& content) {
     zip_source_keep(out);
     zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &error);
     EXPECT_NE(z, nullptr);
-    static const char kMime[] = "application/vnd.oasis.opendocument.spreadsheet";
-    zip_file_add(z, "mimetype", zip_source_buffer(z, kMime, sizeof kMime - 1, 0), 0);
-    zip_file_add(z, "content.xml", zip_source_buffer(z, content.constData(), content.size(), 0), 0);
+    for (const auto& [name, bytes] : members)
+        zip_file_add(z, name, zip_source_buffer(z, bytes.constData(), bytes.size(), 0), 0);
     EXPECT_EQ(zip_close(z), 0);
     zip_source_open(out);
     zip_source_seek(out, 0, SEEK_END);
@@ -377,6 +374,25 @@ QByteArray OdsFile(const QByteArray& content) {
     return zipped;
 }
 
+// An OpenDocument spreadsheet around its content.xml.
+QByteArray OdsFile(const QByteArray& content) {
+    return Package(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}});
+}
+
+// A workbook whose first worksheet holds `rows` (the <row> elements), with the styles
+// given.
+QByteArray XlsxFile(const QByteArray& rows, const QByteArray& styles = {}) {
+    std::vector<std::pair<const char*, QByteArray>> members = {
+        {"xl/workbook.xml", "<workbook><sheets><sheet name=\"Foglio1\"/></sheets></workbook>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}};
+    if (!styles.isEmpty()) members.push_back({"xl/styles.xml", styles});
+    return Package(members);
+}
+
+// The first sheet's rows of an OpenDocument file, as a spreadsheet program saves them:
+// repeated cells and rows, a second paragraph, spaces, a percentage, a date and a trailing
+// run of empty rows to the sheet's end.
 TEST(ImportSheets, OdsFirstSheetWithRepeatsParagraphsAndTypedCells) {
     const QByteArray content =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -424,6 +440,115 @@ TEST(ImportSheets, OdsFirstSheetWithRepeatsParagraphsAndTypedCells) {
         {3, data},
     };
     EXPECT_EQ(sheet.rows, expected);
+}
+
+// The content.xml of an OpenDocument sheet whose first table holds `rows`.
+QByteArray OdsContent(const QByteArray& rows) {
+    return "<office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+           "<office:body><office:spreadsheet><table:table>" +
+           rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
+}
+
+QByteArray OdsText(const char* text, const char* attributes = "") {
+    return QByteArray("<table:table-cell office:value-type=\"string\" ") + attributes +
+           "><text:p>" + text + "</text:p></table:table-cell>";
+}
+
+QByteArray XlsxText(const char* reference, const char* text) {
+    return QByteArray("<c t=\"inlineStr\"") +
+           (*reference ? QByteArray(" r=\"") + reference + "\"" : QByteArray()) + "><is><t>" +
+           text + "</t></is></c>";
+}
+
+// A damaged or hostile sheet that places a text past a spreadsheet's last column or row,
+// or repeats a wide row until it would fill the memory, is refused at once with a message,
+// not read into gigabytes (or through an overflowing column number).
+TEST(ImportSheets, SheetsPastTheSpreadsheetLimitsAreRefused) {
+    const QString notASheet = QStringLiteral(
+        "Il file non è un foglio di calcolo leggibile: salvarlo di nuovo dal foglio di calcolo "
+        "nel formato .xlsx, .ods o .csv.");
+    const QString tooBig = QStringLiteral(
+        "Il primo foglio del file è troppo grande per essere importato: contiene più di 10 "
+        "milioni di celle.");
+    const QByteArray heading = XlsxText("A1", "Codice articolo");
+    struct Row {
+        const char* name;
+        bool ods;
+        QByteArray sheet; // the worksheet's rows, or the table's rows
+        QString message;
+    };
+    const Row rows[] = {
+        {"column XFE, one past the last", false,
+         "<row r=\"1\">" + heading + XlsxText("XFE1", "x") + "</row>", notASheet},
+        {"six-letter column", false,
+         "<row r=\"1\">" + heading + XlsxText("ZZZZZZ1", "x") + "</row>", notASheet},
+        {"column number past any integer", false,
+         "<row r=\"1\">" + heading + XlsxText("ZZZZZZZZZZZZ1", "x") + "</row>", notASheet},
+        {"row after the largest row number", false,
+         "<row r=\"2147483647\">" + heading + "</row><row>" + XlsxText("", "x") + "</row>",
+         notASheet},
+        {"ods text after a run of 400 million empty cells", true,
+         "<table:table-row>" + OdsText("Codice articolo") +
+             "<table:table-cell table:number-columns-repeated=\"400000000\"/>" + OdsText("x") +
+             "</table:table-row>",
+         notASheet},
+        {"ods text repeated past the last column", true,
+         "<table:table-row>" + OdsText("x", "table:number-columns-repeated=\"16385\"") +
+             "</table:table-row>",
+         notASheet},
+        {"ods row after two runs of 2 billion empty rows", true,
+         "<table:table-row>" + OdsText("Codice articolo") + "</table:table-row>" +
+             QByteArray("<table:table-row table:number-rows-repeated=\"2000000000\">"
+                        "<table:table-cell/></table:table-row>")
+                 .repeated(2) +
+             "<table:table-row>" + OdsText("x") + "</table:table-row>",
+         notASheet},
+        {"ods wide row repeated 100,000 times", true,
+         "<table:table-row>" + OdsText("Codice articolo") +
+             "</table:table-row><table:table-row table:number-rows-repeated=\"100000\">" +
+             OdsText("x", "table:number-columns-repeated=\"16384\"") + "</table:table-row>",
+         tooBig},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        try {
+            if (r.ods)
+                card::ReadOdsSheet(OdsFile(OdsContent(r.sheet)));
+            else
+                card::ReadXlsxSheet(XlsxFile(r.sheet));
+            ADD_FAILURE() << "read without a refusal";
+        } catch (const card::ImportError& e) {
+            EXPECT_EQ(e.message(), r.message);
+        }
+    }
+}
+
+// What lies inside the limits still reads: a text in the last column, a long run of blanks
+// (cut at a cell's 32767 characters), a date-styled number no date can show, which stays
+// the number it is.
+TEST(ImportSheets, TheLastColumnLongBlankRunsAndHugeDateSerialsStillRead) {
+    const QByteArray styles =
+        "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+    const card::Sheet workbook = card::ReadXlsxSheet(
+        XlsxFile("<row r=\"1\">" + XlsxText("A1", "Codice articolo") + XlsxText("XFD1", "ultima") +
+                     "</row><row r=\"2\"><c r=\"A2\" s=\"1\"><v>45356</v></c>"
+                     "<c r=\"B2\" s=\"1\"><v>1e300</v></c></row>",
+                 styles));
+    ASSERT_EQ(workbook.rows.size(), 2u);
+    EXPECT_EQ(workbook.rows[0].cells.size(), 16384);
+    EXPECT_EQ(workbook.rows[0].cells.last(), "ultima");
+    EXPECT_EQ(workbook.rows[1].cells, (QStringList{"05/03/2024", "1E300"}));
+
+    const card::Sheet ods = card::ReadOdsSheet(OdsFile(
+        OdsContent("<table:table-row>" + OdsText("Note") + "</table:table-row><table:table-row>" +
+                   OdsText("a<text:s text:c=\"2000000000\"/>b") + "</table:table-row>")));
+    ASSERT_EQ(ods.rows.size(), 2u);
+    const QString blanks = ods.rows[1].cells.value(0);
+    EXPECT_EQ(blanks.size(), 32768);
+    EXPECT_EQ(blanks, "a" + QString(32766, QLatin1Char(' ')) + "b");
 }
 
 // ---------------------------------------------------------------------------------------
