@@ -43,7 +43,7 @@ bench: build
 # replays it.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZERS = numbers record csv xlsx ods
+FUZZERS = numbers record csv xlsx ods journal
 
 fuzz: deps
 	@if [ ! -f $(FUZZ_DIR)/CMakeCache.txt ]; then \

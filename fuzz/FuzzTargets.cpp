@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
+#include "archive/Journal.h"
 #include "archive/Numbers.h"
 #include "archive/Record.h"
 #include "card/EntryRules.h"
@@ -172,6 +173,27 @@ int Ods(const std::uint8_t* data, std::size_t size) {
         bytes = Package({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
                          {"content.xml", bytes}});
     ReadSheet([&] { return card::ReadOdsSheet(bytes); });
+    return 0;
+}
+
+int Journal(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (const std::optional<archive::JournalRow> row = archive::ParseJournalLine(line)) {
+            // A row read is written back as one line that reads again, and from then on
+            // the line stays the same: what the program writes, it reads.
+            QByteArray written = archive::JournalLine(*row);
+            Require(written.endsWith('\n'));
+            written.chop(1);
+            Require(!written.contains('\n'));
+            const std::optional<archive::JournalRow> again = archive::ParseJournalLine(written);
+            Require(again.has_value());
+            Require(archive::JournalLine(*again) == written + '\n');
+        }
+        if (const std::optional<QDate> day = archive::ParseDay(QString::fromUtf8(line)))
+            Require(archive::ParseDay(archive::DayText(*day)) == day);
+    }
     return 0;
 }
 

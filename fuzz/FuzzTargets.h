@@ -23,5 +23,8 @@ int Xlsx(const std::uint8_t* data, std::size_t size);
 // The OpenDocument reader (.ods): a whole file, or the content.xml of a package made around
 // the bytes, as for Xlsx.
 int Ods(const std::uint8_t* data, std::size_t size);
+// The stock book's reader: every line of the bytes as a row of Movimenti.csv, and as a day
+// typed GG/MM/AAAA.
+int Journal(const std::uint8_t* data, std::size_t size);
 
 } // namespace fuzz

@@ -10,38 +10,69 @@ namespace archive {
 
 namespace {
 
-// Widths and offsets are written out rather than computed so that the table reads as the
-// file layout it is; the checks below keep the two honest.
+// Each field's layout and kind, then its box, caption, heading, grid heading and search
+// option. Widths and offsets are written out rather than computed so that the table reads
+// as the file layout it is; the checks below keep the two honest.
+// clang-format off
 constexpr std::array<FieldInfo, kFieldCount> kFields = {{
-    {Field::varCodice, "varCodice", 30, 0},
-    {Field::varTipologia, "varTipologia", 250, 31},
-    {Field::varMarca, "varMarca", 250, 282},
-    {Field::varModello, "varModello", 250, 533},
-    {Field::varAccessori, "varAccessori", 250, 784},
-    {Field::varDescrizione, "varDescrizione", 250, 1035},
-    {Field::varFornitore, "varFornitore", 250, 1286},
-    {Field::varRecapiti, "varRecapiti", 250, 1537},
-    {Field::varData, "varData", 50, 1788},
-    {Field::varCosto, "varCosto", 15, 1839},
-    {Field::varValore, "varValore", 15, 1855},
-    {Field::varDocumento, "varDocumento", 250, 1871},
-    {Field::varOrdine, "varOrdine", 250, 2122},
-    {Field::varPrezzo, "varPrezzo", 15, 2373},
-    {Field::varPercIva, "varPercIva", 2, 2389},
-    {Field::varPrezzo_con_Iva, "varPrezzo_con_Iva", 15, 2392},
-    {Field::varCollocazione, "varCollocazione", 250, 2408},
-    {Field::varGiacenza, "varGiacenza", 15, 2659},
-    {Field::varSottoscorta, "varSottoscorta", 15, 2675},
-    {Field::varNote, "varNote", 250, 2691},
-    {Field::varFile01, "varFile01", 250, 2942},
-    {Field::varFile02, "varFile02", 250, 3193},
-    {Field::varFile03, "varFile03", 250, 3444},
-    {Field::varDesc01, "varDesc01", 250, 3695},
-    {Field::varDesc02, "varDesc02", 250, 3946},
-    {Field::varDesc03, "varDesc03", 250, 4197},
-    {Field::varCartella, "varCartella", 250, 4448},
-    {Field::varCartellaDesc, "varCartellaDesc", 250, 4699},
+    {Field::varCodice, "varCodice", 30, 0, FieldKind::Text,
+     "txtCodice", "Codice articolo:", "Codice articolo", nullptr, "codice"},
+    {Field::varTipologia, "varTipologia", 250, 31, FieldKind::Text,
+     "txtTipologia", "Tipologia:", "Tipologia", nullptr, "tipologia"},
+    {Field::varMarca, "varMarca", 250, 282, FieldKind::Text,
+     "txtMarca", "Marca:", "Marca", nullptr, "marca"},
+    {Field::varModello, "varModello", 250, 533, FieldKind::Text,
+     "txtModello", "Modello:", "Modello", nullptr, "modello"},
+    {Field::varAccessori, "varAccessori", 250, 784, FieldKind::Text,
+     "txtAccessori", "Accessori:", "Accessori", nullptr, "accessori"},
+    {Field::varDescrizione, "varDescrizione", 250, 1035, FieldKind::Text,
+     "txtDescrizione", "Descrizione:", "Descrizione", nullptr, "descrizione"},
+    {Field::varFornitore, "varFornitore", 250, 1286, FieldKind::Text,
+     "txtFornitore", "Fornitore:", "Fornitore", nullptr, "fornitore"},
+    {Field::varRecapiti, "varRecapiti", 250, 1537, FieldKind::Text,
+     "txtRecapiti", "Recapiti:", "Recapiti", nullptr, nullptr},
+    {Field::varData, "varData", 50, 1788, FieldKind::Text,
+     "txtData", "Data di acquisto:", "Data acquisto", nullptr, nullptr},
+    {Field::varCosto, "varCosto", 15, 1839, FieldKind::Money,
+     "txtCosto", "Costo:", "Costo", nullptr, nullptr},
+    {Field::varValore, "varValore", 15, 1855, FieldKind::Money,
+     "txtValore", "Valore (costo x giacenza):", "Valore", nullptr, nullptr},
+    {Field::varDocumento, "varDocumento", 250, 1871, FieldKind::Text,
+     "txtDocumento", "Estremi documento di acquisto:", "Estremi documento acquisto", "Estremi documento di acquisto", "documento"},
+    {Field::varOrdine, "varOrdine", 250, 2122, FieldKind::Text,
+     "txtOrdine", "Modalità di ordine merce:", "Modalità ordine merce", nullptr, nullptr},
+    {Field::varPrezzo, "varPrezzo", 15, 2373, FieldKind::Money,
+     "txtPrezzo", "Prezzo senza IVA:", "Prezzo senza IVA", nullptr, nullptr},
+    {Field::varPercIva, "varPercIva", 2, 2389, FieldKind::Whole,
+     "txtPercIva", "Perc. IVA:", "Perc. IVA", nullptr, nullptr},
+    {Field::varPrezzo_con_Iva, "varPrezzo_con_Iva", 15, 2392, FieldKind::Money,
+     "txtPrezzo_con_Iva", "Prezzo con IVA:", "Prezzo con IVA", nullptr, nullptr},
+    {Field::varCollocazione, "varCollocazione", 250, 2408, FieldKind::Text,
+     "txtCollocazione", "Collocazione in magazzino:", "Collocazione in magazzino", nullptr, "collocazione"},
+    {Field::varGiacenza, "varGiacenza", 15, 2659, FieldKind::Whole,
+     "txtGiacenza", "Giacenza:", "Giacenza", nullptr, nullptr},
+    {Field::varSottoscorta, "varSottoscorta", 15, 2675, FieldKind::Whole,
+     "txtSottoscorta", "Avviso sottoscorta n.", "Avviso sottoscorta", nullptr, nullptr},
+    {Field::varNote, "varNote", 250, 2691, FieldKind::Text,
+     "txtNote", "Note:", "Note", nullptr, "note"},
+    {Field::varFile01, "varFile01", 250, 2942, FieldKind::Text,
+     nullptr, nullptr, "Allegato 1", nullptr, nullptr},
+    {Field::varFile02, "varFile02", 250, 3193, FieldKind::Text,
+     nullptr, nullptr, "Allegato 2", nullptr, nullptr},
+    {Field::varFile03, "varFile03", 250, 3444, FieldKind::Text,
+     nullptr, nullptr, "Allegato 3", nullptr, nullptr},
+    {Field::varDesc01, "varDesc01", 250, 3695, FieldKind::Text,
+     nullptr, nullptr, "Descrizione allegato 1", nullptr, nullptr},
+    {Field::varDesc02, "varDesc02", 250, 3946, FieldKind::Text,
+     nullptr, nullptr, "Descrizione allegato 2", nullptr, nullptr},
+    {Field::varDesc03, "varDesc03", 250, 4197, FieldKind::Text,
+     nullptr, nullptr, "Descrizione allegato 3", nullptr, nullptr},
+    {Field::varCartella, "varCartella", 250, 4448, FieldKind::Text,
+     nullptr, nullptr, "Cartella", nullptr, nullptr},
+    {Field::varCartellaDesc, "varCartellaDesc", 250, 4699, FieldKind::Text,
+     nullptr, nullptr, "Descrizione cartella", nullptr, nullptr},
 }};
+// clang-format on
 
 constexpr bool LayoutIsPacked() {
     int offset = 0;
@@ -53,6 +84,17 @@ constexpr bool LayoutIsPacked() {
     return offset == kRecordSize;
 }
 static_assert(LayoutIsPacked(), "fields must follow each other without gaps and fill the record");
+
+constexpr bool NamesAreComplete() {
+    for (const FieldInfo& f : kFields) {
+        // Every field has a column in the spreadsheets; a box always has its label.
+        if (!f.heading || (f.box != nullptr) != (f.caption != nullptr)) return false;
+        // Only text is searched.
+        if (f.option && f.kind != FieldKind::Text) return false;
+    }
+    return true;
+}
+static_assert(NamesAreComplete(), "every field needs a heading, every box a caption");
 
 } // namespace
 

@@ -43,11 +43,30 @@ enum class Field : int {
 constexpr int kFieldCount = 28;
 constexpr int kRecordSize = 4950;
 
+// How a field's text is read: free text, a whole number, an amount with two decimals.
+enum class FieldKind { Text, Whole, Money };
+
+// Everything the program knows of one field, in one table: its place in the record, and
+// how the card, the spreadsheets and the search name it. The other tables (the card's tab
+// order, the export's column order, the search window's criteria) only list fields in
+// their own order and take these facts from here. Texts are UTF-8.
 struct FieldInfo {
     Field field;
     const char* name; // "varCodice" ...
     int width;        // characters the field can hold
     int offset;       // of its length byte within the record
+    FieldKind kind;
+    // The card window's box ("txtCodice") and its label ("Codice articolo:"); nullptr for
+    // the attachments and the folder, which the card shows in labels of their own.
+    const char* box;
+    const char* caption;
+    // The field's column heading in the spreadsheet files ("Data acquisto"), and in the
+    // export window's grid where that says it otherwise (nullptr: the same).
+    const char* heading;
+    const char* gridHeading;
+    // The search's command-line option ("marca"); nullptr for a field the search does not
+    // look in.
+    const char* option;
 };
 
 // The layout of every field, in record order (index = static_cast<int>(field)).

@@ -15,33 +15,33 @@ namespace {
 // the VAT box whose field holds only two characters.
 constexpr int kNumericKeyLimit = 15;
 
-constexpr std::array<BoxSpec, kBoxCount> kBoxes{{
-    {"txtCodice", Field::varCodice, BoxKind::Text, 30, "Codice articolo:"},
-    {"txtTipologia", Field::varTipologia, BoxKind::Text, 250, "Tipologia:"},
-    {"txtMarca", Field::varMarca, BoxKind::Text, 250, "Marca:"},
-    {"txtModello", Field::varModello, BoxKind::Text, 250, "Modello:"},
-    {"txtDescrizione", Field::varDescrizione, BoxKind::Text, 250, "Descrizione:"},
-    {"txtAccessori", Field::varAccessori, BoxKind::Text, 250, "Accessori:"},
-    {"txtFornitore", Field::varFornitore, BoxKind::Text, 250, "Fornitore:"},
-    {"txtRecapiti", Field::varRecapiti, BoxKind::Text, 250, "Recapiti:"},
-    {"txtData", Field::varData, BoxKind::Text, 50, "Data di acquisto:"},
-    {"txtDocumento", Field::varDocumento, BoxKind::Text, 250, "Estremi documento di acquisto:"},
-    {"txtOrdine", Field::varOrdine, BoxKind::Text, 250, "Modalità di ordine merce:"},
-    {"txtGiacenza", Field::varGiacenza, BoxKind::Whole, 15, "Giacenza:"},
-    {"txtSottoscorta", Field::varSottoscorta, BoxKind::Whole, 15, "Avviso sottoscorta n."},
-    {"txtCosto", Field::varCosto, BoxKind::Money, 15, "Costo:"},
-    {"txtValore", Field::varValore, BoxKind::Money, 15, "Valore (costo x giacenza):"},
-    {"txtPrezzo", Field::varPrezzo, BoxKind::Money, 15, "Prezzo senza IVA:"},
-    {"txtPercIva", Field::varPercIva, BoxKind::Whole, 2, "Perc. IVA:"},
-    {"txtPrezzo_con_Iva", Field::varPrezzo_con_Iva, BoxKind::Money, 15, "Prezzo con IVA:"},
-    {"txtCollocazione", Field::varCollocazione, BoxKind::Text, 250, "Collocazione in magazzino:"},
-    {"txtNote", Field::varNote, BoxKind::Text, 250, "Note:"},
-}};
+// The boxes in tab order. What each box is (its field's kind, width and caption) comes from
+// the field table.
+constexpr std::array<Field, kBoxCount> kTabOrder{
+    Field::varCodice,      Field::varTipologia,      Field::varMarca,        Field::varModello,
+    Field::varDescrizione, Field::varAccessori,      Field::varFornitore,    Field::varRecapiti,
+    Field::varData,        Field::varDocumento,      Field::varOrdine,       Field::varGiacenza,
+    Field::varSottoscorta, Field::varCosto,          Field::varValore,       Field::varPrezzo,
+    Field::varPercIva,     Field::varPrezzo_con_Iva, Field::varCollocazione, Field::varNote,
+};
+
+const std::array<BoxSpec, kBoxCount>& Boxes() {
+    static const std::array<BoxSpec, kBoxCount> boxes = [] {
+        std::array<BoxSpec, kBoxCount> out{};
+        for (size_t i = 0; i < kBoxCount; ++i) {
+            const archive::FieldInfo& f = archive::Info(kTabOrder[i]);
+            if (!f.box) throw std::logic_error("a field without a box in the card's tab order");
+            out[i] = {f.box, f.field, f.kind, f.width, f.caption};
+        }
+        return out;
+    }();
+    return boxes;
+}
 
 } // namespace
 
 const BoxSpec& Box(int index) {
-    return kBoxes.at(static_cast<size_t>(index));
+    return Boxes().at(static_cast<size_t>(index));
 }
 
 int NextBox(int index) {

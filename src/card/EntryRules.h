@@ -8,9 +8,10 @@
 // The entry rules of the card's boxes, as functions of text and key, free of any window.
 namespace card {
 
-enum class BoxKind { Text, Whole, Money };
+using BoxKind = archive::FieldKind;
 
-// One edit box of the card: its record field, kind, width and label caption.
+// One edit box of the card: its record field, kind, width and label caption, as the field
+// table has them.
 struct BoxSpec {
     const char* name;
     archive::Field field;

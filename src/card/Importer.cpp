@@ -7,7 +7,6 @@
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
 #include "card/TfrmMagazzino.h"
-#include "export/SheetWriters.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -27,18 +26,19 @@ QString HeadingKey(const QString& heading) {
     return heading.simplified().toCaseFolded();
 }
 
+// Every name a column of a field may go by: the spreadsheets' heading, the export window's
+// grid heading where it differs, and the card's own label without its colon.
 const QHash<QString, Field>& HeadingTable() {
     static const QHash<QString, Field> table = [] {
         QHash<QString, Field> t;
-        for (const exporting::SheetColumn& c : exporting::SheetColumns())
-            t.insert(HeadingKey(QString::fromUtf8(c.heading)), c.field);
-        // The export window's grid says "di acquisto" where the file does not.
-        t.insert(HeadingKey(QStringLiteral("Estremi documento di acquisto")), Field::varDocumento);
-        // The card's own labels, without their colon.
-        for (int i = 0; i < kBoxCount; ++i) {
-            QString caption = QString::fromUtf8(Box(i).caption);
-            if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
-            t.insert(HeadingKey(caption), Box(i).field);
+        for (const archive::FieldInfo& f : archive::Fields()) {
+            t.insert(HeadingKey(QString::fromUtf8(f.heading)), f.field);
+            if (f.gridHeading) t.insert(HeadingKey(QString::fromUtf8(f.gridHeading)), f.field);
+            if (f.caption) {
+                QString caption = QString::fromUtf8(f.caption);
+                if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+                t.insert(HeadingKey(caption), f.field);
+            }
         }
         return t;
     }();
@@ -53,8 +53,7 @@ int BoxOf(Field field) {
 }
 
 BoxKind KindOf(Field field) {
-    const int box = BoxOf(field);
-    return box < 0 ? BoxKind::Text : Box(box).kind;
+    return archive::Info(field).kind;
 }
 
 // Data rows a plan keeps as they were written, for the import window's preview.
@@ -133,9 +132,7 @@ std::optional<Field> HeadingField(const QString& heading) {
 }
 
 QString FieldHeading(Field field) {
-    for (const exporting::SheetColumn& c : exporting::SheetColumns())
-        if (c.field == field) return QString::fromUtf8(c.heading);
-    return {};
+    return QString::fromUtf8(archive::Info(field).heading);
 }
 
 ImportColumns MapHeadings(const QStringList& headings) {

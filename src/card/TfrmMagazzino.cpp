@@ -182,10 +182,7 @@ bool TfrmMagazzino::modified() const {
         const QString now = archive::Trim(fieldControl(f.field).text());
         const QString was = archive::Trim(stored_[static_cast<size_t>(f.field)]);
         if (now == was) continue;
-        bool numeric = false;
-        for (int i = 0; i < card::kBoxCount; ++i)
-            if (card::Box(i).field == f.field) numeric = card::Box(i).kind != card::BoxKind::Text;
-        if (!numeric) return true;
+        if (f.kind == archive::FieldKind::Text) return true;
         // An empty number box is saved as zero.
         const auto value = [](const QString& t) {
             return t.isEmpty() ? std::optional<double>(0) : archive::ParseDecimal(t);

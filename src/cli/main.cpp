@@ -412,10 +412,14 @@ void printItems(const ui::ListBox& list) {
         printOut(terminalSafe(item));
 }
 
-// The search options, in the order of the window's criteria boxes.
-const QStringList kSearchOptions{"codice",       "tipologia", "marca",     "modello",
-                                 "descrizione",  "accessori", "fornitore", "documento",
-                                 "collocazione", "note"};
+// The search options, in the order of the window's criteria boxes, as the field table
+// names them.
+const QStringList kSearchOptions = [] {
+    QStringList out;
+    for (int i = 0; i < TfrmTrovaMagazzino::kCriteria; ++i)
+        out << QString::fromUtf8(archive::Info(TfrmTrovaMagazzino::CriterionField(i)).option);
+    return out;
+}();
 
 // Types the criteria into the search window and presses "Cerca". False when the archive
 // could not be read to the end (the window has said so).

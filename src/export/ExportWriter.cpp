@@ -10,32 +10,28 @@
 
 namespace exporting {
 
+using archive::Field;
+
 namespace {
 
 // Bytes handed to the file at a time: large enough for few writes, small enough that an
 // export of the whole archive never holds the file in memory.
 constexpr qsizetype kSlice = 1 << 20;
 
-constexpr std::array<FileHeading, kDataColumns> kHeadings{{
-    {"Codice articolo", 250},
-    {"Tipologia", 250},
-    {"Marca", 250},
-    {"Modello", 250},
-    {"Descrizione", 400},
-    {"Accessori", 400},
-    {"Fornitore", 250},
-    {"Recapiti", 250},
-    {"Data acquisto", 200},
-    {"Estremi documento acquisto", 350},
-    {"Modalità ordine merce", 350},
-    {"Giacenza", 200},
-    {"Costo", 200},
-    {"Valore", 200},
-    {"Prezzo senza IVA", 200},
-    {"Perc. IVA", 150},
-    {"Prezzo con IVA", 200},
-    {"Collocazione in magazzino", 350},
-    {"Note", 400},
+// The file's columns in their order, with the widths the file gives them (its own, not the
+// grid's); their headings and kinds are the field table's.
+struct FileColumn {
+    Field field;
+    int width;
+};
+constexpr std::array<FileColumn, kDataColumns> kFileColumns{{
+    {Field::varCodice, 250},    {Field::varTipologia, 250},      {Field::varMarca, 250},
+    {Field::varModello, 250},   {Field::varDescrizione, 400},    {Field::varAccessori, 400},
+    {Field::varFornitore, 250}, {Field::varRecapiti, 250},       {Field::varData, 200},
+    {Field::varDocumento, 350}, {Field::varOrdine, 350},         {Field::varGiacenza, 200},
+    {Field::varCosto, 200},     {Field::varValore, 200},         {Field::varPrezzo, 200},
+    {Field::varPercIva, 150},   {Field::varPrezzo_con_Iva, 200}, {Field::varCollocazione, 350},
+    {Field::varNote, 400},
 }};
 
 // The characters of bytes 0x80-0x9F, where Windows-1252 parts from Latin-1, taken from
@@ -100,7 +96,7 @@ QByteArray Head() {
     h += "<body>";
     h += "<table x:str>";
     h += "<tr>";
-    for (const FileHeading& heading : kHeadings) {
+    for (const FileHeading& heading : FileHeadings()) {
         h += "<td style=\"text-align: left; font-weight: bold;\" width=";
         h += QByteArray::number(heading.width);
         h += '>';
@@ -110,14 +106,6 @@ QByteArray Head() {
     h += "</tr>";
     return h;
 }
-
-// What each of the nineteen columns holds, in file order.
-constexpr std::array<CellKind, kDataColumns> kColumnKinds{
-    CellKind::Text,  CellKind::Text,  CellKind::Text,  CellKind::Text,  CellKind::Text,
-    CellKind::Text,  CellKind::Text,  CellKind::Text,  CellKind::Text,  CellKind::Text,
-    CellKind::Text,  CellKind::Whole, CellKind::Money, CellKind::Money, CellKind::Money,
-    CellKind::Whole, CellKind::Money, CellKind::Text,  CellKind::Text,
-};
 
 // The opening tag of a data cell, which tells the spreadsheet how to read the text. A text
 // cell is marked as text for both programs (Excel reads mso-number-format, Calc sdnum),
@@ -152,11 +140,21 @@ const QByteArray& CachedHead() {
 } // namespace
 
 const std::array<FileHeading, kDataColumns>& FileHeadings() {
-    return kHeadings;
+    static const std::array<FileHeading, kDataColumns> headings = [] {
+        std::array<FileHeading, kDataColumns> out{};
+        for (size_t c = 0; c < kDataColumns; ++c)
+            out[c] = {archive::Info(kFileColumns[c].field).heading, kFileColumns[c].width};
+        return out;
+    }();
+    return headings;
+}
+
+archive::Field ColumnField(int column) {
+    return kFileColumns.at(size_t(column)).field;
 }
 
 CellKind ColumnKind(int column) {
-    return kColumnKinds.at(size_t(column));
+    return archive::Info(ColumnField(column)).kind;
 }
 
 std::optional<double> CellNumber(const QString& text) {
@@ -243,7 +241,7 @@ void ExportEncoder::addRow(std::span<const QString> cells) {
     bytes_ += kRowStart;
     for (int c = 0; c < kDataColumns; ++c) {
         const QString& cell = cells[size_t(c)];
-        AppendCellStart(bytes_, kColumnKinds[size_t(c)], cell);
+        AppendCellStart(bytes_, ColumnKind(int(c)), cell);
         AppendCell(bytes_, cell);
         bytes_ += kCellEnd;
     }

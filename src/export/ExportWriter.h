@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/Record.h"
 #include "archive/SaveFile.h"
 
 #include <QByteArray>
@@ -24,8 +25,8 @@ using ExportRow = std::array<QString, kDataColumns>;
 
 inline const QString kExportFileName = QStringLiteral("Magazzino.xls");
 
-// The heading cells of the file, in column order. The file's widths are its own, not the
-// grid's, and so is one heading ("Estremi documento acquisto").
+// The heading cells of the file, in column order: the fields' spreadsheet headings (one of
+// them not the grid's: "Estremi documento acquisto"), with the file's own widths.
 struct FileHeading {
     const char* text; // UTF-8
     int width;
@@ -33,8 +34,9 @@ struct FileHeading {
 const std::array<FileHeading, kDataColumns>& FileHeadings();
 
 // What a column holds: text, a whole number (stock, threshold, VAT rate) or an amount.
-enum class CellKind { Text, Whole, Money };
-// The kind of each of the nineteen columns, 0 = "Codice articolo".
+using CellKind = archive::FieldKind;
+// The field and kind of each of the nineteen columns, 0 = "Codice articolo".
+archive::Field ColumnField(int column);
 CellKind ColumnKind(int column);
 // The value of a stored number text ("12,50", "3", "1E5"), or nothing when the text is not
 // a number a spreadsheet could show as one. The text is expected trimmed.

@@ -15,36 +15,36 @@ using archive::Field;
 
 namespace {
 
-constexpr std::array<SheetColumn, kSheetColumns> kColumns{{
-    {"Codice articolo", Field::varCodice, CellKind::Text, 18},
-    {"Tipologia", Field::varTipologia, CellKind::Text, 18},
-    {"Marca", Field::varMarca, CellKind::Text, 18},
-    {"Modello", Field::varModello, CellKind::Text, 18},
-    {"Descrizione", Field::varDescrizione, CellKind::Text, 40},
-    {"Accessori", Field::varAccessori, CellKind::Text, 40},
-    {"Fornitore", Field::varFornitore, CellKind::Text, 25},
-    {"Recapiti", Field::varRecapiti, CellKind::Text, 30},
-    {"Data acquisto", Field::varData, CellKind::Text, 14},
-    {"Estremi documento acquisto", Field::varDocumento, CellKind::Text, 30},
-    {"Modalità ordine merce", Field::varOrdine, CellKind::Text, 25},
-    {"Giacenza", Field::varGiacenza, CellKind::Whole, 10},
-    {"Avviso sottoscorta", Field::varSottoscorta, CellKind::Whole, 10},
-    {"Costo", Field::varCosto, CellKind::Money, 12},
-    {"Valore", Field::varValore, CellKind::Money, 12},
-    {"Prezzo senza IVA", Field::varPrezzo, CellKind::Money, 14},
-    {"Perc. IVA", Field::varPercIva, CellKind::Whole, 9},
-    {"Prezzo con IVA", Field::varPrezzo_con_Iva, CellKind::Money, 14},
-    {"Collocazione in magazzino", Field::varCollocazione, CellKind::Text, 28},
-    {"Note", Field::varNote, CellKind::Text, 40},
-    {"Allegato 1", Field::varFile01, CellKind::Text, 30},
-    {"Allegato 2", Field::varFile02, CellKind::Text, 30},
-    {"Allegato 3", Field::varFile03, CellKind::Text, 30},
-    {"Descrizione allegato 1", Field::varDesc01, CellKind::Text, 30},
-    {"Descrizione allegato 2", Field::varDesc02, CellKind::Text, 30},
-    {"Descrizione allegato 3", Field::varDesc03, CellKind::Text, 30},
-    {"Cartella", Field::varCartella, CellKind::Text, 30},
-    {"Descrizione cartella", Field::varCartellaDesc, CellKind::Text, 30},
+// The columns in sheet order with their widths in the workbook; headings and kinds are the
+// field table's.
+struct SheetLayout {
+    Field field;
+    int width;
+};
+constexpr std::array<SheetLayout, kSheetColumns> kLayout{{
+    {Field::varCodice, 18},       {Field::varTipologia, 18},   {Field::varMarca, 18},
+    {Field::varModello, 18},      {Field::varDescrizione, 40}, {Field::varAccessori, 40},
+    {Field::varFornitore, 25},    {Field::varRecapiti, 30},    {Field::varData, 14},
+    {Field::varDocumento, 30},    {Field::varOrdine, 25},      {Field::varGiacenza, 10},
+    {Field::varSottoscorta, 10},  {Field::varCosto, 12},       {Field::varValore, 12},
+    {Field::varPrezzo, 14},       {Field::varPercIva, 9},      {Field::varPrezzo_con_Iva, 14},
+    {Field::varCollocazione, 28}, {Field::varNote, 40},        {Field::varFile01, 30},
+    {Field::varFile02, 30},       {Field::varFile03, 30},      {Field::varDesc01, 30},
+    {Field::varDesc02, 30},       {Field::varDesc03, 30},      {Field::varCartella, 30},
+    {Field::varCartellaDesc, 30},
 }};
+
+const std::array<SheetColumn, kSheetColumns>& Columns() {
+    static const std::array<SheetColumn, kSheetColumns> columns = [] {
+        std::array<SheetColumn, kSheetColumns> out{};
+        for (size_t c = 0; c < kSheetColumns; ++c) {
+            const archive::FieldInfo& f = archive::Info(kLayout[c].field);
+            out[c] = {f.heading, f.field, f.kind, kLayout[c].width};
+        }
+        return out;
+    }();
+    return columns;
+}
 
 // The .xls columns are the first nineteen of the sheet without the threshold.
 constexpr int kThresholdColumn = 12;
@@ -79,7 +79,7 @@ void AppendCsvRow(QByteArray& out, std::span<const QString> fields) {
 std::array<QString, kSheetColumns> Headings() {
     std::array<QString, kSheetColumns> h;
     for (int c = 0; c < kSheetColumns; ++c)
-        h[size_t(c)] = QString::fromUtf8(kColumns[size_t(c)].heading);
+        h[size_t(c)] = QString::fromUtf8(Columns()[size_t(c)].heading);
     return h;
 }
 
@@ -147,7 +147,7 @@ void WriteXlsx(const QString& path, qsizetype rows, const std::function<SheetRow
     };
 
     for (int c = 0; c < kSheetColumns; ++c) {
-        const SheetColumn& column = kColumns[size_t(c)];
+        const SheetColumn& column = Columns()[size_t(c)];
         // Text columns are text down to the empty cells, so what the user types there later
         // keeps its leading zeros too.
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), column.width,
@@ -161,7 +161,7 @@ void WriteXlsx(const QString& path, qsizetype rows, const std::function<SheetRow
         const SheetRow cells = row(r);
         const lxw_row_t at = lxw_row_t(r + 1);
         for (int c = 0; c < kSheetColumns; ++c) {
-            const CellKind kind = kColumns[size_t(c)].kind;
+            const CellKind kind = Columns()[size_t(c)].kind;
             const QString cell = archive::Trim(cells[size_t(c)]);
             if (cell.isEmpty()) continue;
             lxw_error error;
@@ -187,7 +187,7 @@ void WriteXlsx(const QString& path, qsizetype rows, const std::function<SheetRow
 } // namespace
 
 const std::array<SheetColumn, kSheetColumns>& SheetColumns() {
-    return kColumns;
+    return Columns();
 }
 
 std::optional<ExportFormat> FormatOf(const QString& path) {

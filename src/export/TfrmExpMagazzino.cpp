@@ -25,33 +25,26 @@ using archive::Field;
 namespace {
 
 struct ColumnInfo {
-    const char* heading; // UTF-8
     int width;
     Field field; // what the column shows; the number column shows none
 };
 
+// The grid's columns: the number, then a field each, headed as the field table says.
 constexpr std::array<ColumnInfo, TfrmExpMagazzino::kColumnCount> kColumns{{
-    {"N.", 60, Field::varCodice},
-    {"Codice articolo", 150, Field::varCodice},
-    {"Tipologia", 150, Field::varTipologia},
-    {"Marca", 150, Field::varMarca},
-    {"Modello", 150, Field::varModello},
-    {"Descrizione", 350, Field::varDescrizione},
-    {"Accessori", 350, Field::varAccessori},
-    {"Fornitore", 200, Field::varFornitore},
-    {"Recapiti", 250, Field::varRecapiti},
-    {"Data acquisto", 100, Field::varData},
-    {"Estremi documento di acquisto", 350, Field::varDocumento},
-    {"Modalità ordine merce", 250, Field::varOrdine},
-    {"Giacenza", 100, Field::varGiacenza},
-    {"Costo", 100, Field::varCosto},
-    {"Valore", 100, Field::varValore},
-    {"Prezzo senza IVA", 100, Field::varPrezzo},
-    {"Perc. IVA", 50, Field::varPercIva},
-    {"Prezzo con IVA", 100, Field::varPrezzo_con_Iva},
-    {"Collocazione in magazzino", 300, Field::varCollocazione},
-    {"Note", 350, Field::varNote},
+    {60, Field::varCodice},        {150, Field::varCodice},    {150, Field::varTipologia},
+    {150, Field::varMarca},        {150, Field::varModello},   {350, Field::varDescrizione},
+    {350, Field::varAccessori},    {200, Field::varFornitore}, {250, Field::varRecapiti},
+    {100, Field::varData},         {350, Field::varDocumento}, {250, Field::varOrdine},
+    {100, Field::varGiacenza},     {100, Field::varCosto},     {100, Field::varValore},
+    {100, Field::varPrezzo},       {50, Field::varPercIva},    {100, Field::varPrezzo_con_Iva},
+    {300, Field::varCollocazione}, {350, Field::varNote},
 }};
+
+QString ColumnHeading(int column) {
+    if (column == TfrmExpMagazzino::colNum) return QStringLiteral("N.");
+    const archive::FieldInfo& f = archive::Info(kColumns[size_t(column)].field);
+    return QString::fromUtf8(f.gridHeading ? f.gridHeading : f.heading);
+}
 
 // The card fields the grid leaves out, kept beside it for the full-card forms.
 constexpr std::array<Field, 9> kHiddenFields{
@@ -125,7 +118,7 @@ TfrmExpMagazzino::TfrmExpMagazzino(Application& app)
              QStringLiteral(" Esporta archivio magazzino in Microsoft Excel")) {
     grdRecords.setColCount(kColumnCount);
     for (int c = 0; c < kColumnCount; ++c) {
-        grdRecords.setHeading(c, QString::fromUtf8(kColumns[c].heading));
+        grdRecords.setHeading(c, ColumnHeading(c));
         grdRecords.setColWidth(c, kColumns[c].width);
     }
     grdRecords.setRowCount(kInitialRows);

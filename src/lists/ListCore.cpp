@@ -52,23 +52,31 @@ QString BrandAndModel(const recordtype& r) {
 }
 } // namespace
 
+// The code column of the lists' items: the search and low-stock lists give it the whole
+// field, the inventory, which has more columns, less.
+constexpr int kFullCode = 30;
+constexpr int kShortCode = 20;
+
 QString SearchItem(const recordtype& r) {
-    return Pad(Shown(r, Field::varCodice), 30) + QStringLiteral("  ") + Pad(BrandAndModel(r), 40) +
-           QStringLiteral("  Prezzo: ") + Pad(Shown(r, Field::varPrezzo_con_Iva), 15) +
-           QStringLiteral("  Giacenza: ") + Shown(r, Field::varGiacenza);
+    return Pad(Shown(r, Field::varCodice), kFullCode) + QStringLiteral("  ") +
+           Pad(BrandAndModel(r), 40) + QStringLiteral("  Prezzo: ") +
+           Pad(Shown(r, Field::varPrezzo_con_Iva), 15) + QStringLiteral("  Giacenza: ") +
+           Shown(r, Field::varGiacenza);
 }
 
 QString LowStockItem(const recordtype& r) {
-    return Pad(Shown(r, Field::varCodice), 30) + QStringLiteral("  ") + Pad(BrandAndModel(r), 40) +
-           QStringLiteral("  Costo: ") + Pad(Shown(r, Field::varCosto), 15) +
-           QStringLiteral("  Giacenza: ") + Shown(r, Field::varGiacenza);
+    return Pad(Shown(r, Field::varCodice), kFullCode) + QStringLiteral("  ") +
+           Pad(BrandAndModel(r), 40) + QStringLiteral("  Costo: ") +
+           Pad(Shown(r, Field::varCosto), 15) + QStringLiteral("  Giacenza: ") +
+           Shown(r, Field::varGiacenza);
 }
 
 QString InventoryItem(const recordtype& r) {
-    return Pad(Shown(r, Field::varCodice), 20) + QStringLiteral("  ") + Pad(BrandAndModel(r), 35) +
-           QStringLiteral("  Costo: ") + Pad(Shown(r, Field::varCosto), 12) +
-           QStringLiteral("  Giac. ") + Pad(Shown(r, Field::varGiacenza), 10) +
-           QStringLiteral("  Valore: ") + Shown(r, Field::varValore);
+    return Pad(Shown(r, Field::varCodice), kShortCode) + QStringLiteral("  ") +
+           Pad(BrandAndModel(r), 35) + QStringLiteral("  Costo: ") +
+           Pad(Shown(r, Field::varCosto), 12) + QStringLiteral("  Giac. ") +
+           Pad(Shown(r, Field::varGiacenza), 10) + QStringLiteral("  Valore: ") +
+           Shown(r, Field::varValore);
 }
 
 std::string AsciiLowerBytes(std::string_view bytes) {
@@ -158,17 +166,20 @@ void FindInList(ui::ListBox& list, const QString& findText, QString& oldSearch,
     oldSearch = search;
 }
 
-int LoadChosenCards(const QString& archivePath, ItemBuilder build, const QString& selected,
+const ItemKind kSearchItems{&SearchItem, kFullCode};
+const ItemKind kLowStockItems{&LowStockItem, kFullCode};
+
+int LoadChosenCards(const QString& archivePath, const ItemKind& kind, const QString& selected,
                     const std::function<void(const recordtype&, qint64 slot)>& load) {
     const QString wanted = archive::Trim(selected);
     // An item starts with its card's code padded to a fixed width: only records with that
     // code can give the same text, so the rest are passed over without building theirs.
-    const int codeWidth = build == &InventoryItem ? 20 : 30;
+    const int codeWidth = kind.codeWidth;
     const QString code = archive::Trim(selected.left(codeWidth));
     int loaded = 0;
     ScanArchive(archivePath, [&](const recordtype& r, qint64 slot) {
         if (archive::Trim(Pad(Shown(r, Field::varCodice), codeWidth)) != code) return true;
-        if (archive::Trim(build(r)) == wanted) {
+        if (archive::Trim(kind.build(r)) == wanted) {
             load(r, slot);
             ++loaded;
         }

@@ -33,6 +33,15 @@ QString LowStockItem(const archive::recordtype& record);
 QString InventoryItem(const archive::recordtype& record);
 using ItemBuilder = QString (*)(const archive::recordtype&);
 
+// A list's item text, with the width its items give the code at their start, so a chosen
+// item's code can be read back from its text.
+struct ItemKind {
+    ItemBuilder build;
+    int codeWidth;
+};
+extern const ItemKind kSearchItems;
+extern const ItemKind kLowStockItems;
+
 // The A-Z folding the lists use on Windows-1252 bytes: only the 26 ASCII capitals change.
 std::string AsciiLowerBytes(std::string_view bytes);
 // Whether `needle` (already folded) occurs in `haystack` once folded.
@@ -83,7 +92,7 @@ inline const QString kEmptyListMessage =
 // The way back from a list item to its card: every record whose item text equals the
 // selected one is loaded with `load` (so with equal items the last card of the file stays).
 // Returns the number of records loaded.
-int LoadChosenCards(const QString& archivePath, ItemBuilder build, const QString& selected,
+int LoadChosenCards(const QString& archivePath, const ItemKind& kind, const QString& selected,
                     const std::function<void(const archive::recordtype&, qint64 slot)>& load);
 
 } // namespace lists

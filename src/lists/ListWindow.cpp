@@ -24,14 +24,14 @@ void ListWindow::btnTrovaClick() {
     lists::FindInList(lstRecords, txtTrova.text(), OldSearch, desktop());
 }
 
-void ListWindow::openChosenCard(lists::ItemBuilder build) {
+void ListWindow::openChosenCard(const lists::ItemKind& kind) {
     try {
         if (lstRecords.selected() >= 0) {
             TfrmMagazzino& card = app().frmMagazzino();
             // Staying on the card keeps the list open to choose again.
             if (!card.leaveCard()) return;
             lists::LoadChosenCards(
-                app().archivePath(), build, lstRecords.item(lstRecords.selected()),
+                app().archivePath(), kind, lstRecords.item(lstRecords.selected()),
                 [&card](const archive::recordtype& r, qint64 slot) { card.LoadCard(r, slot); });
         }
     } catch (const archive::ArchiveError& e) {

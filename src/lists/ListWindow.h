@@ -29,7 +29,7 @@ protected:
     void resetFind();
     // Puts the card of the selected item into the card window (the last of equal ones),
     // then closes; any failure just closes.
-    void openChosenCard(lists::ItemBuilder build);
+    void openChosenCard(const lists::ItemKind& kind);
     // Enter in the find box moves to "Trova" rather than starting the find.
     void enterMovesToFind();
     // Prints the list as shown, in list order, after the usual question, copies prompt

@@ -67,5 +67,5 @@ void TfrmSottoscorta::btnChiudiClick() {
 }
 
 void TfrmSottoscorta::lstRecordsDblClick() {
-    openChosenCard(&lists::LowStockItem);
+    openChosenCard(lists::kLowStockItems);
 }

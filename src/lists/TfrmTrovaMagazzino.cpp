@@ -16,22 +16,11 @@ using archive::Field;
 
 namespace {
 
-struct CriterionSpec {
-    Field field;
-    const char* caption;
-};
-
-constexpr CriterionSpec kSpecs[TfrmTrovaMagazzino::kCriteria] = {
-    {Field::varCodice, "Codice articolo:"},
-    {Field::varTipologia, "Tipologia:"},
-    {Field::varMarca, "Marca:"},
-    {Field::varModello, "Modello:"},
-    {Field::varDescrizione, "Descrizione:"},
-    {Field::varAccessori, "Accessori:"},
-    {Field::varFornitore, "Fornitore:"},
-    {Field::varDocumento, "Estremi documento di acquisto:"},
-    {Field::varCollocazione, "Collocazione in magazzino:"},
-    {Field::varNote, "Note:"},
+// The fields of the criteria boxes, in their order; their captions are the card's labels.
+constexpr std::array<Field, TfrmTrovaMagazzino::kCriteria> kCriterionFields{
+    Field::varCodice,       Field::varTipologia, Field::varMarca,     Field::varModello,
+    Field::varDescrizione,  Field::varAccessori, Field::varFornitore, Field::varDocumento,
+    Field::varCollocazione, Field::varNote,
 };
 
 QString CountText(int n) {
@@ -77,7 +66,11 @@ TfrmTrovaMagazzino::TfrmTrovaMagazzino(Application& app)
 }
 
 QString TfrmTrovaMagazzino::CriterionCaption(int index) {
-    return QString::fromUtf8(kSpecs[index].caption);
+    return QString::fromUtf8(archive::Info(CriterionField(index)).caption);
+}
+
+Field TfrmTrovaMagazzino::CriterionField(int index) {
+    return kCriterionFields.at(size_t(index));
 }
 
 void TfrmTrovaMagazzino::FormShow() {
@@ -99,7 +92,7 @@ void TfrmTrovaMagazzino::btnCercaMouseDown() {
 void TfrmTrovaMagazzino::btnCercaClick() {
     lists::SearchCriteria criteria;
     for (int i = 0; i < kCriteria; ++i)
-        criteria.add(kSpecs[i].field, criterion(i).text());
+        criteria.add(CriterionField(i), criterion(i).text());
     lblConta = criteria.activeCount();
 
     std::vector<QString> items;
@@ -203,5 +196,5 @@ std::vector<print::LabelContent> TfrmTrovaMagazzino::labelContents() const {
 }
 
 void TfrmTrovaMagazzino::lstRecordsDblClick() {
-    openChosenCard(&lists::SearchItem);
+    openChosenCard(lists::kSearchItems);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/Record.h"
 #include "lists/ListWindow.h"
 #include "print/Labels.h"
 
@@ -30,6 +31,7 @@ public:
     static constexpr int kCriteria = 10;
     ui::Edit& criterion(int index) const { return *criteria_[static_cast<size_t>(index)]; }
     static QString CriterionCaption(int index);
+    static archive::Field CriterionField(int index);
 
     // Number of active criteria of the last search.
     int lblConta = 0;

@@ -36,7 +36,8 @@ TEST_P(CorpusReplay, EveryStoredInputPassesThroughItsEntryPoint) {
 INSTANTIATE_TEST_SUITE_P(, CorpusReplay,
                          ::testing::Values(Target{"numbers", fuzz::Numbers},
                                            Target{"record", fuzz::Record}, Target{"csv", fuzz::Csv},
-                                           Target{"xlsx", fuzz::Xlsx}, Target{"ods", fuzz::Ods}),
+                                           Target{"xlsx", fuzz::Xlsx}, Target{"ods", fuzz::Ods},
+                                           Target{"journal", fuzz::Journal}),
                          [](const auto& info) { return std::string(info.param.folder); });
 
 } // namespace
