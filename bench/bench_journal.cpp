@@ -107,7 +107,7 @@ template <typename Step> double BestOf(int runs, Step step) {
 
 // Saves of a changed stock through the card window, with their journal rows, against the
 // same steps written as Save wrote them before the journal: the calculations, then the
-// record over its slot, flushed.
+// record over its slot through the side file that keeps a crash from tearing it.
 void BenchSave(const QString& folder) {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
@@ -152,11 +152,13 @@ void BenchSave(const QString& folder) {
     std::sort(plain.begin(), plain.end());
     const double j = journalled[journalled.size() / 2];
     const double p = plain[plain.size() / 2];
-    std::printf("Salva (mediana di %d): con il giornale %.2f ms, senza %.2f ms: +%.0f%%\n", kSaves,
+    std::printf("Salva (mediana di %d): con il giornale %.2f ms, senza %.2f ms: %+.0f%%\n", kSaves,
                 j, p, (j / p - 1) * 100);
-    std::printf("  il salvataggio con il giornale scrive su disco due volte (riga e scheda),\n"
-                "  senza una volta: su questo disco una scrittura sicura costa circa %.1f ms\n",
-                p);
+    // What reaches the disk before each is reported saved: without the book the card goes
+    // to the side file and then to its slot, each flushed; with it the row is flushed, and
+    // the card waits for the next change's flush.
+    std::printf("  con il giornale: riga del giornale scritta su disco prima della scheda;\n"
+                "  senza: scheda nel file di appoggio e poi al suo posto, ciascuna su disco\n");
     QDir(folder).removeRecursively();
 }
 
