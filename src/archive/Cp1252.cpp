@@ -61,4 +61,12 @@ QString DecodeCp1252(const char* bytes, qsizetype count) {
     return out;
 }
 
+void AppendCp1252(QString& out, const char* bytes, qsizetype count) {
+    const qsizetype at = out.size();
+    out.resize(at + count);
+    QChar* dst = out.data() + at;
+    for (qsizetype i = 0; i < count; ++i)
+        dst[i] = QChar(kToUnicode[static_cast<unsigned char>(bytes[i])]);
+}
+
 } // namespace archive

@@ -12,6 +12,8 @@ namespace archive {
 // read from a damaged file still becomes some character.
 QByteArray EncodeCp1252(const QString& text);
 QString DecodeCp1252(const char* bytes, qsizetype count);
+// Appends the decoded bytes to `out`, for texts built from several fields in one buffer.
+void AppendCp1252(QString& out, const char* bytes, qsizetype count);
 inline QString DecodeCp1252(const QByteArray& bytes) {
     return DecodeCp1252(bytes.constData(), bytes.size());
 }

@@ -47,9 +47,65 @@ QString Shown(const recordtype& record, Field field) {
 }
 
 namespace {
-QString BrandAndModel(const recordtype& r) {
-    return Shown(r, Field::varMarca) + QLatin1Char(' ') + Shown(r, Field::varModello);
+
+// The list items are built straight from the records' bytes into one buffer each: a list
+// of a million cards builds a million of them, and a chain of QString additions would
+// allocate at every step.
+
+// A field's stored bytes without the blanks and control characters around them, as Trim
+// leaves its decoded text (the code page keeps every byte up to 32 as itself).
+std::string_view Trimmed(const recordtype& r, Field field) {
+    std::string_view bytes = r.raw(field);
+    while (!bytes.empty() && static_cast<unsigned char>(bytes.front()) <= 32)
+        bytes.remove_prefix(1);
+    while (!bytes.empty() && static_cast<unsigned char>(bytes.back()) <= 32)
+        bytes.remove_suffix(1);
+    return bytes;
 }
+
+// A column of the item: the texts one after another, cut or padded with blanks to `width`,
+// as Pad does to their joined text.
+class Column {
+public:
+    Column(QString& out, int width) : out_(out), left_(width) {}
+    void add(std::string_view bytes) {
+        const qsizetype n = std::min<qsizetype>(qsizetype(bytes.size()), left_);
+        archive::AppendCp1252(out_, bytes.data(), n);
+        left_ -= n;
+    }
+    void addBlank() {
+        if (left_ > 0) {
+            out_ += QLatin1Char(' ');
+            --left_;
+        }
+    }
+    ~Column() {
+        if (left_ > 0) out_.append(QString(left_, QLatin1Char(' ')));
+    }
+    Column(const Column&) = delete;
+    Column& operator=(const Column&) = delete;
+
+private:
+    QString& out_;
+    qsizetype left_;
+};
+
+void AddPadded(QString& out, const recordtype& r, Field field, int width) {
+    Column(out, width).add(Trimmed(r, field));
+}
+
+void AddBrandAndModel(QString& out, const recordtype& r, int width) {
+    Column c(out, width);
+    c.add(Trimmed(r, Field::varMarca));
+    c.addBlank();
+    c.add(Trimmed(r, Field::varModello));
+}
+
+void AddWhole(QString& out, const recordtype& r, Field field) {
+    const std::string_view bytes = Trimmed(r, field);
+    archive::AppendCp1252(out, bytes.data(), qsizetype(bytes.size()));
+}
+
 } // namespace
 
 // The code column of the lists' items: the search and low-stock lists give it the whole
@@ -58,25 +114,44 @@ constexpr int kFullCode = 30;
 constexpr int kShortCode = 20;
 
 QString SearchItem(const recordtype& r) {
-    return Pad(Shown(r, Field::varCodice), kFullCode) + QStringLiteral("  ") +
-           Pad(BrandAndModel(r), 40) + QStringLiteral("  Prezzo: ") +
-           Pad(Shown(r, Field::varPrezzo_con_Iva), 15) + QStringLiteral("  Giacenza: ") +
-           Shown(r, Field::varGiacenza);
+    QString out;
+    out.reserve(kFullCode + 2 + 40 + 10 + 15 + 12 + 15);
+    AddPadded(out, r, Field::varCodice, kFullCode);
+    out += QLatin1String("  ");
+    AddBrandAndModel(out, r, 40);
+    out += QLatin1String("  Prezzo: ");
+    AddPadded(out, r, Field::varPrezzo_con_Iva, 15);
+    out += QLatin1String("  Giacenza: ");
+    AddWhole(out, r, Field::varGiacenza);
+    return out;
 }
 
 QString LowStockItem(const recordtype& r) {
-    return Pad(Shown(r, Field::varCodice), kFullCode) + QStringLiteral("  ") +
-           Pad(BrandAndModel(r), 40) + QStringLiteral("  Costo: ") +
-           Pad(Shown(r, Field::varCosto), 15) + QStringLiteral("  Giacenza: ") +
-           Shown(r, Field::varGiacenza);
+    QString out;
+    out.reserve(kFullCode + 2 + 40 + 9 + 15 + 12 + 15);
+    AddPadded(out, r, Field::varCodice, kFullCode);
+    out += QLatin1String("  ");
+    AddBrandAndModel(out, r, 40);
+    out += QLatin1String("  Costo: ");
+    AddPadded(out, r, Field::varCosto, 15);
+    out += QLatin1String("  Giacenza: ");
+    AddWhole(out, r, Field::varGiacenza);
+    return out;
 }
 
 QString InventoryItem(const recordtype& r) {
-    return Pad(Shown(r, Field::varCodice), kShortCode) + QStringLiteral("  ") +
-           Pad(BrandAndModel(r), 35) + QStringLiteral("  Costo: ") +
-           Pad(Shown(r, Field::varCosto), 12) + QStringLiteral("  Giac. ") +
-           Pad(Shown(r, Field::varGiacenza), 10) + QStringLiteral("  Valore: ") +
-           Shown(r, Field::varValore);
+    QString out;
+    out.reserve(kShortCode + 2 + 35 + 9 + 12 + 8 + 10 + 10 + 15);
+    AddPadded(out, r, Field::varCodice, kShortCode);
+    out += QLatin1String("  ");
+    AddBrandAndModel(out, r, 35);
+    out += QLatin1String("  Costo: ");
+    AddPadded(out, r, Field::varCosto, 12);
+    out += QLatin1String("  Giac. ");
+    AddPadded(out, r, Field::varGiacenza, 10);
+    out += QLatin1String("  Valore: ");
+    AddWhole(out, r, Field::varValore);
+    return out;
 }
 
 std::string AsciiLowerBytes(std::string_view bytes) {

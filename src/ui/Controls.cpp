@@ -93,8 +93,47 @@ bool ListBox::ListOrder(const QString& a, const QString& b) {
     return a.size() < b.size();
 }
 
+namespace {
+
+// The first four characters of an item, folded as ListOrder folds them, in one number that
+// orders as they do; a missing character counts as the lowest. Most comparisons of a long
+// list are settled by it without reading the items.
+quint64 SortKey(const QString& item) {
+    quint64 key = 0;
+    for (qsizetype i = 0; i < 4; ++i) {
+        char16_t c = i < item.size() ? item[i].unicode() : 0;
+        if (c >= u'a' && c <= u'z') c -= 32;
+        key = (key << 16) | c;
+    }
+    return key;
+}
+
+} // namespace
+
+void ListBox::SortItems(std::vector<QString>& items) {
+    struct Keyed {
+        quint64 key;
+        size_t index;
+    };
+    std::vector<Keyed> order(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        order[i] = {SortKey(items[i]), i};
+    // Equal keys fall back on the whole texts, so the order is ListOrder's, and stable.
+    std::stable_sort(order.begin(), order.end(), [&items](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return ListOrder(items[a.index], items[b.index]);
+    });
+    std::vector<QString> sorted;
+    sorted.reserve(items.size());
+    for (const Keyed& k : order)
+        sorted.push_back(std::move(items[k.index]));
+    items = std::move(sorted);
+}
+
 void ListBox::setItems(std::vector<QString> items) {
-    std::stable_sort(items.begin(), items.end(), &ListBox::ListOrder);
+    // An archive kept in code order gives its items already in order: one look along them
+    // costs far less than the sort.
+    if (!std::is_sorted(items.begin(), items.end(), &ListBox::ListOrder)) SortItems(items);
     items_ = std::move(items);
     selected_ = -1;
     notify();

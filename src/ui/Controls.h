@@ -213,6 +213,9 @@ public:
     static bool ListOrder(const QString& a, const QString& b);
 
 private:
+    // Sorts into list order, keeping equal items as they came.
+    static void SortItems(std::vector<QString>& items);
+
     QString fontFamily_;
     int fontSize_;
     std::vector<QString> items_;

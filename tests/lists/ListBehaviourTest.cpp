@@ -33,6 +33,17 @@ TEST_F(ListsTest, ListOrderFoldsOnlySmallAsciiLettersThenComparesCodes) {
               Utf8List({"1", "a", "ab", "B", "c", "Z", "[1", "_x", "{", "É", "é"}));
 }
 
+TEST(ListBoxOrder, ItemsAlikeInTheirFirstLettersAreOrderedByTheRestAndEqualOnesKeepTheirTurn) {
+    // A long list is sorted on its items' first four letters first; these share them, in
+    // every case, so the rest of each text must decide.
+    ui::ListBox list(QStringLiteral("lstRecords"), QStringLiteral("Courier New"), 10);
+    list.setItems({"abcdz", "ABCDa", "abc", "x", "abcd", "ABCD b", "abcdZ", "abcdA", "ab\u00e9"});
+    // "é" lies after every ASCII letter, but "ab" before "x" settles that item first.
+    const std::vector<QString> expected{"abc",   "abcd",  "ABCD b",   "ABCDa", "abcdA",
+                                        "abcdz", "abcdZ", "ab\u00e9", "x"};
+    EXPECT_EQ(list.items(), expected);
+}
+
 // ---------------------------------------------------------------------------------------
 // Find in list
 

@@ -150,6 +150,10 @@ TEST_F(ListsTest, SearchItemsAreCutAndPaddedToTheirColumns) {
     PutRaw(spaced, Field::varMarca, " M ");
     PutRaw(spaced, Field::varPrezzo_con_Iva, " 1,00 ");
     PutRaw(spaced, Field::varGiacenza, " 0 ");
+    // A tab and a line break around the code, the euro sign's own byte in it, no brand.
+    recordtype controls;
+    PutRaw(controls, Field::varCodice, "\tZ\x80 1\r\n");
+    PutRaw(controls, Field::varModello, "Solo");
     folder.writeCards({
         Card({{Field::varCodice, "ART-001"},
               {Field::varMarca, "Bosch"},
@@ -163,6 +167,7 @@ TEST_F(ListsTest, SearchItemsAreCutAndPaddedToTheirColumns) {
               {Field::varPrezzo_con_Iva, "1234567890,1234"},
               {Field::varGiacenza, "-3,5"}}),
         spaced,
+        controls,
     });
     TfrmTrovaMagazzino w(app);
     w.show();
@@ -173,6 +178,7 @@ TEST_F(ListsTest, SearchItemsAreCutAndPaddedToTheirColumns) {
         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123  Marca lunghissima di prova Modello XYZ-1  Prezzo: 1234567890,1234  Giacenza: -3,5",
         "ART-001                         Bosch GSR 12V                             Prezzo: 12,20            Giacenza: 7",
         "PAD                             M                                         Prezzo: 1,00             Giacenza: 0",
+        "Z€ 1                             Solo                                     Prezzo:                  Giacenza: ",
         // clang-format on
     };
     EXPECT_EQ(QStringList(w.lstRecords.items().begin(), w.lstRecords.items().end()), expected);
