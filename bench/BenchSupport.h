@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <sys/resource.h> // RUSAGE_SELF, RUSAGE_CHILDREN for CpuMs
 
@@ -34,6 +36,19 @@ bool ResetPeak();
 double CpuMs(int who);
 // The peak resident set of the whole run (ru_maxrss), in kB.
 long MaxRssKb();
+
+// One run of another program: its wall time, its own peak resident set (from wait4, so
+// only the child's) and how it ended (the exit code, -1 when it did not exit by itself).
+struct ChildRun {
+    double ms = 0;
+    long peakKb = -1;
+    int exitCode = -1;
+};
+// Runs `argv` (argv[0] the program, looked up in PATH without a slash) with its output
+// thrown away and waits for it.
+ChildRun RunChild(const std::vector<std::string>& argv);
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+double Median(std::vector<double> values);
 
 // Reads the whole file at `path` once so that what follows finds it in the page cache and
 // the figures compare work done on the data, not the disk. Returns the bytes read, -1 when

@@ -1,10 +1,13 @@
 // stockaro-bench-export [--carte N] [--cartella DIR]
 //
-// Times the export window on a generated archive: filling the preview grid (what the user
-// waits for when the window opens), encoding the spreadsheet file in memory, and writing
-// it to disk as the export does (temporary file, flush, rename). Reports the memory of the
-// grid and of each step. It reports and does not judge: the exit code is 0 whatever the
-// figures, and 1 only when there is no archive to measure.
+// Times the export on a generated archive. First the command-line export of each form,
+// run as its own process, beside a plain sequential read of the same archive (dd) in the
+// same run: medians of a few runs, with each run's peak memory. Then the export window:
+// filling the preview grid (what the user waits for when the window opens), encoding the
+// spreadsheet file in memory, and writing it to disk as the export does (temporary file,
+// flush, rename), with the memory of the grid and of each step. It reports and does not
+// judge: the exit code is 0 whatever the figures, and 1 only when there is no archive to
+// measure.
 
 #include "BenchSupport.h"
 
@@ -12,6 +15,8 @@
 #include "export/ExportWriter.h"
 #include "export/TfrmExpMagazzino.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -35,6 +40,70 @@ using bench::ResetPeak;
 using bench::ResidentKb;
 
 constexpr int kRuns = 3;
+// Runs of each command-line export and of the plain read; the median is reported.
+constexpr int kCliRuns = 3;
+constexpr int kReadRuns = 5;
+
+std::string LoadAverage() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return "n/d";
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    std::string text = read ? line : "n/d";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The command-line export of each form against dd reading the archive, each a process of
+// its own.
+void MeasureCommandLine(const QString& folder, const QString& archive, long long archiveBytes) {
+    std::printf("\nEsportazione da riga di comando (stockaro-cli esporta), mediana di %d "
+                "esecuzioni; carico del sistema: %s\n",
+                kCliRuns, LoadAverage().c_str());
+    std::vector<double> reads;
+    for (int run = 0; run < kReadRuns; ++run) {
+        const bench::ChildRun dd =
+            bench::RunChild({"dd", "if=" + archive.toStdString(), "of=/dev/null", "bs=1M"});
+        if (dd.exitCode != 0) {
+            std::fprintf(stderr, "dd non eseguito\n");
+            return;
+        }
+        reads.push_back(dd.ms);
+    }
+    const double readMs = bench::Median(reads);
+    std::printf("%-34s %10.1f ms %8.0f MB/s (mediana di %d)\n", "lettura semplice (dd bs=1M)",
+                readMs, archiveBytes / 1e6 / (readMs / 1000.0), kReadRuns);
+    std::printf("%-10s %10s %10s %10s %10s %10s\n", "formato", "tempo ms", "x lettura", "min ms",
+                "picco MB", "file MB");
+    for (const char* extension : {".xls", ".csv", ".xlsx"}) {
+        const QString file =
+            QDir(folder).filePath(QStringLiteral("esporta-cli") + QLatin1String(extension));
+        std::vector<double> times;
+        long peakKb = 0;
+        for (int run = 0; run < kCliRuns; ++run) {
+            const bench::ChildRun cli =
+                bench::RunChild({STOCKARO_CLI, "--cartella", folder.toStdString(), "esporta",
+                                 "--file", file.toStdString()});
+            if (cli.exitCode != 0) {
+                std::fprintf(stderr, "esporta %s: uscita %d\n", extension, cli.exitCode);
+                break;
+            }
+            times.push_back(cli.ms);
+            peakKb = std::max(peakKb, cli.peakKb);
+        }
+        if (times.empty()) continue;
+        const double ms = bench::Median(times);
+        std::printf("%-10s %10.1f %10.1f %10.1f %10.1f %10.1f\n", extension, ms, ms / readMs,
+                    *std::min_element(times.begin(), times.end()), peakKb / 1024.0,
+                    QFileInfo(file).size() / 1e6);
+        QFile::remove(file);
+    }
+    std::printf("(x lettura: la mediana dell'esportazione sulla mediana di dd; picco: il "
+                "massimo di ru_maxrss delle esecuzioni)\ncarico del sistema alla fine: %s\n",
+                LoadAverage().c_str());
+}
 
 // What the grid's cells take: each QString, and once each heap block they share (header,
 // UTF-16 characters, malloc's own overhead, roughly). Null strings have no block.
@@ -97,6 +166,7 @@ int main(int argc, char** argv) {
     if (!path) return bench::kExitNoArchive;
     // Every fill finds the archive in the page cache.
     const long long archiveBytes = bench::WarmPageCache(*path);
+    MeasureCommandLine(folder, *path, archiveBytes);
 
     // A question is answered No.
     bench::SilentDesktop desktop(false);

@@ -14,6 +14,7 @@
 #include "card/Importer.h"
 #include "card/StockMoves.h"
 #include "card/TfrmMagazzino.h"
+#include "export/ArchiveExport.h"
 #include "export/ExportWriter.h"
 #include "export/SheetWriters.h"
 #include "export/TfrmExpMagazzino.h"
@@ -709,7 +710,7 @@ int labelsCommand(Application& app, const QStringList& args) {
     return 0;
 }
 
-// The export window's own preview and file, with no question asked.
+// The export window's file, with no question asked.
 int exportArchive(Application& app, const QStringList& args) {
     const Options o = ParseOptions(args, {QStringLiteral("file")});
     if (!o.error.isEmpty()) return usageError(o.error);
@@ -725,13 +726,16 @@ int exportArchive(Application& app, const QStringList& args) {
                                              ".csv, che scelgono il formato.")
                                   .arg(path));
     }
-    const std::optional<qint64> records = window.LoadArchive();
-    if (!records) {
+    // Straight from the records to the file: the window's preview would hold every card.
+    qint64 records = 0;
+    try {
+        records = exporting::ExportArchive(
+            app.archivePath(), path,
+            exporting::FormatOf(path).value_or(exporting::ExportFormat::Xls));
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("esporta", e);
         app.desktop().message(kAccessMessage);
         return 1;
-    }
-    try {
-        window.WriteGrid(path);
     } catch (const exporting::ExportError&) {
         printErr(QStringLiteral("Impossibile scrivere il file \"%1\": l'esportazione non è "
                                 "avvenuta e un file già presente resta com'era.")
@@ -739,7 +743,7 @@ int exportArchive(Application& app, const QStringList& args) {
         return 1;
     }
     printOut(
-        Counted(*records, QStringLiteral("scheda esportata"), QStringLiteral("schede esportate")) +
+        Counted(records, QStringLiteral("scheda esportata"), QStringLiteral("schede esportate")) +
         QStringLiteral(" in ") + path);
     return 0;
 }

@@ -107,37 +107,45 @@ QByteArray Head() {
     return h;
 }
 
-// The opening tag of a data cell, which tells the spreadsheet how to read the text. A text
-// cell is marked as text for both programs (Excel reads mso-number-format, Calc sdnum),
-// so a code like "0012", "1E5" or a note beginning with "=" stays exactly as stored. A
+// The opening tag of a data cell, which tells the spreadsheet how to read the text. A
 // number column's cell carries the value in both programs' attributes and a format that
 // shows money with two decimals; a text there that is not a number stays text.
 void AppendCellStart(QByteArray& out, CellKind kind, const QString& text) {
-    static constexpr QByteArrayView kText(
-        "<td style=\"text-align: left; mso-number-format:\\@;\" sdnum=\"1040;0;@\">");
     const std::optional<double> value =
         kind == CellKind::Text ? std::nullopt : CellNumber(archive::Trim(text));
     if (!value) {
-        out += kText;
+        out += QByteArrayView(markup::kTextCell);
         return;
     }
-    const QByteArray number = QByteArray::number(*value, 'g', QLocale::FloatingPointShortest);
-    out += kind == CellKind::Money
-               ? QByteArrayView("<td style=\"text-align: left; mso-number-format:Fixed;\" x:num=\"")
-               : QByteArrayView("<td style=\"text-align: left; mso-number-format:0;\" x:num=\"");
+    const QByteArray number = NumberText(*value);
+    const bool money = kind == CellKind::Money;
+    out += QByteArrayView(money ? markup::kMoneyCell : markup::kWholeCell);
     out += number;
-    out += "\" sdval=\"";
+    out += QByteArrayView(markup::kValueAgain);
     out += number;
-    out += kind == CellKind::Money ? QByteArrayView("\" sdnum=\"1040;0;0,00\">")
-                                   : QByteArrayView("\" sdnum=\"1040;0;0\">");
+    out += QByteArrayView(money ? markup::kMoneyCellEnd : markup::kWholeCellEnd);
 }
 
-const QByteArray& CachedHead() {
+} // namespace
+
+std::string_view TrimmedBytes(std::string_view raw) {
+    size_t first = 0;
+    size_t last = raw.size();
+    while (first < last && static_cast<unsigned char>(raw[first]) <= 32)
+        ++first;
+    while (last > first && static_cast<unsigned char>(raw[last - 1]) <= 32)
+        --last;
+    return raw.substr(first, last - first);
+}
+
+const QByteArray& ExportHead() {
     static const QByteArray head = Head();
     return head;
 }
 
-} // namespace
+QByteArray NumberText(double value) {
+    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
 
 const std::array<FileHeading, kDataColumns>& FileHeadings() {
     static const std::array<FileHeading, kDataColumns> headings = [] {
@@ -233,23 +241,22 @@ void AppendCell(QByteArray& out, const QString& text) {
     }
 }
 
-ExportEncoder::ExportEncoder() : bytes_(CachedHead()) {}
+ExportEncoder::ExportEncoder() : bytes_(ExportHead()) {}
 
 void ExportEncoder::addRow(std::span<const QString> cells) {
     if (cells.size() != kDataColumns) throw std::logic_error("an export row has 19 cells");
-    static constexpr QByteArrayView kRowStart("<tr>"), kCellEnd("</td>"), kRowEnd("</tr>");
-    bytes_ += kRowStart;
+    bytes_ += QByteArrayView(markup::kRowStart);
     for (int c = 0; c < kDataColumns; ++c) {
         const QString& cell = cells[size_t(c)];
         AppendCellStart(bytes_, ColumnKind(int(c)), cell);
         AppendCell(bytes_, cell);
-        bytes_ += kCellEnd;
+        bytes_ += QByteArrayView(markup::kCellEnd);
     }
-    bytes_ += kRowEnd;
+    bytes_ += QByteArrayView(markup::kRowEnd);
 }
 
 void ExportEncoder::finish() {
-    bytes_ += "</table></body></html>";
+    bytes_ += QByteArrayView(markup::kTail);
 }
 
 QByteArray ExportEncoder::take() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 // The spreadsheet file of the archive: an HTML table with the Office spreadsheet markup,
@@ -61,6 +62,37 @@ public:
 private:
     QByteArray bytes_;
 };
+
+// A field's stored bytes trimmed of blanks and control characters. Bytes up to 32 are
+// those same characters in Windows-1252, so trimming the bytes trims the text.
+std::string_view TrimmedBytes(std::string_view raw);
+
+// The fixed pieces of the file, for the writers that build its rows from something else
+// than texts (the archive's own bytes): everything before the first data row, the tags
+// around rows and cells, and the closing tags.
+const QByteArray& ExportHead();
+namespace markup {
+inline constexpr std::string_view kRowStart = "<tr>";
+inline constexpr std::string_view kRowEnd = "</tr>";
+inline constexpr std::string_view kCellEnd = "</td>";
+inline constexpr std::string_view kTail = "</table></body></html>";
+// A text cell, marked as text for both spreadsheet programs (Excel reads
+// mso-number-format, Calc sdnum), so a code like "0012", "1E5" or a note beginning with
+// "=" stays exactly as stored.
+inline constexpr std::string_view kTextCell =
+    "<td style=\"text-align: left; mso-number-format:\\@;\" sdnum=\"1040;0;@\">";
+// A number cell: this, the value, kValueAgain, the value again, then the end of its kind.
+inline constexpr std::string_view kMoneyCell =
+    "<td style=\"text-align: left; mso-number-format:Fixed;\" x:num=\"";
+inline constexpr std::string_view kWholeCell =
+    "<td style=\"text-align: left; mso-number-format:0;\" x:num=\"";
+inline constexpr std::string_view kValueAgain = "\" sdval=\"";
+inline constexpr std::string_view kMoneyCellEnd = "\" sdnum=\"1040;0;0,00\">";
+inline constexpr std::string_view kWholeCellEnd = "\" sdnum=\"1040;0;0\">";
+} // namespace markup
+// A number cell's value as the file writes it: the shortest text that reads back as the
+// same double, with a point ("12.5", "-3", "1e+20").
+QByteArray NumberText(double value);
 
 // How one cell text goes into the file: trimmed of blanks and control characters at both
 // ends; &, < and > as entities, so the spreadsheet shows them as typed instead of reading

@@ -85,19 +85,22 @@ std::array<QString, kSheetColumns> Headings() {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
-void WriteCsv(const QString& path, qsizetype rows, const std::function<SheetRow(qsizetype)>& row) {
-    WriteExportSlices(path, [&](const SliceSink& write) {
-        QByteArray bytes = kBom;
-        AppendCsvRow(bytes, Headings());
-        for (qsizetype r = 0; r < rows; ++r) {
-            AppendCsvRow(bytes, row(r));
-            if (bytes.size() >= (1 << 20)) {
-                write(bytes);
-                bytes.clear();
+void WriteCsv(const QString& path, qsizetype rows, const std::function<SheetRow(qsizetype)>& row,
+              const archive::SaveFileFactory& open) {
+    WriteExportSlices(
+        path,
+        [&](const SliceSink& write) {
+            QByteArray bytes = CsvHead();
+            for (qsizetype r = 0; r < rows; ++r) {
+                AppendCsvRow(bytes, row(r));
+                if (bytes.size() >= (1 << 20)) {
+                    write(bytes);
+                    bytes.clear();
+                }
             }
-        }
-        write(bytes);
-    });
+            write(bytes);
+        },
+        open);
 }
 
 struct WorkbookCloser {
@@ -108,83 +111,121 @@ struct WorkbookCloser {
     throw ExportError(std::string(what) + " " + path.toStdString());
 }
 
-// The workbook is built by the library in a private temporary folder and then handed to the
-// same atomic writer as the other forms, so a failure never leaves a half workbook at the
-// target and the old file stays whole.
-void WriteXlsx(const QString& path, qsizetype rows, const std::function<SheetRow(qsizetype)>& row) {
+void WriteXlsx(const QString& path, qsizetype rows, const std::function<SheetRow(qsizetype)>& row,
+               const archive::SaveFileFactory& open) {
+    WorkbookWriter book(path, rows);
+    for (qsizetype r = 0; r < rows; ++r) {
+        const SheetRow cells = row(r);
+        for (int c = 0; c < kSheetColumns; ++c) {
+            const CellKind kind = Columns()[size_t(c)].kind;
+            const QString cell = archive::Trim(cells[size_t(c)]);
+            if (cell.isEmpty()) continue;
+            const std::optional<double> number =
+                kind == CellKind::Text ? std::nullopt : CellNumber(cell);
+            if (number)
+                book.number(r, c, *number);
+            else
+                book.text(r, c, cell.toUtf8().constData());
+        }
+    }
+    book.commit(open);
+}
+
+} // namespace
+
+struct WorkbookWriter::Book {
+    QString path;
     QTemporaryDir work;
-    if (!work.isValid()) Fail(path, "no temporary folder for");
-    const QByteArray built = QFile::encodeName(work.filePath(QStringLiteral("cartella.xlsx")));
-    QByteArray tmp = QFile::encodeName(work.path());
+    QString built;
+    std::unique_ptr<lxw_workbook, WorkbookCloser> book;
+    lxw_worksheet* sheet = nullptr;
+    lxw_format* text = nullptr;
+    std::array<lxw_format*, kSheetColumns> numberFormats{};
+};
+
+WorkbookWriter::WorkbookWriter(const QString& path, qsizetype rows)
+    : book_(std::make_unique<Book>()) {
+    Book& b = *book_;
+    b.path = path;
+    if (!b.work.isValid()) Fail(path, "no temporary folder for");
+    b.built = b.work.filePath(QStringLiteral("cartella.xlsx"));
+    const QByteArray built = QFile::encodeName(b.built);
+    QByteArray tmp = QFile::encodeName(b.work.path());
 
     lxw_workbook_options options{};
     // Rows go out as they are written, so a large archive is never held whole.
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmp.data();
-    lxw_workbook* book = workbook_new_opt(built.constData(), &options);
-    if (!book) Fail(path, "cannot create the workbook for");
-    std::unique_ptr<lxw_workbook, WorkbookCloser> closeOnThrow(book);
+    b.book.reset(workbook_new_opt(built.constData(), &options));
+    if (!b.book) Fail(path, "cannot create the workbook for");
 
-    lxw_worksheet* sheet = workbook_add_worksheet(book, "Magazzino prodotti");
+    lxw_workbook* book = b.book.get();
+    b.sheet = workbook_add_worksheet(book, "Magazzino prodotti");
     lxw_format* heading = workbook_add_format(book);
     format_set_bold(heading);
-    lxw_format* text = workbook_add_format(book);
-    format_set_num_format(text, "@");
+    b.text = workbook_add_format(book);
+    format_set_num_format(b.text, "@");
     lxw_format* whole = workbook_add_format(book);
     format_set_num_format(whole, "0");
     lxw_format* money = workbook_add_format(book);
     format_set_num_format(money, "#,##0.00");
-    const auto formatOf = [&](CellKind kind) {
-        switch (kind) {
-        case CellKind::Whole:
-            return whole;
-        case CellKind::Money:
-            return money;
-        case CellKind::Text:
-            break;
-        }
-        return text;
-    };
 
     for (int c = 0; c < kSheetColumns; ++c) {
         const SheetColumn& column = Columns()[size_t(c)];
+        switch (column.kind) {
+        case CellKind::Whole:
+            b.numberFormats[size_t(c)] = whole;
+            break;
+        case CellKind::Money:
+            b.numberFormats[size_t(c)] = money;
+            break;
+        case CellKind::Text:
+            b.numberFormats[size_t(c)] = b.text;
+            break;
+        }
         // Text columns are text down to the empty cells, so what the user types there later
         // keeps its leading zeros too.
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), column.width,
-                             column.kind == CellKind::Text ? text : nullptr);
-        worksheet_write_string(sheet, 0, lxw_col_t(c), column.heading, heading);
+        worksheet_set_column(b.sheet, lxw_col_t(c), lxw_col_t(c), column.width,
+                             column.kind == CellKind::Text ? b.text : nullptr);
+        worksheet_write_string(b.sheet, 0, lxw_col_t(c), column.heading, heading);
     }
-    worksheet_freeze_panes(sheet, 1, 0);
-    worksheet_autofilter(sheet, 0, 0, lxw_row_t(rows), kSheetColumns - 1);
-
-    for (qsizetype r = 0; r < rows; ++r) {
-        const SheetRow cells = row(r);
-        const lxw_row_t at = lxw_row_t(r + 1);
-        for (int c = 0; c < kSheetColumns; ++c) {
-            const CellKind kind = Columns()[size_t(c)].kind;
-            const QString cell = archive::Trim(cells[size_t(c)]);
-            if (cell.isEmpty()) continue;
-            lxw_error error;
-            const std::optional<double> number =
-                kind == CellKind::Text ? std::nullopt : CellNumber(cell);
-            if (number)
-                error = worksheet_write_number(sheet, at, lxw_col_t(c), *number, formatOf(kind));
-            else
-                error = worksheet_write_string(sheet, at, lxw_col_t(c), cell.toUtf8().constData(),
-                                               text);
-            if (error != LXW_NO_ERROR) Fail(path, lxw_strerror(error));
-        }
-    }
-    const lxw_error closed = workbook_close(closeOnThrow.release());
-    if (closed != LXW_NO_ERROR) Fail(path, lxw_strerror(closed));
-
-    QFile file(work.filePath(QStringLiteral("cartella.xlsx")));
-    if (!file.open(QIODevice::ReadOnly)) Fail(path, "cannot read the workbook for");
-    const QByteArray bytes = file.readAll();
-    WriteExport(path, bytes);
+    worksheet_freeze_panes(b.sheet, 1, 0);
+    worksheet_autofilter(b.sheet, 0, 0, lxw_row_t(rows), kSheetColumns - 1);
 }
 
-} // namespace
+WorkbookWriter::~WorkbookWriter() = default;
+
+void WorkbookWriter::text(qsizetype row, int column, const char* utf8) {
+    const lxw_error error = worksheet_write_string(book_->sheet, lxw_row_t(row + 1),
+                                                   lxw_col_t(column), utf8, book_->text);
+    if (error != LXW_NO_ERROR) Fail(book_->path, lxw_strerror(error));
+}
+
+void WorkbookWriter::number(qsizetype row, int column, double value) {
+    const lxw_error error =
+        worksheet_write_number(book_->sheet, lxw_row_t(row + 1), lxw_col_t(column), value,
+                               book_->numberFormats.at(size_t(column)));
+    if (error != LXW_NO_ERROR) Fail(book_->path, lxw_strerror(error));
+}
+
+void WorkbookWriter::commit(const archive::SaveFileFactory& open) {
+    const lxw_error closed = workbook_close(book_->book.release());
+    if (closed != LXW_NO_ERROR) Fail(book_->path, lxw_strerror(closed));
+
+    // Handed over in slices: a workbook of a large archive is not held whole either.
+    QFile file(book_->built);
+    if (!file.open(QIODevice::ReadOnly)) Fail(book_->path, "cannot read the workbook for");
+    WriteExportSlices(
+        book_->path,
+        [&](const SliceSink& write) {
+            QByteArray slice;
+            while (!(slice = file.read(1 << 20)).isEmpty())
+                write(slice);
+            if (file.error() != QFileDevice::NoError)
+                Fail(book_->path, "cannot read the workbook for");
+        },
+        open);
+}
 
 const std::array<SheetColumn, kSheetColumns>& SheetColumns() {
     return Columns();
@@ -216,9 +257,14 @@ QByteArray CsvRow(std::span<const QString> fields) {
     return out;
 }
 
-QByteArray CsvBytes(std::span<const SheetRow> rows) {
+QByteArray CsvHead() {
     QByteArray out = kBom;
     AppendCsvRow(out, Headings());
+    return out;
+}
+
+QByteArray CsvBytes(std::span<const SheetRow> rows) {
+    QByteArray out = CsvHead();
     for (const SheetRow& row : rows)
         AppendCsvRow(out, row);
     return out;
@@ -233,22 +279,26 @@ ExportRow XlsColumns(const SheetRow& row) {
 }
 
 void WriteSheet(ExportFormat format, const QString& path, qsizetype rows,
-                const std::function<SheetRow(qsizetype)>& row) {
+                const std::function<SheetRow(qsizetype)>& row,
+                const archive::SaveFileFactory& open) {
     switch (format) {
     case ExportFormat::Xlsx:
-        WriteXlsx(path, rows, row);
+        WriteXlsx(path, rows, row, open);
         return;
     case ExportFormat::Csv:
-        WriteCsv(path, rows, row);
+        WriteCsv(path, rows, row, open);
         return;
     case ExportFormat::Xls:
         break;
     }
     ExportRow current;
-    WriteExport(path, rows, [&](qsizetype r) {
-        current = XlsColumns(row(r));
-        return std::span<const QString>(current);
-    });
+    WriteExport(
+        path, rows,
+        [&](qsizetype r) {
+            current = XlsColumns(row(r));
+            return std::span<const QString>(current);
+        },
+        open);
 }
 
 } // namespace exporting

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -44,10 +45,39 @@ QByteArray CsvRow(std::span<const QString> fields);
 // page), the heading row, then the rows.
 QByteArray CsvBytes(std::span<const SheetRow> rows);
 
+// The start of the CSV file: the byte-order mark and the heading row.
+QByteArray CsvHead();
+
+// The workbook built cell by cell, its rows in order: the column layout and the heading
+// row on construction, then the cells of the data rows, then commit(), which closes the
+// workbook and puts it at `path` through the same atomic writer as the other forms. The
+// library builds it in a private temporary folder and keeps only the current row in
+// memory; a failure never leaves half a workbook at the target. Throws ExportError.
+class WorkbookWriter {
+public:
+    // `rows` data rows follow: the headings' filter covers them.
+    WorkbookWriter(const QString& path, qsizetype rows);
+    ~WorkbookWriter();
+    WorkbookWriter(const WorkbookWriter&) = delete;
+    WorkbookWriter& operator=(const WorkbookWriter&) = delete;
+
+    // Data row 0 is the first under the headings; a cell never written stays empty. A text
+    // is UTF-8 and ends at its first NUL; a number takes its column's format.
+    void text(qsizetype row, int column, const char* utf8);
+    void number(qsizetype row, int column, double value);
+    void commit(const archive::SaveFileFactory& open = archive::PlainSaveFile);
+
+private:
+    struct Book;
+    std::unique_ptr<Book> book_;
+};
+
 // Writes `rows` rows, each produced by `row`, to `path` in the given form, replacing the
-// file atomically as the .xls export does. Throws ExportError.
+// file atomically as the .xls export does. Throws ExportError. `open` makes the writer of
+// the file's temporary copy (a test's may fail part of the way).
 void WriteSheet(ExportFormat format, const QString& path, qsizetype rows,
-                const std::function<SheetRow(qsizetype)>& row);
+                const std::function<SheetRow(qsizetype)>& row,
+                const archive::SaveFileFactory& open = archive::PlainSaveFile);
 
 // The .xls file from the same rows (its nineteen columns).
 ExportRow XlsColumns(const SheetRow& row);

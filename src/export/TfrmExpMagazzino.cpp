@@ -62,18 +62,6 @@ constexpr std::array<exporting::ExportFormat, 3> kFormats{
 // Every grid column after the number is one cell of a file row.
 static_assert(TfrmExpMagazzino::kColumnCount - 1 == exporting::kDataColumns);
 
-// A field's bytes trimmed of blanks and control characters. Bytes up to 32 are those same
-// characters in Windows-1252, so trimming the bytes trims the text.
-std::string_view TrimmedBytes(std::string_view raw) {
-    size_t first = 0;
-    size_t last = raw.size();
-    while (first < last && static_cast<unsigned char>(raw[first]) <= 32)
-        ++first;
-    while (last > first && static_cast<unsigned char>(raw[last - 1]) <= 32)
-        --last;
-    return raw.substr(first, last - first);
-}
-
 // The texts of one grid column. Cards repeat most of their texts (categories, suppliers,
 // rates, places), so each text made once is shared by every cell that shows it: 100,000
 // cards then cost a few thousand strings in such a column, not 100,000 copies. A column
@@ -181,11 +169,11 @@ std::optional<qint64> TfrmExpMagazzino::LoadArchive() {
             QString* row = cells.data() + static_cast<size_t>(slot - 1) * kColumnCount;
             row[colNum] = QString::number(slot);
             for (int c = colCodice; c < kColumnCount; ++c)
-                row[c] = texts[c].text(TrimmedBytes(record.raw(kColumns[c].field)));
+                row[c] = texts[c].text(exporting::TrimmedBytes(record.raw(kColumns[c].field)));
             QString* more = hidden.data() + static_cast<size_t>(slot - 1) * kHidden;
             for (int h = 0; h < kHidden; ++h)
-                more[h] =
-                    hiddenTexts[size_t(h)].text(TrimmedBytes(record.raw(kHiddenFields[size_t(h)])));
+                more[h] = hiddenTexts[size_t(h)].text(
+                    exporting::TrimmedBytes(record.raw(kHiddenFields[size_t(h)])));
             filled = slot;
             return true;
         });

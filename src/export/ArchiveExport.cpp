@@ -1,0 +1,357 @@
+#include "export/ArchiveExport.h"
+
+#include "archive/ArchiveFile.h"
+#include "archive/Cp1252.h"
+#include "export/ExportWriter.h"
+#include "export/TfrmExpMagazzino.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace exporting {
+
+using archive::Field;
+using archive::recordtype;
+
+namespace {
+
+// Records read at a time: about a megabyte and a quarter.
+constexpr int kBlockRecords = 256;
+// Bytes of the file handed to the writer at a time.
+constexpr size_t kSlice = size_t(1) << 20;
+
+// 10^0 ... 10^19, each exact in a long double (its 64-bit significand holds 5^19).
+constexpr std::array<long double, 20> kPowersOfTen = [] {
+    std::array<long double, 20> p{};
+    long double v = 1;
+    for (long double& x : p) {
+        x = v;
+        v *= 10;
+    }
+    return p;
+}();
+
+// The value of a number column's trimmed bytes, read as CellNumber reads their text. The
+// plain forms that make up nearly every such field ("12", "12,50", "-3") are read here
+// without decoding: up to 19 digits and their power of ten are exact in a long double and
+// one division rounds once, which gives the long double strtold gives the text reader, and
+// from it the same double. Anything else (exponents, blanks inside, letters) goes through
+// the decoded text.
+std::optional<double> BytesNumber(std::string_view s) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    unsigned long long digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool comma = false;
+    for (; i < s.size() && count <= 19; ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<unsigned>(c - '0');
+            ++count;
+            if (comma) ++decimals;
+        } else if (c == ',' && !comma) {
+            comma = true;
+        } else {
+            break;
+        }
+    }
+    if (i == s.size() && count > 0 && count <= 19) {
+        const long double magnitude =
+            static_cast<long double>(digits) / kPowersOfTen[size_t(decimals)];
+        return static_cast<double>(negative ? -magnitude : magnitude);
+    }
+    return CellNumber(archive::DecodeCp1252(s.data(), qsizetype(s.size())));
+}
+
+// The file as it is built, handed to the writer a slice at a time. A writer asks for room
+// for the most bytes it may write, writes through the pointer and says where it stopped.
+class Output {
+public:
+    explicit Output(const SliceSink& sink) : sink_(sink), buffer_(kSlice + 64 * 1024) {}
+
+    char* room(size_t bytes) {
+        if (used_ + bytes > buffer_.size()) {
+            flush();
+            if (bytes > buffer_.size()) buffer_.resize(bytes);
+        }
+        return buffer_.data() + used_;
+    }
+    void wrote(const char* end) { used_ = size_t(end - buffer_.data()); }
+    void put(std::string_view bytes) {
+        char* p = room(bytes.size());
+        std::memcpy(p, bytes.data(), bytes.size());
+        wrote(p + bytes.size());
+    }
+    void put(const QByteArray& bytes) { put(std::string_view(bytes.constData(), bytes.size())); }
+    // Between records: a full slice goes to the file.
+    void recordDone() {
+        if (used_ >= kSlice) flush();
+    }
+    void flush() {
+        if (used_ == 0) return;
+        sink_(QByteArray::fromRawData(buffer_.data(), qsizetype(used_)));
+        used_ = 0;
+    }
+
+private:
+    const SliceSink& sink_;
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+};
+
+// How each byte of a text goes into a .xls cell: as itself, or as the entity or character
+// reference AppendCell writes for the character it decodes to. Every byte from 0x20 up but
+// &, < and > is a character Windows-1252 holds (the five bytes the code page leaves
+// undefined decode to control characters that AppendCell writes back as the same byte),
+// so only those three and the control characters below 0x20 change.
+struct XlsEscapes {
+    std::array<std::array<char, 6>, 256> text{};
+    std::array<unsigned char, 256> length{}; // 0: the byte itself
+};
+
+const XlsEscapes& XlsTable() {
+    static const XlsEscapes table = [] {
+        XlsEscapes t;
+        for (int b = 0; b < 256; ++b) {
+            QByteArray escaped;
+            AppendCell(escaped, archive::DecodeCp1252(QByteArray(1, char(b))));
+            // AppendCell trims: a control character alone is trimmed away, so its
+            // reference is asked for between two letters.
+            if (b <= 32) {
+                escaped.clear();
+                AppendCell(escaped, archive::DecodeCp1252(QByteArray("a") + char(b) + 'a'));
+                escaped = escaped.mid(1, escaped.size() - 2);
+            }
+            if (escaped.size() == 1 && escaped[0] == char(b)) continue;
+            if (escaped.size() > 6) throw std::logic_error("an escape longer than 6 bytes");
+            std::memcpy(t.text[size_t(b)].data(), escaped.constData(), size_t(escaped.size()));
+            t.length[size_t(b)] = static_cast<unsigned char>(escaped.size());
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Each byte's UTF-8 bytes (one to three), for the CSV and the workbook.
+struct Utf8Bytes {
+    std::array<std::array<char, 4>, 256> text{};
+    std::array<unsigned char, 256> length{};
+};
+
+const Utf8Bytes& Utf8Table() {
+    static const Utf8Bytes table = [] {
+        Utf8Bytes t;
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray utf8 = archive::DecodeCp1252(QByteArray(1, char(b))).toUtf8();
+            std::memcpy(t.text[size_t(b)].data(), utf8.constData(), size_t(utf8.size()));
+            t.length[size_t(b)] = static_cast<unsigned char>(utf8.size());
+        }
+        return t;
+    }();
+    return table;
+}
+
+void PutXlsText(Output& out, std::string_view bytes) {
+    const XlsEscapes& table = XlsTable();
+    char* p = out.room(bytes.size() * 6);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const unsigned length = table.length[b];
+        if (length == 0) {
+            *p++ = c;
+        } else {
+            std::memcpy(p, table.text[b].data(), length);
+            p += length;
+        }
+    }
+    out.wrote(p);
+}
+
+struct Column {
+    Field field;
+    CellKind kind;
+};
+
+const std::array<Column, kDataColumns>& XlsColumnsOfRecord() {
+    static const std::array<Column, kDataColumns> columns = [] {
+        std::array<Column, kDataColumns> c{};
+        for (int i = 0; i < kDataColumns; ++i)
+            c[size_t(i)] = {ColumnField(i), ColumnKind(i)};
+        return c;
+    }();
+    return columns;
+}
+
+void PutXlsRow(Output& out, const recordtype& record) {
+    out.put(markup::kRowStart);
+    for (const Column& column : XlsColumnsOfRecord()) {
+        const std::string_view text = TrimmedBytes(record.raw(column.field));
+        const std::optional<double> value =
+            column.kind == CellKind::Text ? std::nullopt : BytesNumber(text);
+        if (value) {
+            const bool money = column.kind == CellKind::Money;
+            const QByteArray number = NumberText(*value);
+            out.put(money ? markup::kMoneyCell : markup::kWholeCell);
+            out.put(number);
+            out.put(markup::kValueAgain);
+            out.put(number);
+            out.put(money ? markup::kMoneyCellEnd : markup::kWholeCellEnd);
+        } else {
+            out.put(markup::kTextCell);
+        }
+        PutXlsText(out, text);
+        out.put(markup::kCellEnd);
+    }
+    out.put(markup::kRowEnd);
+}
+
+// A CSV field in quotes when it holds the separator, a quote or a line break, a quote
+// inside doubled; UTF-8 either way.
+void PutCsvField(Output& out, std::string_view bytes) {
+    const bool quoted = bytes.find_first_of(";\"\r\n") != std::string_view::npos;
+    const Utf8Bytes& table = Utf8Table();
+    char* p = out.room(bytes.size() * 3 + 2);
+    if (quoted) *p++ = '"';
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            *p++ = c;
+            if (quoted && c == '"') *p++ = '"';
+        } else {
+            std::memcpy(p, table.text[b].data(), table.length[b]);
+            p += table.length[b];
+        }
+    }
+    if (quoted) *p++ = '"';
+    out.wrote(p);
+}
+
+void PutCsvRow(Output& out, const recordtype& record) {
+    bool first = true;
+    for (const SheetColumn& column : SheetColumns()) {
+        if (!first) out.put(std::string_view(";"));
+        first = false;
+        PutCsvField(out, TrimmedBytes(record.raw(column.field)));
+    }
+    out.put(std::string_view("\r\n"));
+}
+
+// The UTF-8 text of bytes, ended by a NUL, in a buffer used again for every cell.
+const char* Utf8(std::string& buffer, std::string_view bytes) {
+    const Utf8Bytes& table = Utf8Table();
+    buffer.clear();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        buffer.append(table.text[b].data(), table.length[b]);
+    }
+    return buffer.c_str();
+}
+
+// Reads the first `total` cards a block at a time and hands each to `visit` with its
+// index. Fewer cards than counted (the file cut short meanwhile) is an archive error: the
+// file must not look complete when it is not.
+template <class Visit> void ForEachCard(archive::ArchiveFile& file, qint64 total, Visit visit) {
+    std::vector<recordtype> block;
+    block.reserve(kBlockRecords);
+    qint64 done = 0;
+    while (done < total) {
+        const int got = file.readMany(block, int(std::min<qint64>(kBlockRecords, total - done)));
+        if (got <= 0)
+            throw archive::ArchiveError("the archive " + file.path().toStdString() +
+                                        " ended after " + std::to_string(done) + " of its " +
+                                        std::to_string(total) + " cards");
+        for (int i = 0; i < got; ++i)
+            visit(block[size_t(i)], done + i);
+        done += got;
+    }
+}
+
+void ExportXls(archive::ArchiveFile& file, qint64 total, const QString& path,
+               const archive::SaveFileFactory& open) {
+    WriteExportSlices(
+        path,
+        [&](const SliceSink& sink) {
+            Output out(sink);
+            out.put(ExportHead());
+            // The window's empty preview keeps its empty rows, and they are exported too.
+            if (total == 0)
+                for (int r = 0; r < TfrmExpMagazzino::kInitialRows; ++r)
+                    PutXlsRow(out, recordtype());
+            ForEachCard(file, total, [&](const recordtype& record, qint64) {
+                PutXlsRow(out, record);
+                out.recordDone();
+            });
+            out.put(markup::kTail);
+            out.flush();
+        },
+        open);
+}
+
+void ExportCsv(archive::ArchiveFile& file, qint64 total, const QString& path,
+               const archive::SaveFileFactory& open) {
+    WriteExportSlices(
+        path,
+        [&](const SliceSink& sink) {
+            Output out(sink);
+            out.put(CsvHead());
+            ForEachCard(file, total, [&](const recordtype& record, qint64) {
+                PutCsvRow(out, record);
+                out.recordDone();
+            });
+            out.flush();
+        },
+        open);
+}
+
+void ExportXlsx(archive::ArchiveFile& file, qint64 total, const QString& path,
+                const archive::SaveFileFactory& open) {
+    WorkbookWriter book(path, total);
+    const auto& columns = SheetColumns();
+    std::string utf8;
+    ForEachCard(file, total, [&](const recordtype& record, qint64 row) {
+        for (int c = 0; c < kSheetColumns; ++c) {
+            const SheetColumn& column = columns[size_t(c)];
+            const std::string_view text = TrimmedBytes(record.raw(column.field));
+            if (text.empty()) continue;
+            if (column.kind != CellKind::Text)
+                if (const std::optional<double> value = BytesNumber(text)) {
+                    book.number(row, c, *value);
+                    continue;
+                }
+            book.text(row, c, Utf8(utf8, text));
+        }
+    });
+    book.commit(open);
+}
+
+} // namespace
+
+qint64 ExportArchive(const QString& archivePath, const QString& path, ExportFormat format,
+                     const archive::SaveFileFactory& open) {
+    archive::ArchiveFile file(archivePath);
+    file.open(); // creates a missing archive, as every command does
+    const qint64 total = file.count();
+    switch (format) {
+    case ExportFormat::Xlsx:
+        ExportXlsx(file, total, path, open);
+        break;
+    case ExportFormat::Csv:
+        ExportCsv(file, total, path, open);
+        break;
+    case ExportFormat::Xls:
+        ExportXls(file, total, path, open);
+        break;
+    }
+    return total;
+}
+
+} // namespace exporting

@@ -1,0 +1,302 @@
+// The export straight from the archive's bytes against the export window's own, which
+// decodes every card into its preview and writes from there: on archives with awkward cards
+// the two must write the same file in each of the three forms.
+
+#include "ExpectedFile.h"
+#include "FailingWriters.h"
+#include "FakeDesktop.h"
+#include "TempFolder.h"
+
+#include "app/Application.h"
+#include "archive/ArchiveFile.h"
+#include "archive/Record.h"
+#include "export/ArchiveExport.h"
+#include "export/TfrmExpMagazzino.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using archive::Field;
+using archive::recordtype;
+using exporting::ExportFormat;
+
+namespace {
+
+// Stores bytes in a field as they are, length byte and all, with no trimming or encoding:
+// what an older copy of the program or a damaged file may have left there.
+void SetRaw(recordtype& record, Field field, const QByteArray& bytes) {
+    const archive::FieldInfo& info = archive::Info(field);
+    const int length = int(std::min<qsizetype>(bytes.size(), info.width));
+    record.data()[info.offset] = std::uint8_t(length);
+    std::memcpy(record.data() + info.offset + 1, bytes.constData(), size_t(length));
+}
+
+const Field kNumberFields[] = {Field::varGiacenza,   Field::varCosto,   Field::varValore,
+                               Field::varPrezzo,     Field::varPercIva, Field::varPrezzo_con_Iva,
+                               Field::varSottoscorta};
+
+// Texts of number fields that are numbers, almost numbers, or no numbers at all.
+const char* const kNumberTexts[] = {
+    "0",
+    "12",
+    "12,50",
+    "-3",
+    "+7",
+    "-0",
+    "-0,00",
+    ",5",
+    "5,",
+    "0012",
+    "1E5",
+    "1e-3",
+    "2,5E+3",
+    " 12 ",
+    "\t4\r\n",
+    "12 34",
+    "1.5",
+    "1,2,3",
+    ",",
+    "-",
+    "+,",
+    "abc",
+    "12a",
+    "\x80"
+    "5",
+    "9999999999999999999",
+    "18446744073709551615",
+    "99999999999999999999",
+    "0,1234567890123456789",
+    "1234567890,123456789",
+    "0,30000000000000004",
+    "1E400",
+    "123456789012345678,9",
+    "\xB2",
+    "-,5",
+};
+
+// Every card that has given trouble somewhere: blank ones, every escaped character,
+// every byte of the code page, numbers and non-numbers, stored bytes longer than their field.
+std::vector<recordtype> AwkwardCards() {
+    std::vector<recordtype> cards;
+    cards.push_back(recordtype());
+    cards.push_back(recordtype::blankCard());
+
+    recordtype markup;
+    markup.set(Field::varCodice, QStringLiteral("A&B<C>D"));
+    markup.set(Field::varDescrizione, QStringLiteral("\"virgolette\"; punto e virgola"));
+    markup.set(Field::varNote, QStringLiteral("<td>&amp;</td>"));
+    cards.push_back(markup);
+
+    recordtype controls;
+    QByteArray everyControl = "x";
+    for (int b = 0; b < 32; ++b)
+        everyControl += char(b);
+    everyControl += 'y';
+    SetRaw(controls, Field::varCodice, everyControl);
+    SetRaw(controls, Field::varNote, QByteArray("\r\n riga uno\r\nriga due\t \x01", 24));
+    SetRaw(controls, Field::varAccessori, QByteArray("\0\0tra due nul\0", 14));
+    SetRaw(controls, Field::varFile01, "C:\\Dati\\\"foto\";1.jpg");
+    cards.push_back(controls);
+
+    // Each byte from 0x7F up, in text fields and in a number field.
+    recordtype high;
+    QByteArray upper;
+    for (int b = 0x7F; b < 0x100; ++b)
+        upper += char(b);
+    SetRaw(high, Field::varDescrizione, upper);
+    SetRaw(high, Field::varCartellaDesc, upper.right(64));
+    SetRaw(high, Field::varCosto, "\x80 12,50");
+    cards.push_back(high);
+
+    for (const char* text : kNumberTexts) {
+        recordtype r;
+        r.set(Field::varCodice, QStringLiteral("N"));
+        for (Field f : kNumberFields)
+            SetRaw(r, f, QByteArray(text));
+        cards.push_back(r);
+    }
+
+    // Random digits, commas and signs in the number fields, random bytes elsewhere, and
+    // length bytes past their field's width: over a thousand cards, so both writers go
+    // through several blocks of the archive and several slices of the file.
+    std::mt19937 random(20261215);
+    const auto digits = [&](int n) {
+        QByteArray d;
+        for (int i = 0; i < n; ++i)
+            d += char('0' + random() % 10);
+        return d;
+    };
+    for (int i = 0; i < 1500; ++i) {
+        recordtype r;
+        if (i % 100 == 7) {
+            for (std::uint8_t& b : std::span(r.data(), archive::kRecordSize))
+                b = std::uint8_t(random());
+            cards.push_back(r);
+            continue;
+        }
+        r.set(Field::varCodice, QStringLiteral("R-%1").arg(i));
+        for (Field f : kNumberFields) {
+            QByteArray text = random() % 5 == 0 ? "-" : "";
+            text += digits(int(random() % 21));
+            if (random() % 2) text += ',' + digits(int(random() % 21));
+            SetRaw(r, f, text);
+        }
+        for (const Field f : {Field::varNote, Field::varDescrizione, Field::varAccessori}) {
+            QByteArray text;
+            for (int n = int(random() % 255); n > 0; --n)
+                text += char(random());
+            SetRaw(r, f, text);
+        }
+        cards.push_back(r);
+    }
+    return cards;
+}
+
+// Every member of a workbook by name, but its creation time, which tells the two apart.
+std::map<std::string, QByteArray> WorkbookMembers(const QString& path) {
+    std::map<std::string, QByteArray> members;
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!zip) {
+        ADD_FAILURE() << "not a zip file: " << path.toStdString();
+        return members;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(zip, zip_uint64_t(i), 0, &stat);
+        QByteArray bytes(qsizetype(stat.size), '\0');
+        zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        EXPECT_EQ(zip_fread(file, bytes.data(), stat.size), zip_int64_t(stat.size));
+        zip_fclose(file);
+        members[stat.name] = bytes;
+    }
+    zip_discard(zip);
+    EXPECT_EQ(members.count("docProps/core.xml"), 1u);
+    members.erase("docProps/core.xml");
+    return members;
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
+}
+
+struct Both {
+    QString window;
+    QString stream;
+};
+
+// The window's file and the streamed one, side by side in a folder of their own.
+Both ExportBothWays(const TempFolder& shop, const TempFolder& out, ExportFormat format,
+                    qint64 cards) {
+    const QString ext = exporting::Extension(format);
+    Both files{out.file("finestra" + ext), out.file("flusso" + ext)};
+    FakeDesktop desktop;
+    Application app(desktop, shop.path());
+    TfrmExpMagazzino window(app);
+    EXPECT_EQ(window.LoadArchive(), std::optional<qint64>(cards));
+    window.WriteGrid(files.window);
+    EXPECT_EQ(exporting::ExportArchive(shop.archivePath(), files.stream, format), cards);
+    return files;
+}
+
+class ArchiveExport : public ::testing::TestWithParam<ExportFormat> {};
+
+TEST_P(ArchiveExport, WritesWhatTheWindowWritesForAwkwardCards) {
+    TempFolder shop;
+    TempFolder out;
+    const std::vector<recordtype> cards = AwkwardCards();
+    shop.writeCards(cards);
+
+    const Both files = ExportBothWays(shop, out, GetParam(), qint64(cards.size()));
+
+    if (GetParam() == ExportFormat::Xlsx) {
+        const auto window = WorkbookMembers(files.window);
+        EXPECT_EQ(window.size(), 8u);
+        EXPECT_TRUE(window == WorkbookMembers(files.stream));
+        return;
+    }
+    const QByteArray written = ReadFile(files.stream);
+    EXPECT_GT(written.size(), 1 << 20); // more than one slice
+    EXPECT_TRUE(written == ReadFile(files.window)) << "differ at byte " << [&] {
+        const QByteArray other = ReadFile(files.window);
+        qsizetype i = 0;
+        while (i < written.size() && i < other.size() && written[i] == other[i])
+            ++i;
+        return i;
+    }();
+}
+
+TEST_P(ArchiveExport, AnEmptyArchiveGivesWhatTheEmptyWindowGives) {
+    TempFolder shop;
+    TempFolder out;
+    shop.writeCards({});
+
+    const Both files = ExportBothWays(shop, out, GetParam(), 0);
+
+    if (GetParam() == ExportFormat::Xlsx) {
+        EXPECT_TRUE(WorkbookMembers(files.window) == WorkbookMembers(files.stream));
+        return;
+    }
+    EXPECT_EQ(ReadFile(files.stream), ReadFile(files.window));
+    if (GetParam() == ExportFormat::Xls) {
+        EXPECT_EQ(ReadFile(files.stream),
+                  expected::Head() + expected::EmptyRows(10) + expected::kTail);
+    }
+}
+
+// The disk fills up at the start, part way and at the last byte: the earlier file keeps
+// every byte and no temporary file stays behind, in every form.
+TEST_P(ArchiveExport, ADiskFullPartWayLeavesTheEarlierFileWhole) {
+    TempFolder shop;
+    TempFolder out;
+    std::vector<recordtype> cards(2000, CardWithCode(QStringLiteral("ABC")));
+    cards[1500].set(Field::varNote, QStringLiteral("quasi alla fine"));
+    shop.writeCards(cards);
+    const QString path = out.file("Magazzino" + exporting::Extension(GetParam()));
+    exporting::ExportArchive(shop.archivePath(), path, GetParam());
+    const qint64 size = QFileInfo(path).size();
+    ASSERT_GT(size, 10000);
+
+    for (const qint64 limit : {qint64(0), qint64(1), size / 2, size - 1}) {
+        SCOPED_TRACE(limit);
+        WriteFile(path, "export di ieri");
+        EXPECT_THROW(exporting::ExportArchive(shop.archivePath(), path, GetParam(),
+                                              FailingSaveFile::After(limit)),
+                     exporting::ExportError);
+        EXPECT_EQ(ReadFile(path), "export di ieri");
+        EXPECT_EQ(Entries(out.path()), QStringList{path.section('/', -1)});
+    }
+    EXPECT_EQ(exporting::ExportArchive(shop.archivePath(), path, GetParam(),
+                                       FailingSaveFile::After(size)),
+              2000);
+    EXPECT_EQ(QFileInfo(path).size(), size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ArchiveExport, ::testing::Values(ExportFormat::Xls, ExportFormat::Xlsx, ExportFormat::Csv),
+    [](const auto& info) { return exporting::Extension(info.param).mid(1).toStdString(); });
+
+TEST(ArchiveExportErrors, AnArchiveThatCannotBeReadLeavesTheFileAsItWas) {
+    TempFolder shop;
+    TempFolder out;
+    ASSERT_TRUE(QDir(shop.path()).mkdir(QStringLiteral("Magazzino.pro")));
+    const QString path = out.file("Magazzino.xls");
+    WriteFile(path, "export di ieri");
+
+    EXPECT_THROW(exporting::ExportArchive(shop.archivePath(), path, ExportFormat::Xls),
+                 archive::ArchiveError);
+
+    EXPECT_EQ(ReadFile(path), "export di ieri");
+    EXPECT_EQ(Entries(out.path()), QStringList{"Magazzino.xls"});
+}
+
+} // namespace
