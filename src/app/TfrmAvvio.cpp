@@ -9,8 +9,11 @@
 #include "help/TfrmInfo.h"
 #include "lists/TfrmMenuRiepilogo.h"
 
+#include <QUrl>
+
 TfrmAvvio::TfrmAvvio(Application& app)
-    : Window(app, QStringLiteral("frmAvvio"), QStringLiteral(" Stockaro")) {
+    : Window(app, QStringLiteral("frmAvvio"), QStringLiteral(" Stockaro")),
+      imgSito(QStringLiteral("imgSito"), SiteCaption(MakerWebSite())) {
     for (ui::Image* i :
          {&imgTitolo, &imgLogo, &imgSottotitolo, &imgInfo, &imgGuida, &imgMagazzino, &btnMagazzino,
           &imgInventario, &btnInventario, &imgCopyright, &imgSito, &imgEsci})
@@ -23,6 +26,13 @@ TfrmAvvio::TfrmAvvio(Application& app)
     imgSito.onClick = [this] { imgSitoClick(); };
     imgEsci.onClick = [this] { imgEsciClick(); };
     onClose = [this] { FormClose(); };
+}
+
+QString TfrmAvvio::SiteCaption(const QString& webSite) {
+    const QUrl url(webSite);
+    const QString readable =
+        url.host() + (url.path() == QLatin1String("/") ? QString() : url.path());
+    return QStringLiteral("Stockaro è un programma degli autori di Stockaro  —  ") + readable;
 }
 
 void TfrmAvvio::imgMagazzinoClick() {

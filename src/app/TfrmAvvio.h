@@ -17,7 +17,12 @@ public:
         btnInventario{"btnInventario", "VISUALIZZA INVENTARIO"};
     ui::Image imgInfo{"imgInfo"}, imgGuida{"imgGuida"}, imgCopyright{"imgCopyright"},
         imgEsci{"imgEsci"};
-    ui::Image imgSito{"imgSito"};
+    // The bar at the foot: the maker and its web address.
+    ui::Image imgSito;
+
+    // The caption of that bar for the maker's web address: the address as people read it,
+    // without its scheme (and without a lone "/" for a path).
+    static QString SiteCaption(const QString& webSite);
 
     void imgMagazzinoClick();
     void imgInventarioClick();

@@ -198,7 +198,7 @@ std::optional<LabelRequest> AskForLabels(ui::Desktop& desktop, const QString& qu
     if (!chosen || *chosen < 0 || *chosen >= int(formats.size())) return std::nullopt;
     formatIndex = *chosen;
 
-    const std::optional<int> copies = desktop.printDialog(preset);
+    const std::optional<int> copies = ChooseCopies(desktop, preset);
     if (!copies) return std::nullopt;
     return LabelRequest{&formats[size_t(*chosen)], *copies};
 }

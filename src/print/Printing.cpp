@@ -2,6 +2,9 @@
 
 #include "archive/Numbers.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cmath>
 
 namespace print {
@@ -29,7 +32,19 @@ std::optional<int> AskForCopies(ui::Desktop& desktop, const QString& question) {
     const std::optional<QString> typed =
         desktop.prompt(kCopiesCaption, kCopiesLabel, QStringLiteral("1"));
     if (!typed) return std::nullopt;
-    return desktop.printDialog(CopiesFromText(*typed));
+    return ChooseCopies(desktop, CopiesFromText(*typed));
+}
+
+std::optional<int> ChooseCopies(ui::Desktop& desktop, int preset) {
+    if (preset <= 0) return 0;
+    return desktop.printDialog(preset);
+}
+
+QString PdfCopyPath(const QString& chosen, int copy) {
+    if (copy <= 1) return chosen;
+    const QFileInfo base(chosen);
+    return base.dir().filePath(base.completeBaseName() + QStringLiteral("-%1.").arg(copy) +
+                               (base.suffix().isEmpty() ? QStringLiteral("pdf") : base.suffix()));
 }
 
 void PrintCopies(ui::Canvas& canvas, int copies,

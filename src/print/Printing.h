@@ -35,6 +35,17 @@ int CopiesFromText(const QString& text);
 // print, or nothing when the user stopped at any of the three.
 std::optional<int> AskForCopies(ui::Desktop& desktop, const QString& question);
 
+// The print dialog with `preset` copies. Zero copies (or fewer) mean nothing to print: the
+// dialog, which cannot show them, is skipped and no copy is printed. Returns how many
+// copies to print, or nothing when the user cancelled the dialog.
+std::optional<int> ChooseCopies(ui::Desktop& desktop, int preset);
+
+// The file copy number `copy` (1 = the first) of a document printed to the PDF file
+// `chosen` goes to: the first to the chosen file, each later one beside it with "-2",
+// "-3"... after its name, so no copy overwrites another. A name without an extension
+// gets ".pdf".
+QString PdfCopyPath(const QString& chosen, int copy);
+
 // Prints `copies` copies, each a separate job from begin to end; the date and time of
 // its closing line are read anew for every copy.
 void PrintCopies(ui::Canvas& canvas, int copies,

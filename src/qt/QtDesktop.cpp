@@ -7,6 +7,7 @@
 #include "app/TfrmPassword.h"
 #include "card/TfrmMagazzino.h"
 #include "lists/TfrmMenuRiepilogo.h"
+#include "print/Printing.h"
 #include "qt/Binder.h"
 #include "qt/PainterCanvas.h"
 
@@ -14,7 +15,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -108,10 +108,9 @@ std::optional<QString> QtDesktop::openFile(const QString& title, const QString& 
 }
 
 // The printer the print dialog chose. Every copy is a job of its own; when the printer
-// writes a PDF file, each copy after the first goes to a file of its own ("-2", "-3"...)
-// beside the chosen one, so no copy overwrites another. A PDF file is written the safe way
-// (a temporary file renamed over the chosen one once the copy is whole) and never over one
-// of the shop's data files.
+// writes a PDF file, each copy goes to the file print::PdfCopyPath names for it. A PDF
+// file is written the safe way (a temporary file renamed over the chosen one once the copy
+// is whole) and never over one of the shop's data files.
 class PrinterCanvas : public PainterCanvas {
 public:
     explicit PrinterCanvas(QString dataFolder)
@@ -128,15 +127,11 @@ public:
         copy_ = 0;
     }
     void beginDoc() override {
-        QString target = printer_.outputFileName();
-        if (printer_.outputFormat() == QPrinter::PdfFormat && !baseName_.isEmpty() && copy_ > 0) {
-            const QFileInfo base(baseName_);
-            target = base.dir().filePath(
-                base.completeBaseName() + QStringLiteral("-%1.").arg(copy_ + 1) +
-                (base.suffix().isEmpty() ? QStringLiteral("pdf") : base.suffix()));
-        }
+        const bool toPdf = printer_.outputFormat() == QPrinter::PdfFormat;
         ++copy_;
-        if (printer_.outputFormat() == QPrinter::PdfFormat && !target.isEmpty()) {
+        const QString target = toPdf && !baseName_.isEmpty() ? print::PdfCopyPath(baseName_, copy_)
+                                                             : printer_.outputFileName();
+        if (toPdf && !target.isEmpty()) {
             if (const std::optional<QString> refused = RefuseOutputPath(dataFolder_, target))
                 throw ui::PrintError(refused->toStdString());
             pdf_ = std::make_unique<PdfFile>(target, printer_.pageLayout());
@@ -181,8 +176,6 @@ std::optional<int> QtDesktop::choose(const QString& caption, const QString& labe
 }
 
 std::optional<int> QtDesktop::printDialog(int copies) {
-    // The dialog cannot show zero copies: zero copies means nothing to print.
-    if (copies <= 0) return 0;
     if (!printer_) printer_ = std::make_unique<PrinterCanvas>(dataFolder_);
     QPrinter& p = printer_->qprinter();
     p.setCopyCount(copies);

@@ -4,7 +4,6 @@
 #include "app/TfrmAvvio.h"
 #include "app/TfrmSplash.h"
 #include "help/LinkWindow.h"
-#include "help/TMisc.h"
 #include "help/TfrmGuida.h"
 #include "help/TfrmInfo.h"
 #include "lists/TfrmMenuRiepilogo.h"
@@ -15,7 +14,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSvgRenderer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qtview {
@@ -56,12 +54,6 @@ void LinkRow(LinkWindow& f, Binder& b, ui::Image& icon, const QString& picture, 
     close->setGeometry(parent->width() - 22 - 120, y - 1, 120, 34);
 }
 
-// The web address as people read it: without the scheme.
-QString ShortAddress(const QString& url) {
-    const QUrl u(url);
-    return u.host() + (u.path() == QLatin1String("/") ? QString() : u.path());
-}
-
 } // namespace
 
 WindowSpec BuildAvvio(TfrmAvvio& f, Binder& b, QWidget* window) {
@@ -83,9 +75,7 @@ WindowSpec BuildAvvio(TfrmAvvio& f, Binder& b, QWidget* window) {
 
     Pic(b, f.imgCopyright, QStringLiteral("btn-copyright"), p, QRect(18, 692 - 74, 56, 56));
     Pic(b, f.imgEsci, QStringLiteral("btn-esci"), p, QRect(995 - 74, 692 - 74, 56, 56));
-    Bar(b, f.imgSito, p, QRect(150, 692 - 62, 695, 34), 10,
-        QStringLiteral("Stockaro è un programma degli autori di Stockaro  —  ") +
-            ShortAddress(MakerWebSite()),
+    Bar(b, f.imgSito, p, QRect(150, 692 - 62, 695, 34), 10, f.imgSito.caption(),
         QStringLiteral("ico-web"));
     return {QSize(1016, 713), true};
 }

@@ -48,8 +48,9 @@ public:
     // chosen, or nothing when cancelled.
     virtual std::optional<int> choose(const QString& caption, const QString& label,
                                       const QStringList& items, int current) = 0;
-    // The print dialog with a preset number of copies: the copies the user left in it, or
-    // nothing when cancelled. It chooses the printer that printer() then draws on, set to
+    // The print dialog with a preset number of copies, at least 1 (with none to print the
+    // dialog is not shown at all): the copies the user left in it, or nothing when
+    // cancelled. It chooses the printer that printer() then draws on, set to
     // 1200 by 1200 dots per inch.
     virtual std::optional<int> printDialog(int copies) = 0;
     virtual Canvas& printer() = 0;

@@ -18,6 +18,8 @@
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,6 +128,30 @@ TEST_F(StartScreenTest, SiteBarOpensTheMakersSite) {
     avvio.imgSito.click();
     ASSERT_EQ(desktop.opened.size(), 1u);
     EXPECT_EQ(desktop.opened[0], MakerWebSite());
+}
+
+// The bar names the maker's web address as people read it: no scheme, no lone "/".
+TEST(StartScreenSiteBar, CaptionNamesTheAddressWithoutItsScheme) {
+    const QString maker =
+        QString::fromUtf8("Stockaro è un programma degli autori di Stockaro  —  ");
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://www.example.org/stockaro", "www.example.org/stockaro"},
+        {"http://www.negozio.it/", "www.negozio.it"},
+        {"http://www.negozio.it", "www.negozio.it"},
+        {"https://negozio.it/programmi/stockaro/", "negozio.it/programmi/stockaro/"},
+    };
+    for (const auto& [site, shown] : cases)
+        EXPECT_EQ(TfrmAvvio::SiteCaption(site), maker + shown) << site;
+}
+
+TEST_F(StartScreenTest, SiteBarCarriesTheCaptionOfTheMakersSite) {
+    const QString caption = avvio.imgSito.caption();
+    EXPECT_TRUE(caption.startsWith(
+        QString::fromUtf8("Stockaro è un programma degli autori di Stockaro  —  ")));
+    const QUrl site(MakerWebSite());
+    EXPECT_TRUE(caption.endsWith(site.host() + site.path()) || caption.endsWith(site.host()))
+        << caption.toStdString();
+    EXPECT_FALSE(caption.contains(QLatin1String("://")));
 }
 
 TEST_F(StartScreenTest, LinksTurnOrangeWhilePressedAndOpenTheirTarget) {

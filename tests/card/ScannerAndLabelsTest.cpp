@@ -211,6 +211,18 @@ TEST_F(CardWindowTest, LabelsOfTheShownCard) {
     EXPECT_TRUE(desktop.canvas.ops.empty());
 }
 
+// The print dialog cannot show zero copies: with zero labels per card it is skipped, and
+// nothing is printed.
+TEST_F(CardWindowTest, ZeroLabelsPerCardSkipsThePrintDialog) {
+    card.txtCodice.setText("AB1");
+    desktop.promptAnswers = {QStringLiteral("0")};
+    card.cmdEtichette.click();
+    EXPECT_EQ(desktop.choices.size(), 1u);
+    EXPECT_TRUE(desktop.printPresets.empty());
+    EXPECT_TRUE(desktop.canvas.ops.empty());
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
 TEST_F(CardWindowTest, NoLabelsWithoutACode) {
     card.txtCodice.setText("   ");
     card.cmdEtichette.click();

@@ -6,6 +6,7 @@
 #include "TempFolder.h"
 #include "app/Application.h"
 #include "card/TfrmMagazzino.h"
+#include "print/Printing.h"
 
 #include <QStringList>
 
@@ -184,12 +185,35 @@ INSTANTIATE_TEST_SUITE_P(
         CopiesCase{"EmptyText", true, "", {}, true, true, 1, 1},
         CopiesCase{"OnlyBlanks", true, "   ", {}, true, true, 1, 1},
         CopiesCase{"Letters", true, "2a", {}, true, true, 1, 1},
-        CopiesCase{"ZeroPrintsNothing", true, "0", {}, true, true, 0, 0},
+        // The dialog cannot show zero copies: it is skipped, and nothing is printed.
+        CopiesCase{"ZeroSkipsTheDialogAndPrintsNothing", true, "0", {}, true, true, {}, 0},
         CopiesCase{"TooLargeToCount", true, "99999999999", {}, true, true, 1, 1},
         CopiesCase{"PromptCancelled", true, std::nullopt, {}, true, true, std::nullopt, 0},
         CopiesCase{"AnsweredNo", false, "2", {}, true, false, std::nullopt, 0},
         CopiesCase{"DialogCancelled", true, "2", std::nullopt, false, true, 2, 0},
         CopiesCase{"DialogRaisesToThree", true, "2", 3, false, true, 2, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A print to a PDF file writes each copy to a file of its own beside the chosen one.
+TEST(PdfCopyPath, FirstCopyTakesTheChosenFileTheOthersANumberedName) {
+    const struct {
+        const char* chosen;
+        int copy;
+        const char* path;
+    } cases[] = {
+        {"/casa/mario/Stampa.pdf", 1, "/casa/mario/Stampa.pdf"},
+        {"/casa/mario/Stampa.pdf", 2, "/casa/mario/Stampa-2.pdf"},
+        {"/casa/mario/Stampa.pdf", 12, "/casa/mario/Stampa-12.pdf"},
+        {"/casa/mario/Stampa", 1, "/casa/mario/Stampa"},
+        {"/casa/mario/Stampa", 3, "/casa/mario/Stampa-3.pdf"},
+        {"/casa/mario/elenco.marzo.PDF", 2, "/casa/mario/elenco.marzo-2.PDF"},
+        {"/casa/mario.rossi/scheda", 2, "/casa/mario.rossi/scheda-2.pdf"},
+        {"/casa/mario/con spazi.pdf", 2, "/casa/mario/con spazi-2.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(print::PdfCopyPath(QString::fromUtf8(c.chosen), c.copy),
+                  QString::fromUtf8(c.path))
+            << c.chosen << " copy " << c.copy;
+}
 
 } // namespace
