@@ -445,7 +445,7 @@ ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const I
             if (saved.kind == Kind::Inserted || saved.kind == Kind::Saved) {
                 report.action =
                     saved.kind == Kind::Inserted ? RowAction::Inserted : RowAction::Updated;
-                report.slot = archive::Trim(window.lblPosizione.text()).toLongLong();
+                report.slot = saved.slot;
                 if (options.update) lastSlot.insert(row.code, report.slot);
             }
         }

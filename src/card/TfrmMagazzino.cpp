@@ -552,10 +552,12 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
 
         QString message;
         Kind kind;
+        qint64 slot = 0;
         fillRecord();
         if (!archive::Trim(lblPosizione.text()).isEmpty()) {
             if (!writeStoredSlot(kChangedElsewhereQuestion, archive::Intent::Save))
                 return {Kind::Reloaded};
+            slot = shownSlot();
             message = kSavedMessage;
             kind = Kind::Saved;
         } else {
@@ -568,6 +570,7 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
                 archive::WriteCard(file, std::nullopt, qrecord, archive::Intent::Save, causale_,
                                    QDateTime::currentDateTime());
             lblPosizione.setText(QString::number(written.slot));
+            slot = written.slot;
             message = kInsertedMessage;
             kind = Kind::Inserted;
         }
@@ -576,7 +579,7 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
         keepAsStored();
         loaded_ = qrecord;
         desktop().message(message);
-        return {kind};
+        return {kind, 0, slot};
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
         desktop().message(kAccessMessage);

@@ -94,6 +94,8 @@ public:
         enum class Kind { Inserted, Saved, Reloaded, Refused, Failed, ArchiveFailed };
         Kind kind = Kind::Refused;
         int systemError = 0;
+        // The slot written by an Inserted or Saved card; 0 otherwise.
+        qint64 slot = 0;
     };
     // Save, as the Salva command runs it: refused (no code, or a number that cannot be
     // read, each with its message and the focus on the box) writes nothing.

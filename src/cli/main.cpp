@@ -422,8 +422,8 @@ const QStringList kSearchOptions = [] {
     return out;
 }();
 
-// Types the criteria into the search window and presses "Cerca". False when the archive
-// could not be read to the end (the window has said so).
+// Types the criteria into the search window and runs its search, as "Cerca" does. False
+// when the archive could not be read to the end (the window has said so).
 bool runSearch(TfrmTrovaMagazzino& window, const Options& o) {
     window.show();
     for (int i = 0; i < TfrmTrovaMagazzino::kCriteria; ++i) {
@@ -431,9 +431,7 @@ bool runSearch(TfrmTrovaMagazzino& window, const Options& o) {
         if (it != o.values.end()) window.criterion(i).setText(it->second);
     }
     window.btnCerca.mouseDown();
-    window.btnCerca.click();
-    // The results panel opens only when the whole archive was read.
-    return window.panContainer.visible();
+    return window.search().complete();
 }
 
 int search(Application& app, const QStringList& args) {
@@ -447,12 +445,10 @@ int search(Application& app, const QStringList& args) {
     return 0;
 }
 
-// Shows the low-stock list. False, after the access message, when the archive could not
-// be read to the end.
+// Builds the low-stock list. False, after the access message, when the archive could not
+// be read to the end: the window itself lists what it found without a word.
 bool openLowStock(Application& app, TfrmSottoscorta& window) {
-    window.show();
-    // The list gives the find box the focus only when the whole archive was read.
-    if (!window.hasFocus(window.txtTrova)) {
+    if (!window.fillList().complete()) {
         app.desktop().message(kAccessMessage);
         return false;
     }
@@ -466,17 +462,17 @@ int lowStock(Application& app) {
     return 0;
 }
 
-// Types the category (if any) into the selection window and shows the inventory. False
-// when the inventory is incomplete.
+// Types the category and the day (if any) into the selection window and builds the
+// inventory. False when it is incomplete (the window has said so).
 bool openInventory(Application& app, const Options& o, TfrmRiepilogo& window) {
     const auto it = o.values.find(QStringLiteral("tipologia"));
     app.frmMenuRiepilogo().txtTipologia.setText(it == o.values.end() ? QString() : it->second);
     const auto day = o.values.find(QStringLiteral("al"));
     app.frmMenuRiepilogo().txtData.setText(day == o.values.end() ? QString() : day->second);
-    window.show();
+    const lists::ListResult list = window.fillList();
     // Where the stock comes from the journal, the window says since when it is recorded.
     if (!window.lblMovimenti.text().isEmpty()) printErr(window.lblMovimenti.text());
-    return window.hasFocus(window.txtTrova);
+    return list.complete();
 }
 
 // A date option, checked: nothing when absent, an error text when it is not a day.

@@ -4,6 +4,36 @@
 #include "lists/ListCore.h"
 #include "print/Printing.h"
 
+namespace lists {
+
+// How building a list went. The front ends tell a list that stands for the whole archive
+// from one cut short by this value, never by where the window put its focus or which of
+// its panels it shows.
+struct ListResult {
+    enum class Kind {
+        Complete,      // the whole archive was read, and cards were listed
+        NothingFound,  // the whole archive was read, and no card belongs in the list
+        ArchiveFailed, // the archive could not be read to the end
+        BadValue,      // a card's value is not a number: the inventory stops at that card
+    };
+    Kind kind = Kind::Complete;
+    // The items listed, those found before a stop included.
+    int listed = 0;
+    // The cards passed over because their stock or threshold is not a number.
+    int skipped = 0;
+
+    // The whole archive was read: the list (empty or not) is the whole answer.
+    bool complete() const { return kind == Kind::Complete || kind == Kind::NothingFound; }
+    bool operator==(const ListResult&) const = default;
+
+    // The result of a pass that read the whole archive.
+    static ListResult Read(int listed, int skipped = 0) {
+        return {listed > 0 ? Kind::Complete : Kind::NothingFound, listed, skipped};
+    }
+};
+
+} // namespace lists
+
 // A window built around one sorted list of cards: the search, the low-stock list and the
 // inventory. Each has its own find box, its own list and its own memory of the last
 // find-in-list text.

@@ -49,6 +49,10 @@ QString TfrmRiepilogo::DatedText(const QDate& day, const std::optional<QDate>& j
 
 void TfrmRiepilogo::FormShow() {
     resetFind();
+    fillList();
+}
+
+lists::ListResult TfrmRiepilogo::fillList() {
     lblTotale.setText(QStringLiteral("0,00"));
     const QString choice = app().frmMenuRiepilogo().txtTipologia.text();
     const bool allItems = archive::Trim(choice).isEmpty();
@@ -62,7 +66,7 @@ void TfrmRiepilogo::FormShow() {
     std::vector<QString> items;
     double total = 0;
     int summed = 0;
-    bool complete = true;
+    std::optional<lists::ListResult::Kind> stop;
     try {
         lstRecords.clear();
         auto take = [&](const archive::recordtype& r) {
@@ -84,13 +88,13 @@ void TfrmRiepilogo::FormShow() {
             });
         }
     } catch (const archive::ArchiveError& e) {
-        archive::LogCaught("TfrmRiepilogo::FormShow", e);
-        complete = false;
+        archive::LogCaught("TfrmRiepilogo::fillList", e);
+        stop = lists::ListResult::Kind::ArchiveFailed;
     } catch (const archive::ConversionError& e) {
-        archive::LogCaught("TfrmRiepilogo::FormShow", e);
-        complete = false;
+        archive::LogCaught("TfrmRiepilogo::fillList", e);
+        stop = lists::ListResult::Kind::BadValue;
     }
-    if (!complete) {
+    if (stop) {
         // A card whose value is not a number, or an archive that cannot be read, ends the
         // building there: what was listed stays, with the plain running total.
         lstRecords.setItems(std::move(items));
@@ -98,7 +102,7 @@ void TfrmRiepilogo::FormShow() {
         panInfo.setText(kIncomplete);
         panInfo.setColor(0xDC143C);
         desktop().message(kIncomplete);
-        return;
+        return {*stop, lstRecords.count()};
     }
     lstRecords.setItems(std::move(items));
     lstRecords.setItemWidth(1400, true);
@@ -106,6 +110,7 @@ void TfrmRiepilogo::FormShow() {
     panInfo.setText(
         QStringLiteral("Il presente inventario contiene %1 articoli.").arg(lstRecords.count()));
     setFocus(txtTrova);
+    return lists::ListResult::Read(lstRecords.count());
 }
 
 void TfrmRiepilogo::FormClose() {

@@ -27,7 +27,12 @@ public:
     ui::Button btnStampa{"btnStampa", "Stampa inventario"}, btnEsci{"btnEsci", "Esci"};
     ui::Image imgGuida{"imgGuida"};
 
+    // Shows the window with the inventory built afresh.
     void FormShow();
+    // Builds the inventory of the category and day chosen in the selection window, as
+    // every showing does. It stops at a card whose value is not a number, or where the
+    // archive cannot be read; the window then says it is incomplete.
+    lists::ListResult fillList();
     void FormClose();
     void btnStampaClick();
     print::ListDocument printDocument() const override;

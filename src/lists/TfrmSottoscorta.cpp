@@ -24,7 +24,10 @@ TfrmSottoscorta::TfrmSottoscorta(Application& app)
 
 void TfrmSottoscorta::FormShow() {
     resetFind();
+    fillList();
+}
 
+lists::ListResult TfrmSottoscorta::fillList() {
     std::vector<QString> items;
     skipped = 0;
     try {
@@ -41,13 +44,14 @@ void TfrmSottoscorta::FormShow() {
         });
     } catch (const archive::ArchiveError& e) {
         // The archive cannot be read: what was found so far is listed, without a message.
-        archive::LogCaught("TfrmSottoscorta::FormShow", e);
+        archive::LogCaught("TfrmSottoscorta::fillList", e);
         lstRecords.setItems(std::move(items));
-        return;
+        return {lists::ListResult::Kind::ArchiveFailed, lstRecords.count(), skipped};
     }
     lstRecords.setItems(std::move(items));
     lstRecords.setItemWidth(1400, true);
     setFocus(txtTrova);
+    return lists::ListResult::Read(lstRecords.count(), skipped);
 }
 
 void TfrmSottoscorta::FormClose() {

@@ -13,7 +13,11 @@ public:
     // Cards passed over because their stock or threshold is not a number.
     int skipped = 0;
 
+    // Shows the window with its list built afresh.
     void FormShow();
+    // Builds the list from the archive, as every showing does. When the archive cannot be
+    // read to the end, what was found so far stays listed, without a message.
+    lists::ListResult fillList();
     void FormClose();
     void btnStampaClick();
     print::ListDocument printDocument() const override;

@@ -89,7 +89,7 @@ void TfrmTrovaMagazzino::btnCercaMouseDown() {
     lblAttendere.setVisible(true);
 }
 
-void TfrmTrovaMagazzino::btnCercaClick() {
+lists::ListResult TfrmTrovaMagazzino::search() {
     lists::SearchCriteria criteria;
     for (int i = 0; i < kCriteria; ++i)
         criteria.add(CriterionField(i), criterion(i).text());
@@ -109,10 +109,10 @@ void TfrmTrovaMagazzino::btnCercaClick() {
         });
     } catch (const archive::ArchiveError& e) {
         // The items found before the failure stay in the (hidden) list.
-        archive::LogCaught("TfrmTrovaMagazzino::btnCercaClick", e);
+        archive::LogCaught("TfrmTrovaMagazzino::search", e);
         lstRecords.setItems(std::move(items));
         desktop().message(kAccessMessage);
-        return;
+        return {lists::ListResult::Kind::ArchiveFailed, lstRecords.count()};
     }
     // The slots follow their items into list order, so the labels come out as listed.
     std::vector<size_t> order(items.size());
@@ -132,6 +132,7 @@ void TfrmTrovaMagazzino::btnCercaClick() {
     lblAttendere.setVisible(false);
     txtTrova.setText(QString());
     setFocus(txtTrova);
+    return lists::ListResult::Read(lstRecords.count());
 }
 
 void TfrmTrovaMagazzino::btnAnnullaClick() {

@@ -39,7 +39,11 @@ public:
     void FormShow();
     void FormClose();
     void btnCercaMouseDown();
-    void btnCercaClick();
+    void btnCercaClick() { search(); }
+    // The search, as "Cerca" runs it with the criteria typed: the cards found are listed
+    // and the results shown; when the archive cannot be read to the end the window says so
+    // and stays on the criteria.
+    lists::ListResult search();
     void btnAnnullaClick();
     void btnChiudiClick();
     void btnStampaClick();

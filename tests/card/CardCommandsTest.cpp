@@ -336,6 +336,38 @@ TEST_F(CardWindowTest, LeavingAnUnchangedCardAsksNothing) {
     EXPECT_EQ(card.lblFile01.text(), "/tmp/foto.jpg");
 }
 
+// Save returns what it came to and the slot it wrote, so an import or a stock command
+// never reads them back from the window's labels or messages.
+TEST_F(CardWindowTest, SaveReturnsItsOutcomeAndTheSlotWritten) {
+    using Kind = TfrmMagazzino::SaveOutcome::Kind;
+    folder.writeCards({CardWithCode("A"), CardWithCode("B"), CardWithCode("C"), CardWithCode("D")});
+    struct Step {
+        const char* name;
+        const char* code;
+        const char* slotShown; // nullptr: as the previous step left it
+        const char* stock;
+        Kind kind;
+        qint64 slot;
+    };
+    const Step steps[] = {
+        {"new card appended", "E", "", "", Kind::Inserted, 5},
+        {"the same card saved again", "E", nullptr, "", Kind::Saved, 5},
+        {"no code", "  ", "2", "3", Kind::Refused, 0},
+        {"stock not a number", "B2", "2", "tre", Kind::Refused, 0},
+        {"slot past the end", "Z", "9", "1", Kind::ArchiveFailed, 0},
+        {"damaged slot number", "Z", "x2", "1", Kind::ArchiveFailed, 0},
+    };
+    for (const Step& s : steps) {
+        card.txtCodice.setText(QString::fromUtf8(s.code));
+        if (s.slotShown) card.lblPosizione.setText(QString::fromUtf8(s.slotShown));
+        card.txtGiacenza.setText(QString::fromUtf8(s.stock));
+        const TfrmMagazzino::SaveOutcome outcome = card.save();
+        EXPECT_EQ(outcome.kind, s.kind) << s.name;
+        EXPECT_EQ(outcome.slot, s.slot) << s.name;
+    }
+    EXPECT_EQ(folder.readArchive().size(), 5 * archive::kRecordSize);
+}
+
 TEST_F(CardWindowTest, FailedSavesWriteNothingAndSayWhy) {
     folder.writeCards({CardWithCode("A"), CardWithCode("B")});
     const QByteArray before = folder.readArchive();
