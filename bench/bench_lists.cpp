@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
 
     std::vector<PassResult> results;
 
-    TfrmTrovaMagazzino& search = app.frmTrovaMagazzino();
+    TfrmTrovaMagazzino search(app);
     results.push_back(Measure(
         "ricerca (Tipologia \"" + kCategoryCriterion.toStdString() + "\", Note \"" +
             kNoteCriterion.toStdString() + "\")",
@@ -193,14 +193,14 @@ int main(int argc, char** argv) {
         peakResettable));
     search.close();
 
-    TfrmSottoscorta& lowStock = app.frmSottoscorta();
+    TfrmSottoscorta lowStock(app);
     results.push_back(Measure(
         "sottoscorta", lowStock.lstRecords, [&] { lowStock.close(); }, [&] { lowStock.show(); },
         peakResettable));
     results.back().detail = "schede saltate: " + std::to_string(lowStock.skipped);
     lowStock.close();
 
-    TfrmRiepilogo& inventory = app.frmRiepilogo();
+    TfrmRiepilogo inventory(app);
     results.push_back(Measure(
         "inventario (tutti gli articoli)", inventory.lstRecords,
         [&] {

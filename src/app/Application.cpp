@@ -4,18 +4,9 @@
 #include "app/TfrmAvvio.h"
 #include "app/TfrmCambiaPassword.h"
 #include "app/TfrmPassword.h"
-#include "app/TfrmSplash.h"
 #include "archive/ArchiveFile.h"
-#include "card/TfrmAllegaCartella.h"
-#include "card/TfrmGiacenza.h"
 #include "card/TfrmMagazzino.h"
-#include "export/TfrmExpMagazzino.h"
-#include "help/TfrmGuida.h"
-#include "help/TfrmInfo.h"
 #include "lists/TfrmMenuRiepilogo.h"
-#include "lists/TfrmRiepilogo.h"
-#include "lists/TfrmSottoscorta.h"
-#include "lists/TfrmTrovaMagazzino.h"
 
 #include <QDir>
 
@@ -26,16 +17,7 @@ Application::Application(ui::Desktop& desktop, QString folder, QString programFo
     // the ones created before it while it is being built.
     frmPassword_ = std::make_unique<TfrmPassword>(*this);
     frmAvvio_ = std::make_unique<TfrmAvvio>(*this);
-    frmSplash_ = std::make_unique<TfrmSplash>(*this);
-    frmGuida_ = std::make_unique<TfrmGuida>(*this);
-    frmInfo_ = std::make_unique<TfrmInfo>(*this);
     frmMagazzino_ = std::make_unique<TfrmMagazzino>(*this);
-    frmRiepilogo_ = std::make_unique<TfrmRiepilogo>(*this);
-    frmGiacenza_ = std::make_unique<TfrmGiacenza>(*this);
-    frmAllegaCartella_ = std::make_unique<TfrmAllegaCartella>(*this);
-    frmSottoscorta_ = std::make_unique<TfrmSottoscorta>(*this);
-    frmExpMagazzino_ = std::make_unique<TfrmExpMagazzino>(*this);
-    frmTrovaMagazzino_ = std::make_unique<TfrmTrovaMagazzino>(*this);
     frmCambiaPassword_ = std::make_unique<TfrmCambiaPassword>(*this);
     frmMenuRiepilogo_ = std::make_unique<TfrmMenuRiepilogo>(*this);
 }

@@ -163,32 +163,6 @@ public:
     void FormMouseMove();
     // The hint of a command of this window (empty for any other control).
     QString hint(const ui::Control& control) const;
-#define STOCKARO_HINT_HANDLER(control)                                                             \
-    void control##MouseMove() {                                                                    \
-        panInfo.setText(hint(control));                                                            \
-    }
-    STOCKARO_HINT_HANDLER(cmdNuovo)
-    STOCKARO_HINT_HANDLER(cmdDuplica)
-    STOCKARO_HINT_HANDLER(cmdSalva)
-    STOCKARO_HINT_HANDLER(cmdTrova)
-    STOCKARO_HINT_HANDLER(cmdStampa)
-    STOCKARO_HINT_HANDLER(cmdEsporta)
-    STOCKARO_HINT_HANDLER(cmdFile)
-    STOCKARO_HINT_HANDLER(cmdWeb)
-    STOCKARO_HINT_HANDLER(cmdSottoscorta)
-    STOCKARO_HINT_HANDLER(cmdElimina)
-    STOCKARO_HINT_HANDLER(cmdGuida)
-    STOCKARO_HINT_HANDLER(cmdEsci)
-    STOCKARO_HINT_HANDLER(cmdPrimo)
-    STOCKARO_HINT_HANDLER(cmdIndietro)
-    STOCKARO_HINT_HANDLER(cmdAvanti)
-    STOCKARO_HINT_HANDLER(cmdUltimo)
-    STOCKARO_HINT_HANDLER(btnAggiungi)
-    STOCKARO_HINT_HANDLER(btnSottrai)
-    STOCKARO_HINT_HANDLER(btnMovimenti)
-    STOCKARO_HINT_HANDLER(btnValore)
-    STOCKARO_HINT_HANDLER(btnCalcola)
-#undef STOCKARO_HINT_HANDLER
 
     // Attachments: the dialog that edits the six attachment texts.
     void cmdFileClick();
@@ -221,40 +195,9 @@ public:
     enum class SlotResult { Loaded, Missing, Failed };
     SlotResult showSlot(qint64 slot);
 
-    // Entry rules of the twenty boxes, one handler per box and event.
-#define STOCKARO_BOX_HANDLERS(box, index)                                                          \
-    void box##KeyDown(ui::Key& key, QChar& keyChar) {                                              \
-        boxKeyDown(index, key, keyChar);                                                           \
-    }                                                                                              \
-    void box##KeyUp() {                                                                            \
-        boxKeyUp(index);                                                                           \
-    }                                                                                              \
-    void box##Exit() {                                                                             \
-        boxExit(index);                                                                            \
-    }
-    STOCKARO_BOX_HANDLERS(txtCodice, 0)
-    STOCKARO_BOX_HANDLERS(txtTipologia, 1)
-    STOCKARO_BOX_HANDLERS(txtMarca, 2)
-    STOCKARO_BOX_HANDLERS(txtModello, 3)
-    STOCKARO_BOX_HANDLERS(txtDescrizione, 4)
-    STOCKARO_BOX_HANDLERS(txtAccessori, 5)
-    STOCKARO_BOX_HANDLERS(txtFornitore, 6)
-    STOCKARO_BOX_HANDLERS(txtRecapiti, 7)
-    STOCKARO_BOX_HANDLERS(txtData, 8)
-    STOCKARO_BOX_HANDLERS(txtDocumento, 9)
-    STOCKARO_BOX_HANDLERS(txtOrdine, 10)
-    STOCKARO_BOX_HANDLERS(txtGiacenza, 11)
-    STOCKARO_BOX_HANDLERS(txtSottoscorta, 12)
-    STOCKARO_BOX_HANDLERS(txtCosto, 13)
-    STOCKARO_BOX_HANDLERS(txtValore, 14)
-    STOCKARO_BOX_HANDLERS(txtPrezzo, 15)
-    STOCKARO_BOX_HANDLERS(txtPercIva, 16)
-    STOCKARO_BOX_HANDLERS(txtPrezzo_con_Iva, 17)
-    STOCKARO_BOX_HANDLERS(txtCollocazione, 18)
-    STOCKARO_BOX_HANDLERS(txtNote, 19)
-#undef STOCKARO_BOX_HANDLERS
-
 private:
+    // The entry rules of the twenty boxes (card/EntryRules.cpp), set as each box's key and
+    // exit events by the constructor.
     void boxKeyDown(int index, ui::Key& key, QChar& keyChar);
     void boxKeyUp(int index);
     void boxExit(int index);

@@ -36,20 +36,31 @@ protected:
     TfrmAvvio& avvio;
 };
 
+// The five screens live as long as the program; every dialog is made where it is opened,
+// as these are.
 TEST_F(StartScreenTest, FourteenWindowsWithTheirCaptions) {
+    TfrmSplash splash(app);
+    TfrmGuida guida(app);
+    TfrmInfo info(app);
+    TfrmRiepilogo riepilogo(app);
+    TfrmGiacenza giacenza(app);
+    TfrmAllegaCartella allega(app);
+    TfrmSottoscorta sottoscorta(app);
+    TfrmExpMagazzino esporta(app);
+    TfrmTrovaMagazzino trova(app);
     const std::pair<ui::Form*, const char*> windows[] = {
         {&app.frmPassword(), nullptr}, // its caption names the access step
         {&app.frmAvvio(), " Stockaro"},
-        {&app.frmSplash(), nullptr},
-        {&app.frmGuida(), " Guida all'utilizzo del software"},
-        {&app.frmInfo(), " Informazioni su Stockaro"},
+        {&splash, nullptr},
+        {&guida, " Guida all'utilizzo del software"},
+        {&info, " Informazioni su Stockaro"},
         {&app.frmMagazzino(), " Stockaro - Registrazione prodotti"},
-        {&app.frmRiepilogo(), " Stockaro - Visualizzazione Inventario"},
-        {&app.frmGiacenza(), " Aggiornamento giacenza"},
-        {&app.frmAllegaCartella(), " Allega file"},
-        {&app.frmSottoscorta(), " Materiali in Esaurimento"},
-        {&app.frmExpMagazzino(), " Esporta archivio magazzino in Microsoft Excel"},
-        {&app.frmTrovaMagazzino(), " Trova articoli in magazzino"},
+        {&riepilogo, " Stockaro - Visualizzazione Inventario"},
+        {&giacenza, " Aggiornamento giacenza"},
+        {&allega, " Allega file"},
+        {&sottoscorta, " Materiali in Esaurimento"},
+        {&esporta, " Esporta archivio magazzino in Microsoft Excel"},
+        {&trova, " Trova articoli in magazzino"},
         {&app.frmCambiaPassword(), " Modifica Password"},
         {&app.frmMenuRiepilogo(), " Stockaro - Visualizzazione Inventario"},
     };
@@ -114,13 +125,11 @@ TEST_F(StartScreenTest, DialogsOpenModallyAFreshInstanceEachTime) {
     avvio.imgGuida.click();
     ASSERT_EQ(desktop.modalCaptions.size(), 3u);
     EXPECT_EQ(desktop.modalCaptions[0], " Informazioni su Stockaro");
-    EXPECT_EQ(desktop.modalCaptions[1], app.frmSplash().caption());
+    EXPECT_EQ(desktop.modalCaptions[1], TfrmSplash(app).caption());
     EXPECT_EQ(desktop.modalCaptions[2], " Guida all'utilizzo del software");
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0], "Uno sguardo a Stockaro.");
-    // The start-up instances are never the ones shown.
-    EXPECT_FALSE(app.frmSplash().visible());
-    EXPECT_FALSE(app.frmInfo().visible());
+    // Each dialog was closed and went; the start screen stays.
     EXPECT_TRUE(avvio.visible());
 }
 
