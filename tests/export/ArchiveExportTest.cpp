@@ -270,8 +270,11 @@ TEST_P(ArchiveExport, ADiskFullPartWayLeavesTheEarlierFileWhole) {
     exporting::ExportArchive(shop.archivePath(), path, GetParam());
     const qint64 size = QFileInfo(path).size();
     ASSERT_GT(size, 10000);
+    // A workbook carries the second it was written in, so a later one may compress to a
+    // few bytes more or less: its limits keep clear of the end by this much.
+    const qint64 slack = GetParam() == ExportFormat::Xlsx ? 1024 : 0;
 
-    for (const qint64 limit : {qint64(0), qint64(1), size / 2, size - 1}) {
+    for (const qint64 limit : {qint64(0), qint64(1), size / 2, size - 1 - slack}) {
         SCOPED_TRACE(limit);
         WriteFile(path, "export di ieri");
         EXPECT_THROW(exporting::ExportArchive(shop.archivePath(), path, GetParam(),
@@ -281,9 +284,9 @@ TEST_P(ArchiveExport, ADiskFullPartWayLeavesTheEarlierFileWhole) {
         EXPECT_EQ(Entries(out.path()), QStringList{path.section('/', -1)});
     }
     EXPECT_EQ(exporting::ExportArchive(shop.archivePath(), path, GetParam(),
-                                       FailingSaveFile::After(size)),
+                                       FailingSaveFile::After(size + slack)),
               2000);
-    EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_NEAR(double(QFileInfo(path).size()), double(size), double(slack));
 }
 
 INSTANTIATE_TEST_SUITE_P(
