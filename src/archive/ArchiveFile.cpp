@@ -482,24 +482,6 @@ void ArchiveFile::write(const recordtype& record) {
     ++pos_;
 }
 
-bool ArchiveFile::writeIfUnchanged(const recordtype& expected, const recordtype& record) {
-    RequireOpen(fd_, path_);
-    FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
-    const qint64 offset = OffsetOf(pos_, path_);
-    if (pos_ >= RecordsIn(fd_, path_))
-        throw ArchiveError("no record to compare in " + path_.toStdString());
-    recordtype stored;
-    if (ReadAt(fd_, reinterpret_cast<char*>(stored.data()), kRecordSize, offset, path_) !=
-        kRecordSize)
-        throw ArchiveError("no record to compare in " + path_.toStdString());
-    if (std::memcmp(stored.data(), expected.data(), kRecordSize) != 0) return false;
-    writeSide(pos_, record);
-    WriteAt(*port_, fd_, reinterpret_cast<const char*>(record.data()), kRecordSize, offset, path_);
-    clearSide();
-    ++pos_;
-    return true;
-}
-
 qint64 ArchiveFile::append(const recordtype& record) {
     RequireOpen(fd_, path_);
     // The end is found under the lock: another copy appending at the same moment waits for

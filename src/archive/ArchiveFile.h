@@ -98,10 +98,6 @@ public:
     // advances. Over a stored slot it goes through the side file, except inside an
     // exclusive scope: there the journal row written first can finish a torn card.
     void write(const recordtype& record);
-    // Writes the record over the stored slot at the position only when that slot still
-    // holds `expected`, compared and written under one lock; advances when written.
-    // False, with nothing written, when another copy has changed the slot meanwhile.
-    bool writeIfUnchanged(const recordtype& expected, const recordtype& record);
     // Writes the record as a new slot after the last whole record, found under the lock.
     // Returns the new slot number; the position is then past it.
     qint64 append(const recordtype& record);
