@@ -114,9 +114,9 @@ QString ShortName(Field f) {
     return QString::fromLatin1(Info(f).name + 3);
 }
 
-std::optional<Field> FieldNamed(QStringView name) {
+std::optional<Field> FieldNamed(QByteArrayView name) {
     for (const FieldInfo& f : Fields())
-        if (name == QLatin1String(f.name + 3)) return f.field;
+        if (name == QByteArrayView(f.name + 3)) return f.field;
     return std::nullopt;
 }
 
@@ -151,60 +151,23 @@ QString FieldList(const std::vector<FieldChange>& changes, bool after) {
     return items.join(QLatin1Char('|'));
 }
 
-// Splits "Nome=testo|Nome=testo" back into names and texts. False for a list that is not
-// of that form.
-bool ParseFieldList(const QString& list, std::vector<std::pair<Field, QString>>& out) {
-    out.clear();
-    if (list.isEmpty()) return true;
-    QString name, text;
-    bool inName = true;
-    auto finish = [&]() {
-        const std::optional<Field> f = FieldNamed(name);
-        if (inName || !f) return false;
-        out.emplace_back(*f, text);
-        name.clear();
-        text.clear();
-        inName = true;
-        return true;
-    };
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QChar c = list[i];
-        if (inName) {
-            if (c == QLatin1Char('='))
-                inName = false;
-            else
-                name += c;
-            continue;
-        }
-        if (c == QLatin1Char('\\') && i + 1 < list.size()) {
-            const QChar n = list[++i];
-            text += n == QLatin1Char('n') ? QChar('\n') : n == QLatin1Char('r') ? QChar('\r') : n;
-        } else if (c == QLatin1Char('|')) {
-            if (!finish()) return false;
-        } else {
-            text += c;
-        }
-    }
-    return finish();
-}
-
-// The same list as it stands in the file, split without decoding: each field with its text
-// still escaped, for the passes that decode only the texts they keep.
+// Splits "Nome=testo|Nome=testo" as it stands in the file, without decoding: each field with
+// its text still escaped, so a pass can decode only the texts it keeps. False for a list
+// that is not of that form.
 bool SplitFieldList(QByteArrayView list, std::vector<std::pair<Field, QByteArrayView>>& out) {
     out.clear();
     qsizetype i = 0;
     while (i < list.size()) {
         const qsizetype equals = list.indexOf('=', i);
         if (equals < 0) return false;
-        const QByteArrayView name = list.sliced(i, equals - i);
-        std::optional<Field> field;
-        for (const FieldInfo& f : Fields())
-            if (name == QByteArrayView(f.name + 3)) field = f.field;
+        const std::optional<Field> field = FieldNamed(list.sliced(i, equals - i));
         if (!field) return false;
         qsizetype end = equals + 1;
         while (end < list.size() && list[end] != '|')
             end += list[end] == '\\' && end + 1 < list.size() ? 2 : 1;
         out.emplace_back(*field, list.sliced(equals + 1, end - equals - 1));
+        // A "|" ends an item only when another follows it.
+        if (end + 1 == list.size()) return false;
         i = end + 1;
     }
     return true;
@@ -223,6 +186,17 @@ QString UnescapeItem(QByteArrayView raw) {
         text += c;
     }
     return QString::fromUtf8(text);
+}
+
+// The list split and every text decoded.
+bool ParseFieldList(const QString& list, std::vector<std::pair<Field, QString>>& out) {
+    out.clear();
+    const QByteArray bytes = list.toUtf8();
+    std::vector<std::pair<Field, QByteArrayView>> raw;
+    if (!SplitFieldList(bytes, raw)) return false;
+    for (const auto& [field, text] : raw)
+        out.emplace_back(field, UnescapeItem(text));
+    return true;
 }
 
 // A text of one line for the plain columns: line breaks would end the row.
