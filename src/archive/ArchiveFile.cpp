@@ -30,43 +30,46 @@ namespace {
 }
 
 // An advisory lock on the whole file, held by this open file description (not by the
-// process), so that two ArchiveFile objects in one process exclude each other too.
-// Released when the guard goes out of scope. Inside an exclusive scope the file is locked
-// already, and taking a lock here would release the scope's when this one ends.
+// process), so that two ArchiveFile objects in one process exclude each other too. False
+// on a file system without locks (some network shares, some USB sticks): the archive must
+// still work there, only without protection between copies.
+bool LockWhole(int fd, short type, const QString& path) {
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0; // up to the end, however far the file grows
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return false;
+        Fail("cannot lock", path, errno);
+    }
+}
+
+void UnlockWhole(int fd) {
+    struct flock lock = {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// The lock of one read or write, released when the guard goes out of scope. Inside an
+// exclusive scope the file is locked already, and taking a lock here would release the
+// scope's when this one ends.
 class FileLock {
 public:
-    FileLock(int fd, short type, const QString& path, bool scopeHeld = false) : fd_(fd) {
-        if (scopeHeld) return;
-        struct flock lock = {};
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = 0; // up to the end, however far the file grows
-        for (;;) {
-            if (::fcntl(fd_, F_OFD_SETLKW, &lock) == 0) {
-                held_ = true;
-                return;
-            }
-            if (errno == EINTR) continue;
-            // A file system without locks (some network shares, some USB sticks): the
-            // archive must still work there, only without protection between copies.
-            if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return;
-            Fail("cannot lock", path, errno);
-        }
-    }
+    FileLock(int fd, short type, const QString& path, bool scopeHeld = false)
+        : fd_(fd), held_(!scopeHeld && LockWhole(fd, type, path)) {}
     ~FileLock() {
-        if (!held_) return;
-        struct flock lock = {};
-        lock.l_type = F_UNLCK;
-        lock.l_whence = SEEK_SET;
-        ::fcntl(fd_, F_OFD_SETLK, &lock);
+        if (held_) UnlockWhole(fd_);
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
 private:
     int fd_;
-    bool held_ = false;
+    bool held_;
 };
 
 // Reads until count bytes or the end of the file; returns how many were read.
@@ -336,31 +339,17 @@ void ArchiveFile::recover() {
 
 void ArchiveFile::lockExclusive() {
     RequireOpen(fd_, path_);
-    if (exclusiveDepth_++ > 0) return;
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    for (;;) {
-        if (::fcntl(fd_, F_OFD_SETLKW, &lock) == 0) {
-            exclusiveHeld_ = true;
-            return;
-        }
-        if (errno == EINTR) continue;
-        // Without locks on this file system, as for a single read or write.
-        if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return;
-        exclusiveDepth_ = 0;
-        Fail("cannot lock", path_, errno);
+    if (exclusiveDepth_ > 0) {
+        ++exclusiveDepth_;
+        return;
     }
+    exclusiveHeld_ = LockWhole(fd_, F_WRLCK, path_);
+    exclusiveDepth_ = 1;
 }
 
 void ArchiveFile::unlockExclusive() {
     if (exclusiveDepth_ == 0 || --exclusiveDepth_ > 0) return;
-    if (exclusiveHeld_ && fd_ >= 0) {
-        struct flock lock = {};
-        lock.l_type = F_UNLCK;
-        lock.l_whence = SEEK_SET;
-        ::fcntl(fd_, F_OFD_SETLK, &lock);
-    }
+    if (exclusiveHeld_ && fd_ >= 0) UnlockWhole(fd_);
     exclusiveHeld_ = false;
 }
 
