@@ -7,7 +7,9 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace exporting {
 
@@ -45,9 +47,6 @@ const std::array<SheetColumn, kSheetColumns>& Columns() {
     }();
     return columns;
 }
-
-// The .xls columns are the first nineteen of the sheet without the threshold.
-constexpr int kThresholdColumn = 12;
 
 bool NeedsQuotes(const QString& field) {
     for (QChar c : field)
@@ -271,10 +270,22 @@ QByteArray CsvBytes(std::span<const SheetRow> rows) {
 }
 
 ExportRow XlsColumns(const SheetRow& row) {
+    // The sheet column of each .xls column's field, found once.
+    static const std::array<size_t, kDataColumns> from = [] {
+        std::array<size_t, kDataColumns> out{};
+        for (int o = 0; o < kDataColumns; ++o) {
+            const auto it =
+                std::find_if(Columns().begin(), Columns().end(),
+                             [o](const SheetColumn& c) { return c.field == ColumnField(o); });
+            if (it == Columns().end())
+                throw std::logic_error("an .xls column whose field the sheet does not carry");
+            out[size_t(o)] = size_t(it - Columns().begin());
+        }
+        return out;
+    }();
     ExportRow out;
-    int o = 0;
-    for (int c = 0; c < kSheetColumns && o < kDataColumns; ++c)
-        if (c != kThresholdColumn) out[size_t(o++)] = row[size_t(c)];
+    for (size_t o = 0; o < kDataColumns; ++o)
+        out[o] = row[from[o]];
     return out;
 }
 
