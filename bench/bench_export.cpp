@@ -3,9 +3,9 @@
 // Times the export on a generated archive. First the command-line export of each form,
 // run as its own process, beside a plain sequential read of the same archive (dd) in the
 // same run: medians of a few runs, with each run's peak memory. Then the export window:
-// filling the preview grid (what the user waits for when the window opens), encoding the
-// spreadsheet file in memory, and writing it to disk as the export does (temporary file,
-// flush, rename), with the memory of the grid and of each step. It reports and does not
+// opening the preview (what the user waits for when the window opens), scrolling it over
+// the whole archive, and writing the file as the window does (temporary file, flush,
+// rename), with the memory of each step. It reports and does not
 // judge: the exit code is 0 whatever the figures, and 1 only when there is no archive to
 // measure.
 
@@ -25,9 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -105,23 +103,6 @@ void MeasureCommandLine(const QString& folder, const QString& archive, long long
                 LoadAverage().c_str());
 }
 
-// What the grid's cells take: each QString, and once each heap block they share (header,
-// UTF-16 characters, malloc's own overhead, roughly). Null strings have no block.
-long long GridBytes(const ui::StringGrid& grid, long long* blocks) {
-    std::unordered_set<const void*> seen;
-    long long bytes = 0;
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        const QString* row = grid.row(r);
-        for (int c = 0; c < grid.colCount(); ++c) {
-            bytes += sizeof(QString);
-            if (!row[c].isNull() && seen.insert(row[c].constData()).second)
-                bytes += 32 + 2LL * row[c].capacity();
-        }
-    }
-    *blocks = static_cast<long long>(seen.size());
-    return bytes;
-}
-
 struct Step {
     std::string name;
     double bestMs = 0;
@@ -188,19 +169,22 @@ int main(int argc, char** argv) {
         [&] { window->show(); }, peakResettable));
     const ui::StringGrid& grid = window->grdRecords;
 
-    // The file's bytes without the disk: the encoding alone.
-    long long encoded = 0;
+    // Scrolling the preview: a screen of 40 rows at 200 places spread over the archive,
+    // every cell asked for as the view paints it.
+    constexpr int kScreens = 200;
+    constexpr int kScreenRows = 40;
+    long long shownChars = 0;
     steps.push_back(Measure(
-        "codifica in memoria (a fette)", [] {},
+        "scorrimento (200 schermate)", [] {},
         [&] {
-            exporting::ExportEncoder encoder;
-            encoded = 0;
-            for (int r = 0; r < grid.rowCount(); ++r) {
-                encoder.addRow(std::span<const QString>(grid.row(r) + 1, exporting::kDataColumns));
-                if (encoder.pending() >= (1 << 20)) encoded += encoder.take().size();
+            shownChars = 0;
+            const int rows = grid.rowCount();
+            for (int screen = 0; screen < kScreens; ++screen) {
+                const int top = int(qint64(rows) * screen / kScreens);
+                for (int r = top; r < std::min(rows, top + kScreenRows); ++r)
+                    for (int c = 0; c < grid.colCount(); ++c)
+                        shownChars += grid.cell(r, c).size();
             }
-            encoder.finish();
-            encoded += encoder.take().size();
         },
         peakResettable));
 
@@ -220,12 +204,8 @@ int main(int argc, char** argv) {
     const long long fileBytes = QFileInfo(target).size();
     const long peakKb = MaxRssKb();
 
-    // Counted last: the count's own bookkeeping must not weigh on the steps' memory.
-    long long blocks = 0;
-    const long long gridBytes = GridBytes(grid, &blocks);
-    steps.front().detail = std::to_string(grid.rowCount()) + " righe, celle " +
-                           std::to_string(gridBytes / 1048576) + " MB circa (" +
-                           std::to_string(blocks) + " testi distinti in memoria)";
+    steps.front().detail = std::to_string(grid.rowCount()) + " righe";
+    steps[1].detail = std::to_string(shownChars) + " caratteri mostrati";
 
     std::printf("\nArchivio: %lld schede, %.1f MB; migliore di %d esecuzioni\n", cards,
                 archiveBytes / 1e6, kRuns);
@@ -234,9 +214,7 @@ int main(int argc, char** argv) {
     std::printf("%-40s %10s %10s %10s %10s\n", "passo", "tempo ms", "MB/s", "picco MB",
                 "cresc. MB");
     for (const Step& s : steps) {
-        const double mb = s.name.rfind("anteprima", 0) == 0  ? archiveBytes / 1e6
-                          : s.name.rfind("codifica", 0) == 0 ? encoded / 1e6
-                                                             : fileBytes / 1e6;
+        const double mb = s.name.rfind("scrittura", 0) == 0 ? fileBytes / 1e6 : 0.0;
         char growth[16] = "n/d";
         if (s.growthKb >= 0) std::snprintf(growth, sizeof growth, "%.1f", s.growthKb / 1024.0);
         char peak[16] = "n/d";
@@ -247,7 +225,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     for (const Step& s : steps)
         if (!s.detail.empty()) std::printf("%s: %s\n", s.name.c_str(), s.detail.c_str());
-    std::printf("(MB/s: archivio letto per l'anteprima, byte del file per codifica e scrittura)\n");
+    std::printf("(MB/s: byte del file scritto)\n");
     std::printf("RSS di picco del processo (ru_maxrss): %.1f MB (%.1f MB prima dei passi)\n",
                 peakKb / 1024.0, startKb / 1024.0);
     if (!peakResettable)

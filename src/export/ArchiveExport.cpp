@@ -2,11 +2,13 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/Cp1252.h"
+#include "archive/Numbers.h"
 #include "export/ExportWriter.h"
 #include "export/TfrmExpMagazzino.h"
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -191,9 +193,29 @@ const std::array<Column, kDataColumns>& XlsColumnsOfRecord() {
     return columns;
 }
 
-void PutXlsRow(Output& out, const recordtype& record) {
+// The retouched Accessori text of a row, if the user retouched it.
+const QString* RetouchOf(const Retouched& accessori, qint64 row) {
+    if (accessori.empty() || row > INT_MAX) return nullptr;
+    const auto it = accessori.find(int(row));
+    return it == accessori.end() ? nullptr : &it->second;
+}
+
+// A retouched text goes through the writer of typed texts: it may hold any character.
+void PutXlsRetouch(Output& out, const QString& text) {
+    QByteArray cell;
+    AppendCell(cell, text);
+    out.put(markup::kTextCell);
+    out.put(cell);
+    out.put(markup::kCellEnd);
+}
+
+void PutXlsRow(Output& out, const recordtype& record, const QString* accessori = nullptr) {
     out.put(markup::kRowStart);
     for (const Column& column : XlsColumnsOfRecord()) {
+        if (accessori && column.field == Field::varAccessori) {
+            PutXlsRetouch(out, *accessori);
+            continue;
+        }
         const std::string_view text = TrimmedBytes(record.raw(column.field));
         const std::optional<double> value =
             column.kind == CellKind::Text ? std::nullopt : BytesNumber(text);
@@ -235,12 +257,15 @@ void PutCsvField(Output& out, std::string_view bytes) {
     out.wrote(p);
 }
 
-void PutCsvRow(Output& out, const recordtype& record) {
+void PutCsvRow(Output& out, const recordtype& record, const QString* accessori) {
     bool first = true;
     for (const SheetColumn& column : SheetColumns()) {
         if (!first) out.put(std::string_view(";"));
         first = false;
-        PutCsvField(out, TrimmedBytes(record.raw(column.field)));
+        if (accessori && column.field == Field::varAccessori)
+            out.put(CsvField(*accessori));
+        else
+            PutCsvField(out, TrimmedBytes(record.raw(column.field)));
     }
     out.put(std::string_view("\r\n"));
 }
@@ -275,8 +300,8 @@ template <class Visit> void ForEachCard(archive::ArchiveFile& file, qint64 total
     }
 }
 
-void ExportXls(archive::ArchiveFile& file, qint64 total, const QString& path,
-               const archive::SaveFileFactory& open) {
+void ExportXls(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,
+               const QString& path, const archive::SaveFileFactory& open) {
     WriteExportSlices(
         path,
         [&](const SliceSink& sink) {
@@ -285,9 +310,9 @@ void ExportXls(archive::ArchiveFile& file, qint64 total, const QString& path,
             // The window's empty preview keeps its empty rows, and they are exported too.
             if (total == 0)
                 for (int r = 0; r < TfrmExpMagazzino::kInitialRows; ++r)
-                    PutXlsRow(out, recordtype());
-            ForEachCard(file, total, [&](const recordtype& record, qint64) {
-                PutXlsRow(out, record);
+                    PutXlsRow(out, recordtype(), RetouchOf(accessori, r));
+            ForEachCard(file, total, [&](const recordtype& record, qint64 row) {
+                PutXlsRow(out, record, RetouchOf(accessori, row));
                 out.recordDone();
             });
             out.put(markup::kTail);
@@ -296,15 +321,15 @@ void ExportXls(archive::ArchiveFile& file, qint64 total, const QString& path,
         open);
 }
 
-void ExportCsv(archive::ArchiveFile& file, qint64 total, const QString& path,
-               const archive::SaveFileFactory& open) {
+void ExportCsv(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,
+               const QString& path, const archive::SaveFileFactory& open) {
     WriteExportSlices(
         path,
         [&](const SliceSink& sink) {
             Output out(sink);
             out.put(CsvHead());
-            ForEachCard(file, total, [&](const recordtype& record, qint64) {
-                PutCsvRow(out, record);
+            ForEachCard(file, total, [&](const recordtype& record, qint64 row) {
+                PutCsvRow(out, record, RetouchOf(accessori, row));
                 out.recordDone();
             });
             out.flush();
@@ -312,14 +337,20 @@ void ExportCsv(archive::ArchiveFile& file, qint64 total, const QString& path,
         open);
 }
 
-void ExportXlsx(archive::ArchiveFile& file, qint64 total, const QString& path,
-                const archive::SaveFileFactory& open) {
+void ExportXlsx(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,
+                const QString& path, const archive::SaveFileFactory& open) {
     WorkbookWriter book(path, total);
     const auto& columns = SheetColumns();
     std::string utf8;
     ForEachCard(file, total, [&](const recordtype& record, qint64 row) {
+        const QString* retouched = RetouchOf(accessori, row);
         for (int c = 0; c < kSheetColumns; ++c) {
             const SheetColumn& column = columns[size_t(c)];
+            if (retouched && column.field == Field::varAccessori) {
+                const QString text = archive::Trim(*retouched);
+                if (!text.isEmpty()) book.text(row, c, text.toUtf8().constData());
+                continue;
+            }
             const std::string_view text = TrimmedBytes(record.raw(column.field));
             if (text.empty()) continue;
             if (column.kind != CellKind::Text)
@@ -333,6 +364,21 @@ void ExportXlsx(archive::ArchiveFile& file, qint64 total, const QString& path,
     book.commit(open);
 }
 
+void ExportCards(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,
+                 const QString& path, ExportFormat format, const archive::SaveFileFactory& open) {
+    switch (format) {
+    case ExportFormat::Xlsx:
+        ExportXlsx(file, total, accessori, path, open);
+        break;
+    case ExportFormat::Csv:
+        ExportCsv(file, total, accessori, path, open);
+        break;
+    case ExportFormat::Xls:
+        ExportXls(file, total, accessori, path, open);
+        break;
+    }
+}
+
 } // namespace
 
 qint64 ExportArchive(const QString& archivePath, const QString& path, ExportFormat format,
@@ -340,18 +386,15 @@ qint64 ExportArchive(const QString& archivePath, const QString& path, ExportForm
     archive::ArchiveFile file(archivePath);
     file.open(); // creates a missing archive, as every command does
     const qint64 total = file.count();
-    switch (format) {
-    case ExportFormat::Xlsx:
-        ExportXlsx(file, total, path, open);
-        break;
-    case ExportFormat::Csv:
-        ExportCsv(file, total, path, open);
-        break;
-    case ExportFormat::Xls:
-        ExportXls(file, total, path, open);
-        break;
-    }
+    ExportCards(file, total, {}, path, format, open);
     return total;
+}
+
+void ExportPreview(const QString& archivePath, const QString& path, ExportFormat format,
+                   qint64 cards, const Retouched& accessori, const archive::SaveFileFactory& open) {
+    archive::ArchiveFile file(archivePath);
+    file.open();
+    ExportCards(file, std::max<qint64>(cards, 0), accessori, path, format, open);
 }
 
 } // namespace exporting

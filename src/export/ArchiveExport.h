@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <map>
+
 // The export straight from the archive to the file, for the command-line tool: each card's
 // stored bytes go into the file's bytes as the archive is read, block by block, so the
 // export takes the memory of a block and a slice of the file whatever the archive's size.
@@ -22,5 +24,17 @@ namespace exporting {
 // every export writes the file in place. `open` makes the temporary file's writer.
 qint64 ExportArchive(const QString& archivePath, const QString& path, ExportFormat format,
                      const archive::SaveFileFactory& open = archive::PlainSaveFile);
+
+// The Accessori texts the user retouched in the export window's preview, by row (0 is the
+// first card, or the first of the empty archive's empty rows).
+using Retouched = std::map<int, QString>;
+
+// The export window's file: the first `cards` cards (those its preview shows) as above,
+// each retouched Accessori text in place of the card's own. An empty archive's .xls rows
+// take their retouched texts too. Throws as ExportArchive does, archive::ArchiveError also
+// when the archive now holds fewer cards.
+void ExportPreview(const QString& archivePath, const QString& path, ExportFormat format,
+                   qint64 cards, const Retouched& accessori,
+                   const archive::SaveFileFactory& open = archive::PlainSaveFile);
 
 } // namespace exporting

@@ -16,8 +16,9 @@
 
 // The spreadsheet file of the archive: an HTML table with the Office spreadsheet markup,
 // which Excel and Open Office open as a worksheet. Single-byte Windows-1252, as its meta
-// element declares, and not a single line break anywhere. Nothing here knows a window:
-// the export window hands over its grid rows, the command-line tool the same rows.
+// element declares, and not a single line break anywhere. Nothing here knows a window: the
+// export streams the archive's bytes through the fixed pieces below (ArchiveExport.h), and
+// a typed text (a retouched cell) goes through AppendCell.
 namespace exporting {
 
 // The texts of one data row: the record fields of the grid's columns 1 to 19.

@@ -58,19 +58,10 @@ bool NeedsQuotes(const QString& field) {
 
 void AppendCsvRow(QByteArray& out, std::span<const QString> fields) {
     bool first = true;
-    for (const QString& raw : fields) {
+    for (const QString& field : fields) {
         if (!first) out += ';';
         first = false;
-        const QString field = archive::Trim(raw);
-        if (NeedsQuotes(field)) {
-            QString quoted = field;
-            quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-            out += '"';
-            out += quoted.toUtf8();
-            out += '"';
-        } else {
-            out += field.toUtf8();
-        }
+        out += CsvField(field);
     }
     out += "\r\n";
 }
@@ -248,6 +239,14 @@ QString Extension(ExportFormat format) {
         break;
     }
     return QStringLiteral(".xls");
+}
+
+QByteArray CsvField(const QString& raw) {
+    const QString field = archive::Trim(raw);
+    if (!NeedsQuotes(field)) return field.toUtf8();
+    QString quoted = field;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return '"' + quoted.toUtf8() + '"';
 }
 
 QByteArray CsvRow(std::span<const QString> fields) {

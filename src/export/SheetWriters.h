@@ -39,8 +39,9 @@ QString Extension(ExportFormat format);
 
 // One CSV field or row as written: RFC 4180 quoting (a field holding ";", a double quote
 // or a line break goes in double quotes, a quote inside doubled), ";" between fields, CRLF
-// after the row. Fields are trimmed as the .xls cells are.
+// after the row. Fields are trimmed as the .xls cells are. CsvField is one field alone.
 QByteArray CsvRow(std::span<const QString> fields);
+QByteArray CsvField(const QString& field);
 // The whole CSV file: UTF-8 with a byte-order mark (so spreadsheets do not guess the code
 // page), the heading row, then the rows.
 QByteArray CsvBytes(std::span<const SheetRow> rows);

@@ -1,17 +1,16 @@
 #include "export/TfrmExpMagazzino.h"
 
 #include "app/Application.h"
+#include "app/Messages.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Cp1252.h"
 #include "archive/ErrorLog.h"
 #include "card/TfrmImporta.h"
+#include "export/ArchiveExport.h"
 #include "export/ExportWriter.h"
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
 #include "help/TfrmGuida.h"
-#include "lists/ListCore.h"
-
-#include <QHash>
 
 #include <array>
 #include <climits>
@@ -46,15 +45,6 @@ QString ColumnHeading(int column) {
     return QString::fromUtf8(f.gridHeading ? f.gridHeading : f.heading);
 }
 
-// The card fields the grid leaves out, kept beside it for the full-card forms.
-constexpr std::array<Field, 9> kHiddenFields{
-    Field::varSottoscorta, Field::varFile01,   Field::varFile02,
-    Field::varFile03,      Field::varDesc01,   Field::varDesc02,
-    Field::varDesc03,      Field::varCartella, Field::varCartellaDesc,
-};
-constexpr int kHidden = int(kHiddenFields.size());
-static_assert(TfrmExpMagazzino::kColumnCount - 1 + kHidden == archive::kFieldCount);
-
 // The three forms in the order the choice lists them.
 constexpr std::array<exporting::ExportFormat, 3> kFormats{
     exporting::ExportFormat::Xls, exporting::ExportFormat::Xlsx, exporting::ExportFormat::Csv};
@@ -62,44 +52,66 @@ constexpr std::array<exporting::ExportFormat, 3> kFormats{
 // Every grid column after the number is one cell of a file row.
 static_assert(TfrmExpMagazzino::kColumnCount - 1 == exporting::kDataColumns);
 
-// The texts of one grid column. Cards repeat most of their texts (categories, suppliers,
-// rates, places), so each text made once is shared by every cell that shows it: 100,000
-// cards then cost a few thousand strings in such a column, not 100,000 copies. A column
-// whose texts keep being new (codes, descriptions) soon stops looking.
-class ColumnTexts {
+// Records read at a time when the preview shows a row: about a megabyte and a quarter, a
+// few screens' worth either side.
+constexpr int kBlockRecords = 256;
+
+} // namespace
+
+// The records the preview shows, read a block at a time as rows come into view and kept for
+// the last two blocks, so scrolling back and forth over a block boundary reads nothing new.
+class TfrmExpMagazzino::Records {
 public:
-    QString text(std::string_view bytes) {
-        if (bytes.empty()) return {}; // a null string: no memory of its own
-        if (!pooling_) return Decode(bytes);
-        ++lookups_;
-        const QByteArray key = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-        if (const auto it = pool_.constFind(key); it != pool_.constEnd()) {
-            ++hits_;
-            return *it;
-        }
-        QString made = Decode(bytes);
-        if (lookups_ >= kTrial && hits_ * 2 < lookups_) {
-            pooling_ = false;
-            pool_ = {};
-        } else if (pool_.size() < kMaxTexts) {
-            pool_.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), made);
-        }
-        return made;
+    explicit Records(const QString& path) : file_(path) {}
+
+    // Opens the archive (created empty when missing) and returns its number of records,
+    // the only ones shown: a card appended meanwhile by another copy of the program waits
+    // for the next opening.
+    qint64 open() {
+        file_.open();
+        cards_ = file_.count();
+        return cards_;
+    }
+
+    // The record of a row; an empty record for a row of a block that cannot be read (the
+    // failure is logged once per block).
+    const archive::recordtype& at(qint64 row) {
+        const qint64 first = row - row % kBlockRecords;
+        Block& block = blockAt(first);
+        const size_t i = size_t(row - first);
+        return i < block.records.size() ? block.records[i] : empty_;
     }
 
 private:
-    static QString Decode(std::string_view bytes) {
-        return archive::DecodeCp1252(bytes.data(), qsizetype(bytes.size()));
-    }
-    static constexpr qint64 kTrial = 2048;
-    static constexpr qsizetype kMaxTexts = 16384;
-    QHash<QByteArray, QString> pool_;
-    qint64 lookups_ = 0;
-    qint64 hits_ = 0;
-    bool pooling_ = true;
-};
+    struct Block {
+        qint64 first = -1;
+        std::vector<archive::recordtype> records;
+    };
 
-} // namespace
+    Block& blockAt(qint64 first) {
+        // blocks_[0] is the one read last.
+        if (blocks_[0].first == first) return blocks_[0];
+        std::swap(blocks_[0], blocks_[1]);
+        if (blocks_[0].first == first) return blocks_[0];
+        // Now the older block is first: it is read over.
+        Block& b = blocks_[0];
+        b.first = first;
+        b.records.clear();
+        try {
+            file_.seek(first);
+            file_.readMany(b.records, int(std::min<qint64>(kBlockRecords, cards_ - first)));
+        } catch (const archive::ArchiveError& e) {
+            archive::LogCaught("TfrmExpMagazzino::Records", e);
+            b.records.clear();
+        }
+        return b;
+    }
+
+    archive::ArchiveFile file_;
+    qint64 cards_ = 0;
+    std::array<Block, 2> blocks_;
+    const archive::recordtype empty_;
+};
 
 TfrmExpMagazzino::TfrmExpMagazzino(Application& app)
     : Window(app, QStringLiteral("frmExpMagazzino"),
@@ -135,56 +147,36 @@ TfrmExpMagazzino::TfrmExpMagazzino(Application& app)
     panInfo.onMouseMove = [this] { FormMouseMove(); };
 }
 
+TfrmExpMagazzino::~TfrmExpMagazzino() = default;
+
 void TfrmExpMagazzino::FormShow() {
     // A failure is not reported: the grid shows what could be read.
     LoadArchive();
 }
 
 std::optional<qint64> TfrmExpMagazzino::LoadArchive() {
-    const QString path = app().archivePath();
+    auto records = std::make_unique<Records>(app().archivePath());
     qint64 total = 0;
     try {
-        archive::ArchiveFile file(path);
-        file.open(); // creates a missing archive, as every command does
-        total = file.count();
+        total = records->open();
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmExpMagazzino::LoadArchive", e);
         return std::nullopt;
     }
-    cards_ = 0;
-    hidden_.clear();
-    if (total == 0) return 0;
-    if (total > INT_MAX / kColumnCount) return std::nullopt; // no grid holds that many rows
-
-    std::vector<QString> cells(static_cast<size_t>(total) * kColumnCount);
-    std::vector<QString> hidden(static_cast<size_t>(total) * kHidden);
-    std::array<ColumnTexts, kHidden> hiddenTexts;
-    std::array<ColumnTexts, kColumnCount> texts;
-    qint64 filled = 0;
-    try {
-        // Only the records counted above: a card appended meanwhile by another copy of the
-        // program waits for the next opening.
-        lists::ScanArchive(path, [&](const archive::recordtype& record, qint64 slot) {
-            if (slot > total) return false;
-            QString* row = cells.data() + static_cast<size_t>(slot - 1) * kColumnCount;
-            row[colNum] = QString::number(slot);
-            for (int c = colCodice; c < kColumnCount; ++c)
-                row[c] = texts[c].text(exporting::TrimmedBytes(record.raw(kColumns[c].field)));
-            QString* more = hidden.data() + static_cast<size_t>(slot - 1) * kHidden;
-            for (int h = 0; h < kHidden; ++h)
-                more[h] = hiddenTexts[size_t(h)].text(
-                    exporting::TrimmedBytes(record.raw(kHiddenFields[size_t(h)])));
-            filled = slot;
-            return true;
-        });
-    } catch (const archive::ArchiveError& e) {
-        // Falls through: the rows read so far are shown, the others stay empty.
-        archive::LogCaught("TfrmExpMagazzino::LoadArchive", e);
-    }
-    grdRecords.setRows(static_cast<int>(total), std::move(cells));
-    hidden_ = std::move(hidden);
+    if (total > INT_MAX) return std::nullopt; // no grid holds that many rows
+    records_ = std::move(records);
     cards_ = total;
-    if (filled < total) return std::nullopt;
+    if (total == 0) {
+        // The empty rows of an empty archive, which the user may retouch and export too.
+        grdRecords.setSource(kInitialRows, [](int, int) { return QString(); });
+        return 0;
+    }
+    grdRecords.setSource(int(total), [this](int row, int col) {
+        if (col == colNum) return QString::number(row + 1);
+        const std::string_view bytes =
+            exporting::TrimmedBytes(records_->at(row).raw(kColumns[size_t(col)].field));
+        return archive::DecodeCp1252(bytes.data(), qsizetype(bytes.size()));
+    });
     return total;
 }
 
@@ -200,32 +192,11 @@ QString TfrmExpMagazzino::exportPath() const {
     return app().filePath(name + exporting::Extension(chosenFormat()));
 }
 
-exporting::SheetRow TfrmExpMagazzino::sheetRow(int row) const {
-    exporting::SheetRow out;
-    const auto& columns = exporting::SheetColumns();
-    for (int s = 0; s < exporting::kSheetColumns; ++s) {
-        const Field field = columns[size_t(s)].field;
-        for (int c = colCodice; c < kColumnCount; ++c)
-            if (kColumns[size_t(c)].field == field) out[size_t(s)] = grdRecords.cell(row, c);
-        for (int h = 0; h < kHidden; ++h)
-            if (kHiddenFields[size_t(h)] == field)
-                out[size_t(s)] = hidden_[static_cast<size_t>(row) * kHidden + size_t(h)];
-    }
-    return out;
-}
-
 void TfrmExpMagazzino::WriteGrid(const QString& path) const {
     const exporting::ExportFormat format =
         exporting::FormatOf(path).value_or(exporting::ExportFormat::Xls);
-    if (format != exporting::ExportFormat::Xls) {
-        exporting::WriteSheet(format, path, cards_,
-                              [this](qsizetype r) { return sheetRow(static_cast<int>(r)); });
-        return;
-    }
-    exporting::WriteExport(path, grdRecords.rowCount(), [this](qsizetype r) {
-        return std::span<const QString>(grdRecords.row(static_cast<int>(r)) + colCodice,
-                                        exporting::kDataColumns);
-    });
+    exporting::ExportPreview(app().archivePath(), path, format, cards_,
+                             grdRecords.setCellsOf(colAccessori));
 }
 
 void TfrmExpMagazzino::cmdEsportaClick() {
@@ -239,6 +210,10 @@ void TfrmExpMagazzino::cmdEsportaClick() {
     } catch (const exporting::ExportError& e) {
         archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
         desktop().message(kExportFailedMessage);
+    } catch (const archive::ArchiveError& e) {
+        // The earlier file stays as it was: nothing half-read is written.
+        archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
+        desktop().message(kAccessMessage);
     }
 }
 

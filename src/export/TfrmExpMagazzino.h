@@ -6,14 +6,18 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // The export window: every card of the archive in a preview grid, and on request the same
 // rows written to "Magazzino.xls" in the program folder for a spreadsheet program. The
-// window is created afresh for each opening, so its preview always starts empty.
+// window is created afresh for each opening, so its preview always starts empty. The grid
+// reads its rows from the archive as they are shown and keeps only the cells the user
+// retouched, so a million cards open as quickly, and in as little memory, as a hundred.
 class TfrmExpMagazzino : public Window {
 public:
     explicit TfrmExpMagazzino(Application& app);
+    ~TfrmExpMagazzino() override;
 
     // The grid's columns: the row number, then the exported record fields in file order.
     enum Column {
@@ -64,27 +68,26 @@ public:
     void cmdEsciMouseMove();
     void FormMouseMove();
 
-    // Fills the preview from the archive (created empty when missing): one numbered row
-    // per record in slot order, or the initial empty rows for an empty archive. Returns
-    // the number of records, or nothing when the archive could not be read to the end;
-    // the grid then keeps what was filled.
+    // Shows the archive (created empty when missing) in the preview: one numbered row per
+    // record in slot order, or the initial empty rows for an empty archive. Returns the
+    // number of records, or nothing when the archive cannot be opened; the preview then
+    // keeps what it showed. A row that cannot be read when it is shown stays empty.
     std::optional<qint64> LoadArchive();
 
-    // Writes the grid's rows, as they stand, to the file, in the form its extension names
-    // (.xls when it names none of the three). The .xlsx and .csv forms carry the fields the
-    // grid does not show too, and only the rows of cards. Throws exporting::ExportError.
+    // Writes the preview's rows to the file, in the form its extension names (.xls when it
+    // names none of the three): the records shown, as the archive holds them now, with the
+    // Accessori cells the user retouched. The .xlsx and .csv forms carry the fields the
+    // grid does not show too, and only the rows of cards. Throws exporting::ExportError,
+    // or archive::ArchiveError when the archive cannot be read to the end.
     void WriteGrid(const QString& path) const;
     // "Magazzino" in the program folder, with the extension of the chosen form.
     QString exportPath() const;
     exporting::ExportFormat chosenFormat() const;
 
-    // One loaded card as a full sheet row: the grid's texts (an edited Accessori cell
-    // included) and the fields the grid does not show.
-    exporting::SheetRow sheetRow(int row) const;
-
 private:
-    // The fields of each loaded card that the grid does not show, row after row.
-    std::vector<QString> hidden_;
+    class Records;
+    // The archive's records as the preview reads them, a block at a time.
+    std::unique_ptr<Records> records_;
     qint64 cards_ = 0;
 };
 

@@ -221,7 +221,12 @@ namespace ui {
 
 void StringGrid::setRowCount(int rows) {
     rows = std::max(rows, 0);
-    if (rows == rows_) return;
+    if (rows == rows_ && !source_) return;
+    if (source_) {
+        source_ = nullptr;
+        set_.clear();
+        cells_.clear();
+    }
     cells_.resize(static_cast<size_t>(rows) * cols_);
     rows_ = rows;
     notify();
@@ -230,6 +235,11 @@ void StringGrid::setRowCount(int rows) {
 void StringGrid::setColCount(int cols) {
     cols = std::max(cols, 0);
     if (cols == cols_) return;
+    if (source_) {
+        source_ = nullptr;
+        set_.clear();
+        cells_.assign(static_cast<size_t>(rows_) * cols_, QString());
+    }
     std::vector<QString> cells(static_cast<size_t>(rows_) * cols);
     const int kept = std::min(cols, cols_);
     for (int r = 0; r < rows_; ++r)
@@ -244,12 +254,20 @@ void StringGrid::setColCount(int cols) {
     notify();
 }
 
+QString StringGrid::cell(int row, int col) const {
+    if (!source_) return cells_[static_cast<size_t>(placeOf(row, col))];
+    if (const auto it = set_.find(placeOf(row, col)); it != set_.end()) return it->second;
+    return source_(row, col);
+}
+
 void StringGrid::setCell(int row, int col, const QString& text) {
     if (row < 0 || row >= rows_ || col < 0 || col >= cols_)
         throw std::out_of_range("cell outside the grid");
-    QString& cell = cells_[static_cast<size_t>(row) * cols_ + col];
-    if (cell == text) return;
-    cell = text;
+    if (cell(row, col) == text) return;
+    if (source_)
+        set_[placeOf(row, col)] = text;
+    else
+        cells_[static_cast<size_t>(placeOf(row, col))] = text;
     changedRow_ = row;
     changedCol_ = col;
     cellChanged.fire();
@@ -259,9 +277,33 @@ void StringGrid::setRows(int rows, std::vector<QString> cells) {
     rows = std::max(rows, 0);
     if (cells.size() != static_cast<size_t>(rows) * cols_)
         throw std::invalid_argument("cells do not fill the rows");
+    source_ = nullptr;
+    set_.clear();
     cells_ = std::move(cells);
     rows_ = rows;
     notify();
+}
+
+void StringGrid::setSource(int rows, CellSource source) {
+    if (!source) throw std::invalid_argument("a grid source must give texts");
+    source_ = std::move(source);
+    set_.clear();
+    cells_ = {};
+    rows_ = std::max(rows, 0);
+    notify();
+}
+
+std::map<int, QString> StringGrid::setCellsOf(int col) const {
+    std::map<int, QString> out;
+    if (col < 0 || col >= cols_) return out;
+    if (source_) {
+        for (const auto& [place, text] : set_)
+            if (place % cols_ == col) out.emplace(int(place / cols_), text);
+        return out;
+    }
+    for (int r = 0; r < rows_; ++r)
+        out.emplace(r, cells_[static_cast<size_t>(placeOf(r, col))]);
+    return out;
 }
 
 void StringGrid::setHeading(int col, const QString& heading) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 // The small toolkit layer: models of the controls the windows use. A window's logic reads
@@ -298,20 +299,27 @@ public:
 
     int rowCount() const { return rows_; }
     int colCount() const { return cols_; }
-    // Keeps the texts of the rows and columns that stay; new cells are empty.
+    // Keeps the texts of the rows and columns that stay; new cells are empty. A grid shown
+    // from a source holds its texts again, all empty.
     void setRowCount(int rows);
     void setColCount(int cols);
 
-    const QString& cell(int row, int col) const {
-        return cells_[static_cast<size_t>(row) * cols_ + col];
-    }
-    // The colCount() texts of one row, in column order.
-    const QString* row(int row) const { return cells_.data() + static_cast<size_t>(row) * cols_; }
+    // The cell's text: the one set on it, else (for a grid shown from a source) the
+    // source's.
+    QString cell(int row, int col) const;
     // One cell, set by the program or edited by the user in the view. Fires cellChanged
     // (not changed) when the text differs, with the cell in changedRow()/changedCol().
     void setCell(int row, int col, const QString& text);
     // Replaces every row at once: `cells` holds rows × colCount() texts, row after row.
     void setRows(int rows, std::vector<QString> cells);
+
+    // Shows `rows` rows whose texts `source` gives when a cell is asked for, so a grid of a
+    // million rows holds none of them: only the cells set afterwards are kept, by place.
+    using CellSource = std::function<QString(int row, int col)>;
+    void setSource(int rows, CellSource source);
+    // The cells of one column set since the source was given (or all of them, for a grid
+    // holding its texts), by row.
+    std::map<int, QString> setCellsOf(int col) const;
 
     const QString& heading(int col) const { return headings_[static_cast<size_t>(col)]; }
     int colWidth(int col) const { return widths_[static_cast<size_t>(col)]; }
@@ -328,9 +336,13 @@ public:
     Signal cellChanged;
 
 private:
+    qint64 placeOf(int row, int col) const { return qint64(row) * cols_ + col; }
+
     int rows_ = 0;
     int cols_ = 0;
-    std::vector<QString> cells_;
+    std::vector<QString> cells_;    // every cell, row after row; empty with a source
+    CellSource source_;             // set: the texts come from it
+    std::map<qint64, QString> set_; // with a source: the cells set since, by place
     std::vector<QString> headings_;
     std::vector<int> widths_;
     int editableCol_ = -1;

@@ -11,6 +11,7 @@
 #include "archive/ArchiveFile.h"
 #include "archive/Record.h"
 #include "export/ArchiveExport.h"
+#include "export/SheetWriters.h"
 #include "export/TfrmExpMagazzino.h"
 
 #include <QDir>
@@ -194,50 +195,68 @@ QStringList Entries(const QString& folder) {
                                   QDir::Name);
 }
 
-struct Both {
+struct Three {
     QString window;
     QString stream;
+    QString text; // the card texts decoded, through the writers of typed texts
 };
 
-// The window's file and the streamed one, side by side in a folder of their own.
-Both ExportBothWays(const TempFolder& shop, const TempFolder& out, ExportFormat format,
-                    qint64 cards) {
+// The window's file, the streamed one, and the one the text writers make from the decoded
+// cards (an empty archive's .xls has its ten empty rows), side by side in a folder of
+// their own.
+Three ExportThreeWays(const TempFolder& shop, const TempFolder& out, ExportFormat format,
+                      const std::vector<recordtype>& cards) {
     const QString ext = exporting::Extension(format);
-    Both files{out.file("finestra" + ext), out.file("flusso" + ext)};
+    Three files{out.file("finestra" + ext), out.file("flusso" + ext), out.file("testi" + ext)};
     FakeDesktop desktop;
     Application app(desktop, shop.path());
     TfrmExpMagazzino window(app);
-    EXPECT_EQ(window.LoadArchive(), std::optional<qint64>(cards));
+    EXPECT_EQ(window.LoadArchive(), std::optional<qint64>(cards.size()));
     window.WriteGrid(files.window);
-    EXPECT_EQ(exporting::ExportArchive(shop.archivePath(), files.stream, format), cards);
+    EXPECT_EQ(exporting::ExportArchive(shop.archivePath(), files.stream, format),
+              qint64(cards.size()));
+    const qsizetype rows =
+        cards.empty() && format == ExportFormat::Xls ? 10 : qsizetype(cards.size());
+    exporting::WriteSheet(format, files.text, rows, [&](qsizetype r) {
+        exporting::SheetRow row;
+        if (cards.empty()) return row;
+        for (int c = 0; c < exporting::kSheetColumns; ++c)
+            row[size_t(c)] = cards[size_t(r)].get(exporting::SheetColumns()[size_t(c)].field);
+        return row;
+    });
     return files;
+}
+
+// Where two files first differ.
+qsizetype FirstDifference(const QByteArray& a, const QByteArray& b) {
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
 }
 
 class ArchiveExport : public ::testing::TestWithParam<ExportFormat> {};
 
-TEST_P(ArchiveExport, WritesWhatTheWindowWritesForAwkwardCards) {
+TEST_P(ArchiveExport, WritesWhatTheTextWritersWriteForAwkwardCards) {
     TempFolder shop;
     TempFolder out;
     const std::vector<recordtype> cards = AwkwardCards();
     shop.writeCards(cards);
 
-    const Both files = ExportBothWays(shop, out, GetParam(), qint64(cards.size()));
+    const Three files = ExportThreeWays(shop, out, GetParam(), cards);
 
     if (GetParam() == ExportFormat::Xlsx) {
-        const auto window = WorkbookMembers(files.window);
-        EXPECT_EQ(window.size(), 8u);
-        EXPECT_TRUE(window == WorkbookMembers(files.stream));
+        const auto stream = WorkbookMembers(files.stream);
+        EXPECT_EQ(stream.size(), 8u);
+        EXPECT_TRUE(stream == WorkbookMembers(files.text));
+        EXPECT_TRUE(stream == WorkbookMembers(files.window));
         return;
     }
     const QByteArray written = ReadFile(files.stream);
     EXPECT_GT(written.size(), 1 << 20); // more than one slice
-    EXPECT_TRUE(written == ReadFile(files.window)) << "differ at byte " << [&] {
-        const QByteArray other = ReadFile(files.window);
-        qsizetype i = 0;
-        while (i < written.size() && i < other.size() && written[i] == other[i])
-            ++i;
-        return i;
-    }();
+    const QByteArray text = ReadFile(files.text);
+    EXPECT_TRUE(written == text) << "differ at byte " << FirstDifference(written, text);
+    EXPECT_TRUE(written == ReadFile(files.window));
 }
 
 TEST_P(ArchiveExport, AnEmptyArchiveGivesWhatTheEmptyWindowGives) {
@@ -245,13 +264,15 @@ TEST_P(ArchiveExport, AnEmptyArchiveGivesWhatTheEmptyWindowGives) {
     TempFolder out;
     shop.writeCards({});
 
-    const Both files = ExportBothWays(shop, out, GetParam(), 0);
+    const Three files = ExportThreeWays(shop, out, GetParam(), {});
 
     if (GetParam() == ExportFormat::Xlsx) {
         EXPECT_TRUE(WorkbookMembers(files.window) == WorkbookMembers(files.stream));
+        EXPECT_TRUE(WorkbookMembers(files.text) == WorkbookMembers(files.stream));
         return;
     }
     EXPECT_EQ(ReadFile(files.stream), ReadFile(files.window));
+    EXPECT_EQ(ReadFile(files.stream), ReadFile(files.text));
     if (GetParam() == ExportFormat::Xls) {
         EXPECT_EQ(ReadFile(files.stream),
                   expected::Head() + expected::EmptyRows(10) + expected::kTail);

@@ -6,6 +6,7 @@
 #include "FakeDesktop.h"
 #include "TempFolder.h"
 #include "app/Application.h"
+#include "archive/ArchiveFile.h"
 #include "archive/Record.h"
 #include "card/TfrmMagazzino.h"
 #include "export/TfrmExpMagazzino.h"
@@ -195,6 +196,89 @@ TEST_F(ExportWindowTest, ThousandsOfCardsEachInItsRowWithRepeatedAndUniqueTexts)
             ADD_FAILURE() << "row " << i << ": " << row.join('|').toStdString();
     }
     EXPECT_EQ(wrong, 0);
+    // The rows are read from the archive as they are shown: back and forth over the file,
+    // as a user jumps with the scroll bar, each row still shows its own card.
+    for (int k = 0; k < 5000; ++k) {
+        const int i = (k * 7919) % 5000;
+        if (w.grdRecords.cell(i, 1) != "C" + QString::number(i) && ++wrong <= 3)
+            ADD_FAILURE() << "row " << i
+                          << " read out of order: " << w.grdRecords.cell(i, 1).toStdString();
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Another copy of the program changes the archive while the window is open: the preview
+// keeps the cards it counted, each shown and exported as the archive holds it now, with the
+// user's retouched accessories in place of the cards' own.
+TEST_F(ExportWindowTest, ExportsTheCardsCountedAtOpeningAsStoredNowWithTheRetouches) {
+    folder.writeCards({Card({{Field::varCodice, "A"}, {Field::varAccessori, "cavo"}}),
+                       Card({{Field::varCodice, "B"}, {Field::varAccessori, "borsa"}}),
+                       Card({{Field::varCodice, "C"}})});
+    TfrmExpMagazzino w(app);
+    w.show();
+    w.grdRecords.setCell(1, TfrmExpMagazzino::colAccessori, QStringLiteral(" borsa; \"nera\" "));
+    w.grdRecords.setCell(2, TfrmExpMagazzino::colAccessori, QStringLiteral("ü"));
+
+    {
+        archive::ArchiveFile other(folder.archivePath());
+        other.open();
+        other.seek(0);
+        other.write(Card({{Field::varCodice, "A2"}, {Field::varAccessori, "cavo lungo"}}));
+        other.append(Card({{Field::varCodice, "D"}}));
+    }
+
+    ASSERT_EQ(w.grdRecords.rowCount(), 3);
+    EXPECT_EQ(w.grdRecords.cell(2, TfrmExpMagazzino::colAccessori), QStringLiteral("ü"));
+
+    w.cboFormato.setSelected(2); // .csv
+    desktop.answers = {true, false};
+    w.cmdEsporta.click();
+    ASSERT_TRUE(desktop.messages.empty());
+    const QList<QByteArray> lines = ReadFile(folder.file("Magazzino.csv")).split('\n');
+    ASSERT_EQ(lines.size(), 5); // the headings, three cards, and nothing after the last break
+    // 28 fields a row: the code first, the accessories sixth, the others empty.
+    const auto line = [](const QByteArray& code, const QByteArray& accessori) {
+        QByteArrayList fields(28);
+        fields[0] = code;
+        fields[5] = accessori;
+        return fields.join(';') + '\r';
+    };
+    EXPECT_EQ(lines[1], line("A2", "cavo lungo"));
+    EXPECT_EQ(lines[2], line("B", "\"borsa; \"\"nera\"\"\""));
+    EXPECT_EQ(lines[3], line("C", "\xC3\xBC"));
+    EXPECT_EQ(lines[4], "");
+
+    w.cboFormato.setSelected(0); // .xls
+    desktop.answers = {true, false};
+    w.cmdEsporta.click();
+    EXPECT_EQ(ReadFile(xls()), expected::Head() +
+                                   expected::Row({"A2", {}, {}, {}, {}, "cavo lungo"}) +
+                                   expected::Row({"B", {}, {}, {}, {}, "borsa; \"nera\""}) +
+                                   expected::Row({"C", {}, {}, {}, {}, "\xFC"}) + expected::kTail);
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+// The archive cut short while the window is open: the export cannot be complete, so it
+// says so and leaves the earlier file as it was.
+TEST_F(ExportWindowTest, AnArchiveCutShortMeanwhileIsReportedAndTheEarlierFileStays) {
+    folder.writeCards({Card({{Field::varCodice, "A"}}), Card({{Field::varCodice, "B"}})});
+    WriteFile(xls(), "earlier export");
+    TfrmExpMagazzino w(app);
+    w.show();
+    ASSERT_TRUE(QFile::resize(folder.archivePath(), archive::kRecordSize));
+
+    desktop.answers = {true};
+    w.cmdEsporta.click();
+
+    EXPECT_EQ(desktop.messages,
+              std::vector<QString>{QString::fromUtf8(
+                  "Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\r"
+                  "Accertarsi di possedere i privilegi di scrittura nella cartella di "
+                  "installazione del programma.")});
+    EXPECT_EQ(ReadFile(xls()), "earlier export");
+    EXPECT_EQ(entries(), (QStringList{"Magazzino.pro", "Magazzino.xls"}));
+    // The preview still shows what it can read.
+    EXPECT_EQ(w.grdRecords.cell(0, 1), "A");
 }
 
 class EmptyArchive : public ExportWindowTest, public ::testing::WithParamInterface<bool> {};

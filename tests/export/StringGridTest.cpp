@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -58,7 +59,6 @@ TEST(StringGrid, OneCellEditFiresOnlyTheCellSignalWithItsPlace) {
 
     g.setCell(2, 1, "x");
     EXPECT_EQ(g.cell(2, 1), "x");
-    EXPECT_EQ(g.row(2)[1], "x");
     EXPECT_EQ(g.changedRow(), 2);
     EXPECT_EQ(g.changedCol(), 1);
     EXPECT_EQ(w.cells, 1);
@@ -74,6 +74,47 @@ TEST(StringGrid, OneCellEditFiresOnlyTheCellSignalWithItsPlace) {
     EXPECT_EQ(w.cells, 1);
     EXPECT_EQ(g.heading(0), "N.");
     EXPECT_EQ(g.colWidth(0), 60);
+}
+
+// A grid shown from a source asks it for every cell nobody set, keeps only the cells set
+// afterwards, and forgets them when it is given rows of its own again.
+TEST(StringGrid, ASourceGivesTheTextsAndOnlyTheCellsSetSinceAreKept) {
+    ui::StringGrid g("grid");
+    g.setColCount(3);
+    g.setRowCount(2);
+    g.setCell(1, 1, "held");
+    Watcher w(g);
+    int asked = 0;
+
+    g.setSource(1000000, [&asked](int row, int col) {
+        ++asked;
+        return QStringLiteral("%1/%2").arg(row).arg(col);
+    });
+    EXPECT_EQ(w.changed, 1);
+    EXPECT_EQ(g.rowCount(), 1000000);
+    EXPECT_EQ(asked, 0);            // nothing is read until a cell is asked for
+    EXPECT_EQ(g.cell(1, 1), "1/1"); // the held texts went with the source
+    EXPECT_EQ(g.cell(999999, 2), "999999/2");
+
+    g.setCell(500000, 2, "edited");
+    g.setCell(7, 2, "7/2"); // the source's own text: not a change, nothing kept
+    g.setCell(3, 0, "");
+    EXPECT_EQ(w.cells, 2);
+    EXPECT_EQ(g.cell(500000, 2), "edited");
+    EXPECT_EQ(g.cell(3, 0), "");
+    EXPECT_EQ(g.cell(3, 1), "3/1");
+    EXPECT_EQ(g.setCellsOf(2), (std::map<int, QString>{{500000, "edited"}}));
+    EXPECT_EQ(g.setCellsOf(0), (std::map<int, QString>{{3, ""}}));
+    EXPECT_TRUE(g.setCellsOf(1).empty());
+    EXPECT_THROW(g.setCell(1000000, 0, "x"), std::out_of_range);
+
+    // A new source starts clean; rows of its own empty the grid's memory of both.
+    g.setSource(10, [](int, int) { return QStringLiteral("s"); });
+    EXPECT_EQ(g.cell(3, 0), "s");
+    EXPECT_TRUE(g.setCellsOf(0).empty());
+    g.setRowCount(2);
+    EXPECT_EQ(Texts(g), (QStringList{"", "", "", "", "", ""}));
+    EXPECT_EQ(g.setCellsOf(2), (std::map<int, QString>{{0, ""}, {1, ""}}));
 }
 
 TEST(StringGrid, RejectsCellsOutsideTheGridAndRowsOfTheWrongSize) {
