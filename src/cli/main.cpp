@@ -732,6 +732,9 @@ int exportArchive(Application& app, const QStringList& args) {
         archive::LogCaught("esporta", e);
         app.desktop().message(kAccessMessage);
         return 1;
+    } catch (const exporting::TooManyRowsError&) {
+        printErr(exporting::kTooManyRowsMessage);
+        return 1;
     } catch (const exporting::ExportError&) {
         printErr(QStringLiteral("Impossibile scrivere il file \"%1\": l'esportazione non è "
                                 "avvenuta e un file già presente resta com'era.")

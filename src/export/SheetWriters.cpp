@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace exporting {
 
@@ -133,10 +134,16 @@ struct WorkbookWriter::Book {
     std::array<lxw_format*, kSheetColumns> numberFormats{};
 };
 
+// From this many rows on, a card's texts could make the sheet's XML pass 4 GB.
+constexpr qsizetype kZip64Rows = 100000;
+
 WorkbookWriter::WorkbookWriter(const QString& path, qsizetype rows)
     : book_(std::make_unique<Book>()) {
     Book& b = *book_;
     b.path = path;
+    if (rows > kMaxRows)
+        throw TooManyRowsError("a workbook sheet holds " + std::to_string(kMaxRows) +
+                               " rows, not " + std::to_string(rows));
     if (!b.work.isValid()) Fail(path, "no temporary folder for");
     b.built = b.work.filePath(QStringLiteral("cartella.xlsx"));
     const QByteArray built = QFile::encodeName(b.built);
@@ -146,6 +153,9 @@ WorkbookWriter::WorkbookWriter(const QString& path, qsizetype rows)
     // Rows go out as they are written, so a large archive is never held whole.
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmp.data();
+    // A large sheet's XML may pass 4 GB before it is compressed: only the zip's 64-bit
+    // extensions hold it. Small workbooks keep the plain form every reader knows.
+    options.use_zip64 = rows >= kZip64Rows ? LXW_TRUE : LXW_FALSE;
     b.book.reset(workbook_new_opt(built.constData(), &options));
     if (!b.book) Fail(path, "cannot create the workbook for");
 

@@ -56,7 +56,10 @@ QByteArray CsvHead();
 // memory; a failure never leaves half a workbook at the target. Throws ExportError.
 class WorkbookWriter {
 public:
-    // `rows` data rows follow: the headings' filter covers them.
+    // The data rows a sheet holds under its heading row.
+    static constexpr qsizetype kMaxRows = 1048575;
+    // `rows` data rows follow: the headings' filter covers them. More than kMaxRows throw
+    // TooManyRowsError at once, before anything is written.
     WorkbookWriter(const QString& path, qsizetype rows);
     ~WorkbookWriter();
     WorkbookWriter(const WorkbookWriter&) = delete;
@@ -72,6 +75,16 @@ private:
     struct Book;
     std::unique_ptr<Book> book_;
 };
+
+// A workbook asked to hold more rows than a sheet has.
+class TooManyRowsError : public ExportError {
+public:
+    using ExportError::ExportError;
+};
+// What the user reads then.
+inline const QString kTooManyRowsMessage = QStringLiteral(
+    "Il formato .xlsx accoglie al massimo 1.048.575 schede: per esportare l'intero archivio "
+    "scegliere il formato .xls o .csv.");
 
 // Writes `rows` rows, each produced by `row`, to `path` in the given form, replacing the
 // file atomically as the .xls export does. Throws ExportError. `open` makes the writer of

@@ -207,6 +207,9 @@ void TfrmExpMagazzino::cmdEsportaClick() {
         if (!desktop().confirm(kExportDoneQuestion)) return;
         // Quoted: the program folder may hold blanks.
         TMisc::Open(desktop(), QLatin1Char('"') + path + QLatin1Char('"'));
+    } catch (const exporting::TooManyRowsError& e) {
+        archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
+        desktop().message(exporting::kTooManyRowsMessage);
     } catch (const exporting::ExportError& e) {
         archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
         desktop().message(kExportFailedMessage);

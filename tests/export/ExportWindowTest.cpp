@@ -9,6 +9,7 @@
 #include "archive/ArchiveFile.h"
 #include "archive/Record.h"
 #include "card/TfrmMagazzino.h"
+#include "export/SheetWriters.h"
 #include "export/TfrmExpMagazzino.h"
 #include "help/TfrmGuida.h"
 
@@ -256,6 +257,34 @@ TEST_F(ExportWindowTest, ExportsTheCardsCountedAtOpeningAsStoredNowWithTheRetouc
                                    expected::Row({"B", {}, {}, {}, {}, "borsa; \"nera\""}) +
                                    expected::Row({"C", {}, {}, {}, {}, "\xFC"}) + expected::kTail);
     EXPECT_TRUE(desktop.messages.empty());
+}
+
+// A sheet holds 1,048,575 cards under its headings: a larger archive is refused in the
+// workbook form at once, with a word on the forms that take it whole, and nothing written.
+TEST_F(ExportWindowTest, AnArchiveLargerThanASheetIsRefusedInWorkbookFormBeforeAnythingIsWritten) {
+    // Empty records, and sparse: the file takes no room on the disk.
+    QFile archive(folder.archivePath());
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(archive.resize(qint64(1048576) * archive::kRecordSize));
+    archive.close();
+    TfrmExpMagazzino w(app);
+    w.show();
+    ASSERT_EQ(w.grdRecords.rowCount(), 1048576);
+
+    w.cboFormato.setSelected(1); // .xlsx
+    desktop.answers = {true};
+    w.cmdEsporta.click();
+
+    EXPECT_EQ(desktop.messages,
+              std::vector<QString>{QString::fromUtf8(
+                  "Il formato .xlsx accoglie al massimo 1.048.575 schede: per esportare l'intero "
+                  "archivio scegliere il formato .xls o .csv.")});
+    EXPECT_EQ(entries(), (QStringList{"Magazzino.pro"}));
+
+    // One card fewer fits: the writer takes it (its rows are not written here).
+    EXPECT_NO_THROW(exporting::WorkbookWriter(folder.file("prova.xlsx"), 1048575));
+    EXPECT_THROW(exporting::WorkbookWriter(folder.file("prova.xlsx"), 1048576),
+                 exporting::TooManyRowsError);
 }
 
 // The archive cut short while the window is open: the export cannot be complete, so it
