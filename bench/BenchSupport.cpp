@@ -112,6 +112,19 @@ long long WarmPageCache(const QString& path) {
     return bytes;
 }
 
+bool EvictFromPageCache(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool done = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return done;
+}
+
+double TimeDd(const QString& path) {
+    const ChildRun dd = RunChild({"dd", "if=" + path.toStdString(), "of=/dev/null", "bs=1M"});
+    return dd.exitCode == 0 ? dd.ms : -1;
+}
+
 namespace {
 
 void PrintUsage(const char* program) {

@@ -54,6 +54,12 @@ double Median(std::vector<double> values);
 // the figures compare work done on the data, not the disk. Returns the bytes read, -1 when
 // the file cannot be opened.
 long long WarmPageCache(const QString& path);
+// Asks the system to drop the file's pages from its cache, so the next read comes from the
+// disk (or from whatever cache lies below this system's). False when it refused.
+bool EvictFromPageCache(const QString& path);
+// A plain sequential read of the file, the yardstick of the passes: dd with 1 MB blocks,
+// run as its own process. Its wall time in ms, or -1 when dd could not run.
+double TimeDd(const QString& path);
 
 // A printer that draws nothing: the passes never print, but the desktop must offer one.
 class NullCanvas : public ui::Canvas {

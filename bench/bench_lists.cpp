@@ -1,9 +1,10 @@
 // stockaro-bench-lists [--carte N] [--cartella DIR]
 //
 // Times the three passes over the whole archive as the windows run them (the search, the
-// low-stock list, the inventory) against grep reading the same file, and reports their
-// memory. It reports and does not judge: the exit code is 0 whatever the figures, and 1
-// only when there is no archive to measure.
+// low-stock list, the inventory) against grep and against a plain read (dd) of the same
+// file, warm and then with the archive dropped from the cache, and reports their memory. It reports
+// and does not judge: the exit code is 0 whatever the figures, and 1 only when there is no archive
+// to measure.
 
 #include "BenchSupport.h"
 
@@ -34,6 +35,8 @@ using bench::ResetPeak;
 using bench::ResidentKb;
 
 constexpr int kRuns = 3;
+// Runs of the plain read (dd); the median is the yardstick.
+constexpr int kReadRuns = 5;
 
 // The search: two criteria, as a user would type them. "cavi" takes two categories of
 // forty, "magazzino" about one note in six: some hundreds of cards on 100000.
@@ -167,6 +170,15 @@ int main(int argc, char** argv) {
     else
         std::printf("grep non disponibile: i rapporti non sono calcolati\n");
 
+    // The yardstick: a plain read of the same file, warm, median of kReadRuns.
+    std::vector<double> reads;
+    for (int i = 0; i < kReadRuns; ++i)
+        if (const double ms = bench::TimeDd(path); ms >= 0) reads.push_back(ms);
+    const double ddMs = reads.empty() ? -1 : bench::Median(reads);
+    if (ddMs > 0)
+        std::printf("dd bs=1M (lettura semplice, in cache): %.1f ms, mediana di %zu\n", ddMs,
+                    reads.size());
+
     // A question during a pass is answered Yes.
     bench::SilentDesktop desktop(true);
     Application app(desktop, folder);
@@ -175,7 +187,24 @@ int main(int argc, char** argv) {
 
     std::vector<PassResult> results;
 
+    // Each pass with the window put back as the user finds it, for the cold runs below.
+    struct Pass {
+        std::function<void()> before;
+        std::function<void()> run;
+    };
+    std::vector<Pass> passes;
+
     TfrmTrovaMagazzino search(app);
+    passes.push_back({[&] {
+                          search.close();
+                          search.show();
+                          search.txtTipologia.setText(kCategoryCriterion);
+                          search.txtNote.setText(kNoteCriterion);
+                      },
+                      [&] {
+                          search.btnCercaMouseDown();
+                          search.btnCercaClick();
+                      }});
     results.push_back(Measure(
         "ricerca (Tipologia \"" + kCategoryCriterion.toStdString() + "\", Note \"" +
             kNoteCriterion.toStdString() + "\")",
@@ -194,6 +223,7 @@ int main(int argc, char** argv) {
     search.close();
 
     TfrmSottoscorta lowStock(app);
+    passes.push_back({[&] { lowStock.close(); }, [&] { lowStock.show(); }});
     results.push_back(Measure(
         "sottoscorta", lowStock.lstRecords, [&] { lowStock.close(); }, [&] { lowStock.show(); },
         peakResettable));
@@ -201,6 +231,11 @@ int main(int argc, char** argv) {
     lowStock.close();
 
     TfrmRiepilogo inventory(app);
+    passes.push_back({[&] {
+                          inventory.close();
+                          app.frmMenuRiepilogo().txtTipologia.setText(QString());
+                      },
+                      [&] { inventory.show(); }});
     results.push_back(Measure(
         "inventario (tutti gli articoli)", inventory.lstRecords,
         [&] {
@@ -213,10 +248,45 @@ int main(int argc, char** argv) {
 
     const long peakKb = MaxRssKb();
 
+    // Cold: the archive dropped from the cache before each run, dd likewise. Medians.
+    std::vector<double> coldMs(passes.size(), -1);
+    std::vector<double> coldReads;
+    bool evicted = true;
+    for (int run = 0; run < kRuns && evicted; ++run) {
+        evicted = bench::EvictFromPageCache(path);
+        if (const double ms = bench::TimeDd(path); ms >= 0 && evicted) coldReads.push_back(ms);
+    }
+    const double coldDdMs = coldReads.empty() ? -1 : bench::Median(coldReads);
+    for (size_t p = 0; p < passes.size() && evicted; ++p) {
+        std::vector<double> times;
+        for (int run = 0; run < kRuns; ++run) {
+            passes[p].before();
+            evicted = bench::EvictFromPageCache(path);
+            const auto start = Clock::now();
+            passes[p].run();
+            times.push_back(Milliseconds(Clock::now() - start));
+        }
+        coldMs[p] = bench::Median(times);
+        passes[p].before();
+    }
+
     std::printf("\nArchivio: %lld schede, %.1f MB; migliore di %d esecuzioni\n", cards, bytes / 1e6,
                 kRuns);
     std::printf("Obiettivo: ogni passata <= 1,5 x grep (tempo reale); memoria di picco < 100 MB + "
                 "voci elencate\n");
+    std::printf("Rispetto alla lettura semplice (dd %.1f ms, obiettivo ricerca e sottoscorta "
+                "<= 2,0 x, inventario <= 2,5 x):",
+                ddMs);
+    const double readGoals[] = {2.0, 2.0, 2.5};
+    for (size_t i = 0; i < results.size() && ddMs > 0; ++i)
+        std::printf(" %s %.2f x (%s)",
+                    i == 0   ? "ricerca"
+                    : i == 1 ? "sottoscorta"
+                             : "inventario",
+                    results[i].bestMs / ddMs,
+                    results[i].bestMs / ddMs <= readGoals[std::min<size_t>(i, 2)] ? "raggiunto"
+                                                                                  : "no");
+    std::printf("\n");
     std::printf(
         "(cpu = tempo utente + sistema: su una macchina occupata il tempo reale conta anche "
         "l'attesa del processore)\n\n");
@@ -245,6 +315,18 @@ int main(int argc, char** argv) {
     std::printf("\n");
     for (const PassResult& r : results)
         if (!r.detail.empty()) std::printf("%s: %s\n", r.name.c_str(), r.detail.c_str());
+    if (coldDdMs > 0) {
+        std::printf(
+            "A freddo (archivio tolto dalla cache prima di ogni esecuzione; mediane di %d): "
+            "dd %.1f ms\n",
+            kRuns, coldDdMs);
+        for (size_t p = 0; p < passes.size(); ++p)
+            std::printf("  %-44s %9.1f ms  %.2f x dd  (obiettivo <= 1,3 x: %s)\n",
+                        results[p].name.c_str(), coldMs[p], coldMs[p] / coldDdMs,
+                        coldMs[p] / coldDdMs <= 1.3 ? "raggiunto" : "no");
+    } else {
+        std::printf("A freddo: non misurato (il sistema non toglie l'archivio dalla cache)\n");
+    }
     std::printf("RSS di picco del processo (ru_maxrss): %.1f MB (%.1f MB prima delle passate)\n",
                 peakKb / 1024.0, startKb / 1024.0);
     if (!peakResettable)

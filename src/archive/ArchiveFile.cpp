@@ -253,6 +253,8 @@ void ArchiveFile::open() {
     if (fd < 0) Fail("cannot open", path_, errno);
     fd_ = fd;
     pos_ = 0;
+    sequential_ = false;
+    advisedTo_ = 0;
     try {
         // A pipe or a device in the archive's place would read as an empty archive and take
         // cards into nowhere: only a regular file is an archive.
@@ -426,6 +428,12 @@ void ArchiveFile::read(recordtype& record) {
     ++pos_;
 }
 
+namespace {
+// How far ahead of a sequential pass the system is asked to read: a few of the passes'
+// blocks, enough to keep the disk busy while the records before are worked on.
+constexpr qint64 kReadAhead = qint64(16) << 20;
+} // namespace
+
 int ArchiveFile::readMany(std::vector<recordtype>& out, int maxRecords) {
     RequireOpen(fd_, path_);
     if (maxRecords <= 0) {
@@ -449,7 +457,24 @@ int ArchiveFile::readMany(std::vector<recordtype>& out, int maxRecords) {
     const qint64 whole = got / kRecordSize;
     out.resize(whole);
     pos_ += whole;
+    if (sequential_) {
+        // Keeps a window of kReadAhead bytes past the position on its way in, asked for in
+        // steps of a quarter of it so the requests stay few.
+        const qint64 at = OffsetOf(pos_, path_);
+        if (advisedTo_ < at + kReadAhead - kReadAhead / 4) {
+            const qint64 from = std::max(advisedTo_, at);
+            ::posix_fadvise(fd_, from, at + kReadAhead - from, POSIX_FADV_WILLNEED);
+            advisedTo_ = at + kReadAhead;
+        }
+    }
     return int(whole);
+}
+
+void ArchiveFile::readSequentially() {
+    RequireOpen(fd_, path_);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    sequential_ = true;
+    advisedTo_ = 0;
 }
 
 void ArchiveFile::write(const recordtype& record) {

@@ -93,6 +93,12 @@ public:
     // contents) under one lock, and advances past them. Returns how many were read;
     // 0 at the end. For the passes over the whole archive.
     int readMany(std::vector<recordtype>& out, int maxRecords);
+    // Tells the system that the reads from here on go through the file from start to end:
+    // from then on each readMany asks it to bring in the blocks ahead of the position
+    // while the records just read are worked on, so a pass on a disk not yet cached waits
+    // for the disk no more than a plain read of the file does. Advice only: a system that
+    // ignores it changes nothing but the speed.
+    void readSequentially();
 
     // Writes the record at the position (appending when the position is the end) and
     // advances. Over a stored slot it goes through the side file, except inside an
@@ -147,6 +153,8 @@ private:
     QString path_;
     int fd_ = -1;
     qint64 pos_ = 0;
+    bool sequential_ = false;
+    qint64 advisedTo_ = 0; // bytes from the start the read-ahead has been asked for
     WritePort* port_;
     int exclusiveDepth_ = 0;
     bool exclusiveHeld_ = false;

@@ -285,6 +285,7 @@ const char* Utf8(std::string& buffer, std::string_view bytes) {
 // index. Fewer cards than counted (the file cut short meanwhile) is an archive error: the
 // file must not look complete when it is not.
 template <class Visit> void ForEachCard(archive::ArchiveFile& file, qint64 total, Visit visit) {
+    file.readSequentially();
     std::vector<recordtype> block;
     block.reserve(kBlockRecords);
     qint64 done = 0;

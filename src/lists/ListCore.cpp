@@ -28,6 +28,7 @@ void ScanArchive(const QString& path,
                  const std::function<bool(const recordtype&, qint64 slot)>& visit) {
     archive::ArchiveFile file(path);
     file.open();
+    file.readSequentially();
     std::vector<recordtype> block;
     block.reserve(kBlockRecords);
     qint64 slot = 0;
