@@ -205,28 +205,16 @@ int main(int argc, char** argv) {
                           search.btnCercaMouseDown();
                           search.btnCercaClick();
                       }});
-    results.push_back(Measure(
-        "ricerca (Tipologia \"" + kCategoryCriterion.toStdString() + "\", Note \"" +
-            kNoteCriterion.toStdString() + "\")",
-        search.lstRecords,
-        [&] {
-            search.close();
-            search.show();
-            search.txtTipologia.setText(kCategoryCriterion);
-            search.txtNote.setText(kNoteCriterion);
-        },
-        [&] {
-            search.btnCercaMouseDown();
-            search.btnCercaClick();
-        },
-        peakResettable));
+    results.push_back(Measure("ricerca (Tipologia \"" + kCategoryCriterion.toStdString() +
+                                  "\", Note \"" + kNoteCriterion.toStdString() + "\")",
+                              search.lstRecords, passes.back().before, passes.back().run,
+                              peakResettable));
     search.close();
 
     TfrmSottoscorta lowStock(app);
     passes.push_back({[&] { lowStock.close(); }, [&] { lowStock.show(); }});
-    results.push_back(Measure(
-        "sottoscorta", lowStock.lstRecords, [&] { lowStock.close(); }, [&] { lowStock.show(); },
-        peakResettable));
+    results.push_back(Measure("sottoscorta", lowStock.lstRecords, passes.back().before,
+                              passes.back().run, peakResettable));
     results.back().detail = "schede saltate: " + std::to_string(lowStock.skipped);
     lowStock.close();
 
@@ -236,13 +224,8 @@ int main(int argc, char** argv) {
                           app.frmMenuRiepilogo().txtTipologia.setText(QString());
                       },
                       [&] { inventory.show(); }});
-    results.push_back(Measure(
-        "inventario (tutti gli articoli)", inventory.lstRecords,
-        [&] {
-            inventory.close();
-            app.frmMenuRiepilogo().txtTipologia.setText(QString());
-        },
-        [&] { inventory.show(); }, peakResettable));
+    results.push_back(Measure("inventario (tutti gli articoli)", inventory.lstRecords,
+                              passes.back().before, passes.back().run, peakResettable));
     results.back().detail = "totale: " + inventory.lblTotale.text().toStdString();
     inventory.close();
 
