@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -253,8 +256,6 @@ void ArchiveFile::open() {
     if (fd < 0) Fail("cannot open", path_, errno);
     fd_ = fd;
     pos_ = 0;
-    sequential_ = false;
-    advisedTo_ = 0;
     try {
         // A pipe or a device in the archive's place would read as an empty archive and take
         // cards into nowhere: only a regular file is an archive.
@@ -394,6 +395,7 @@ void ArchiveFile::whileShared(const std::function<void()>& work) {
 }
 
 void ArchiveFile::close() {
+    readAhead_.reset(); // its thread reads through the descriptor: it stops first
     if (fd_ < 0) return;
     // Closing the descriptor releases an open file description's locks with it.
     exclusiveDepth_ = 0;
@@ -428,11 +430,60 @@ void ArchiveFile::read(recordtype& record) {
     ++pos_;
 }
 
-namespace {
-// How far ahead of a sequential pass the system is asked to read: a few of the passes'
-// blocks, enough to keep the disk busy while the records before are worked on.
-constexpr qint64 kReadAhead = qint64(16) << 20;
-} // namespace
+// Keeps the system's cache filled up to kWindow bytes past the reader's position, a step
+// at a time: readahead() returns once a step is in the cache, so the disk works on the
+// next step while the reader works on the records before. A failed step (a system
+// without readahead, the end of the file) ends the thread; the reads go on as before.
+class ArchiveFile::ReadAhead {
+public:
+    ReadAhead(int fd, qint64 from)
+        : fd_(fd), reached_(from), thread_([this, from] { run(from); }) {}
+    ~ReadAhead() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The reader is at `offset`.
+    void reached(qint64 offset) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            reached_ = offset;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    static constexpr qint64 kStep = qint64(4) << 20;
+    static constexpr qint64 kWindow = qint64(32) << 20;
+
+    void run(qint64 ahead) {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || ahead < reached_ + kWindow; });
+                if (stop_) return;
+                ahead = std::max(ahead, reached_);
+            }
+            if (::readahead(fd_, ahead, kStep) != 0) return;
+            struct stat st;
+            if (::fstat(fd_, &st) != 0 || ahead + kStep >= st.st_size) return;
+            ahead += kStep;
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    qint64 reached_;
+    bool stop_ = false;
+    std::thread thread_; // last: it starts once the rest is ready
+};
 
 int ArchiveFile::readMany(std::vector<recordtype>& out, int maxRecords) {
     RequireOpen(fd_, path_);
@@ -457,24 +508,14 @@ int ArchiveFile::readMany(std::vector<recordtype>& out, int maxRecords) {
     const qint64 whole = got / kRecordSize;
     out.resize(whole);
     pos_ += whole;
-    if (sequential_) {
-        // Keeps a window of kReadAhead bytes past the position on its way in, asked for in
-        // steps of a quarter of it so the requests stay few.
-        const qint64 at = OffsetOf(pos_, path_);
-        if (advisedTo_ < at + kReadAhead - kReadAhead / 4) {
-            const qint64 from = std::max(advisedTo_, at);
-            ::posix_fadvise(fd_, from, at + kReadAhead - from, POSIX_FADV_WILLNEED);
-            advisedTo_ = at + kReadAhead;
-        }
-    }
+    if (readAhead_) readAhead_->reached(OffsetOf(pos_, path_));
     return int(whole);
 }
 
 void ArchiveFile::readSequentially() {
     RequireOpen(fd_, path_);
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    sequential_ = true;
-    advisedTo_ = 0;
+    readAhead_ = std::make_unique<ReadAhead>(fd_, OffsetOf(pos_, path_));
 }
 
 void ArchiveFile::write(const recordtype& record) {

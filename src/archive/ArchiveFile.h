@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -93,11 +94,11 @@ public:
     // contents) under one lock, and advances past them. Returns how many were read;
     // 0 at the end. For the passes over the whole archive.
     int readMany(std::vector<recordtype>& out, int maxRecords);
-    // Tells the system that the reads from here on go through the file from start to end:
-    // from then on each readMany asks it to bring in the blocks ahead of the position
-    // while the records just read are worked on, so a pass on a disk not yet cached waits
-    // for the disk no more than a plain read of the file does. Advice only: a system that
-    // ignores it changes nothing but the speed.
+    // The reads from here on go through the file from start to end: from then on a thread
+    // of its own brings the blocks ahead of the position into the system's cache while the
+    // records just read are worked on, so a pass over an archive not yet cached waits for
+    // the disk hardly longer than a plain read of the file does. It reads nothing for the
+    // program and changes nothing but the speed; closing the file stops it.
     void readSequentially();
 
     // Writes the record at the position (appending when the position is the end) and
@@ -153,8 +154,9 @@ private:
     QString path_;
     int fd_ = -1;
     qint64 pos_ = 0;
-    bool sequential_ = false;
-    qint64 advisedTo_ = 0; // bytes from the start the read-ahead has been asked for
+    // Set by readSequentially: brings the file in ahead of the reads.
+    class ReadAhead;
+    std::unique_ptr<ReadAhead> readAhead_;
     WritePort* port_;
     int exclusiveDepth_ = 0;
     bool exclusiveHeld_ = false;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -181,6 +182,45 @@ TEST_F(ArchiveFileTest, ReadManyTakesWholeRecordsFromThePosition) {
     EXPECT_EQ(f.readMany(out, 100), 0);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(f.position(), 5);
+}
+
+// A pass read with the system reading ahead gets the same records in the same order, a
+// write in the middle of it is read back as written, and the file closes (or opens again)
+// with the read-ahead stopped wherever it was.
+TEST_F(ArchiveFileTest, ASequentialPassReadsTheSameRecordsAndClosesAnywhere) {
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += BytesOf(Card(QStringLiteral("C%1").arg(i)));
+    writeRaw(bytes);
+
+    ArchiveFile f(path());
+    f.open();
+    f.readSequentially();
+    std::vector<recordtype> block;
+    QStringList codes;
+    while (f.readMany(block, 256) > 0) {
+        for (const recordtype& r : block)
+            codes << r.get(Field::varCodice);
+        if (codes.size() == 512) {
+            ArchiveFile other(path());
+            other.open();
+            other.seek(2999);
+            other.write(Card(QStringLiteral("ULTIMA")));
+        }
+    }
+    ASSERT_EQ(codes.size(), 3000);
+    for (int i : {0, 255, 256, 1500, 2998})
+        EXPECT_EQ(codes[i], QStringLiteral("C%1").arg(i));
+    EXPECT_EQ(codes[2999], "ULTIMA");
+
+    f.seek(0);
+    ASSERT_EQ(f.readMany(block, 10), 10);
+    f.open(); // closes first, with the read-ahead half-way
+    f.readSequentially();
+    EXPECT_EQ(f.readMany(block, 1), 1);
+    EXPECT_EQ(block[0].get(Field::varCodice), "C0");
+    f.close();
+    EXPECT_FALSE(f.isOpen());
 }
 
 TEST_F(ArchiveFileTest, FailedWritesReportAnErrorWithTheSystemsReason) {
