@@ -11,9 +11,9 @@
 
 #include "BenchSupport.h"
 
-#include "app/Application.h"
 #include "export/ExportWriter.h"
 #include "export/TfrmExpMagazzino.h"
+#include "root/Application.h"
 
 #include <QDir>
 #include <QFile>

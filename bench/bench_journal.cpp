@@ -6,13 +6,13 @@
 
 #include "BenchSupport.h"
 
-#include "app/Application.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Journal.h"
 #include "archive/Numbers.h"
 #include "card/TfrmMagazzino.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "lists/TfrmRiepilogo.h"
+#include "root/Application.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
         const double ms = BestOf(3, [&] {
             app.frmMenuRiepilogo().txtTipologia.setText(QString());
             app.frmMenuRiepilogo().txtData.setText(QString::fromLatin1(day));
-            TfrmRiepilogo view(app);
+            TfrmRiepilogo view(app, app.frmMenuRiepilogo());
             view.show();
             total = view.lblTotale.text();
         });

@@ -8,11 +8,11 @@
 
 #include "BenchSupport.h"
 
-#include "app/Application.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "lists/TfrmRiepilogo.h"
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
+#include "root/Application.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     results.back().detail = "schede saltate: " + std::to_string(lowStock.skipped);
     lowStock.close();
 
-    TfrmRiepilogo inventory(app);
+    TfrmRiepilogo inventory(app, app.frmMenuRiepilogo());
     passes.push_back({[&] {
                           inventory.close();
                           app.frmMenuRiepilogo().txtTipologia.setText(QString());

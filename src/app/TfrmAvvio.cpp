@@ -1,17 +1,14 @@
 #include "app/TfrmAvvio.h"
 
-#include "app/Application.h"
 #include "app/TfrmSplash.h"
-#include "card/TfrmMagazzino.h"
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
 #include "help/TfrmGuida.h"
 #include "help/TfrmInfo.h"
-#include "lists/TfrmMenuRiepilogo.h"
 
 #include <QUrl>
 
-TfrmAvvio::TfrmAvvio(Application& app)
+TfrmAvvio::TfrmAvvio(Program& app)
     : Window(app, QStringLiteral("frmAvvio"), QStringLiteral(" Stockaro")),
       imgSito(QStringLiteral("imgSito"), SiteCaption(MakerWebSite())) {
     for (ui::Image* i :
@@ -36,12 +33,12 @@ QString TfrmAvvio::SiteCaption(const QString& webSite) {
 }
 
 void TfrmAvvio::imgMagazzinoClick() {
-    app().frmMagazzino().show();
+    app().showCardWindow();
     hide();
 }
 
 void TfrmAvvio::imgInventarioClick() {
-    app().frmMenuRiepilogo().show();
+    app().showInventoryChoice();
     hide();
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/Window.h"
+#include "window/Window.h"
 
 // The start screen: the two working areas (product cards and inventory), help, about,
 // the maker's page and the way out.
 class TfrmAvvio : public Window {
 public:
-    explicit TfrmAvvio(Application& app);
+    explicit TfrmAvvio(Program& app);
 
     ui::Image imgTitolo{"imgTitolo"}, imgLogo{"imgLogo"},
         imgSottotitolo{"imgSottotitolo",

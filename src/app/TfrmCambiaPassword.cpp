@@ -1,6 +1,5 @@
 #include "app/TfrmCambiaPassword.h"
 
-#include "app/Application.h"
 #include "app/PasswordStore.h"
 #include "app/TCrypt.h"
 #include "app/TfrmPassword.h"
@@ -21,8 +20,9 @@ bool Storable(const QString& password) {
 
 } // namespace
 
-TfrmCambiaPassword::TfrmCambiaPassword(Application& app)
-    : Window(app, QStringLiteral("frmCambiaPassword"), QStringLiteral(" Modifica Password")) {
+TfrmCambiaPassword::TfrmCambiaPassword(Program& app, TfrmPassword& access)
+    : Window(app, QStringLiteral("frmCambiaPassword"), QStringLiteral(" Modifica Password")),
+      access_(access) {
     lblTitolo1.setText(QStringLiteral("Per cambiare la password, compilare i campi"));
     lblTitolo2.setText(QStringLiteral("sottostanti e premere il pulsante OK."));
     lblPasswordOld.setText(QStringLiteral("Vecchia PW:"));
@@ -57,10 +57,9 @@ void TfrmCambiaPassword::FormShow() {
 }
 
 void TfrmCambiaPassword::FormClose() {
-    TfrmPassword& access = app().frmPassword();
-    access.txtPassword.setText(QString());
-    access.show();
-    access.setFocus(access.txtPassword);
+    access_.txtPassword.setText(QString());
+    access_.show();
+    access_.setFocus(access_.txtPassword);
 }
 
 void TfrmCambiaPassword::followBoxes() {
@@ -92,7 +91,7 @@ void TfrmCambiaPassword::txtConfermaKeyDown(ui::Key& key, QChar&) {
 
 void TfrmCambiaPassword::cmdOKClick() {
     try {
-        const QString path = app().frmPassword().storePath();
+        const QString path = access_.storePath();
         const QString stored = ReadStoredPassword(path);
         if (stored != PasswordForm(txtPasswordOld.text())) {
             desktop().message(kWrongOldPasswordMessage);

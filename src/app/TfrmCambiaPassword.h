@@ -1,11 +1,14 @@
 #pragma once
 
-#include "app/Window.h"
+#include "window/Window.h"
 
-// The window that changes the access password: the old one, the new one twice.
+class TfrmPassword;
+
+// The window that changes the access password: the old one, the new one twice. It keeps
+// the store of the access window, and hands back to it when it closes.
 class TfrmCambiaPassword : public Window {
 public:
-    explicit TfrmCambiaPassword(Application& app);
+    TfrmCambiaPassword(Program& app, TfrmPassword& access);
 
     ui::Label lblTitolo1{"lblTitolo1"}, lblTitolo2{"lblTitolo2"};
     ui::Label lblPasswordOld{"lblPasswordOld"}, lblPasswordNew{"lblPasswordNew"},
@@ -28,6 +31,8 @@ public:
 
 private:
     void followBoxes();
+
+    TfrmPassword& access_;
 };
 
 inline const QString kWrongOldPasswordMessage =

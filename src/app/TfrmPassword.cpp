@@ -1,6 +1,5 @@
 #include "app/TfrmPassword.h"
 
-#include "app/Application.h"
 #include "app/PasswordStore.h"
 #include "app/TCrypt.h"
 #include "app/TfrmAvvio.h"
@@ -14,7 +13,7 @@ QString PasswordForm(const QString& typed) {
     return archive::Trim(archive::AsciiUpper(typed));
 }
 
-TfrmPassword::TfrmPassword(Application& app)
+TfrmPassword::TfrmPassword(Program& app)
     : Window(app, QStringLiteral("frmPassword"), QStringLiteral(" Stockaro - Autenticazione")) {
     lblTitolo1.setText(QStringLiteral("E' possibile proteggere l'accesso al programma"));
     lblTitolo2.setText(QStringLiteral("con una password di propria scelta."));
@@ -74,7 +73,7 @@ void TfrmPassword::cmdOKClick() {
         return;
     }
     if (PasswordForm(txtPassword.text()) == stored) {
-        app().frmAvvio().show();
+        app().showStart();
         hide();
     } else {
         desktop().message(kWrongPasswordMessage);
@@ -84,7 +83,7 @@ void TfrmPassword::cmdOKClick() {
 }
 
 void TfrmPassword::btnCambiaPasswordClick() {
-    app().frmCambiaPassword().show();
+    app().showPasswordChange();
     hide();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/Window.h"
+#include "window/Window.h"
 
 // The access window, the program's main window: the password opens the start screen.
 class TfrmPassword : public Window {
 public:
-    explicit TfrmPassword(Application& app);
+    explicit TfrmPassword(Program& app);
 
     ui::Label lblTitolo1{"lblTitolo1"}, lblTitolo2{"lblTitolo2"};
     ui::Label lblAvviso1{"lblAvviso1"}, lblAvviso2{"lblAvviso2"};

@@ -2,7 +2,7 @@
 
 #include "help/TMisc.h"
 
-TfrmSplash::TfrmSplash(Application& app)
+TfrmSplash::TfrmSplash(Program& app)
     : LinkWindow(app, QStringLiteral("frmSplash"),
                  QStringLiteral(" Stockaro - © Gli autori di Stockaro")) {
     lnkWeb.setText(MakerWebSite());

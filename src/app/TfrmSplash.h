@@ -5,7 +5,7 @@
 // The window that presents the maker: a picture, the maker's web link and "Chiudi".
 class TfrmSplash : public LinkWindow {
 public:
-    explicit TfrmSplash(Application& app);
+    explicit TfrmSplash(Program& app);
 
     ui::Image imgSplash{"imgSplash"};
     ui::Image imgWeb{"imgWeb"};

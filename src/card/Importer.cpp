@@ -1,12 +1,11 @@
 #include "card/Importer.h"
 
-#include "app/Application.h"
-#include "app/Messages.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
 #include "card/TfrmMagazzino.h"
+#include "window/Messages.h"
 
 #include <QFileInfo>
 #include <QHash>

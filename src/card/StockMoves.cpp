@@ -1,6 +1,5 @@
 #include "card/StockMoves.h"
 
-#include "app/Application.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
 #include "archive/Journal.h"

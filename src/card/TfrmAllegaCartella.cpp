@@ -1,6 +1,5 @@
 #include "card/TfrmAllegaCartella.h"
 
-#include "app/Application.h"
 #include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "card/TfrmMagazzino.h"
@@ -30,14 +29,14 @@ const QString kCardTag = QStringLiteral("magazzino");
 
 } // namespace
 
-TfrmAllegaCartella::TfrmAllegaCartella(Application& app)
-    : Window(app, QStringLiteral("frmAllegaCartella"), QStringLiteral(" Allega file")),
-      slots_{{{lblPercorso01, txtFile01, imgCancella01, btnSfoglia01, btnApri01, lblDescrizione01,
-               txtDesc01},
-              {lblPercorso02, txtFile02, imgCancella02, btnSfoglia02, btnApri02, lblDescrizione02,
-               txtDesc02},
-              {lblPercorso03, txtFile03, imgCancella03, btnSfoglia03, btnApri03, lblDescrizione03,
-               txtDesc03}}},
+TfrmAllegaCartella::TfrmAllegaCartella(TfrmMagazzino& card)
+    : Window(card.app(), QStringLiteral("frmAllegaCartella"), QStringLiteral(" Allega file")),
+      card_(card), slots_{{{lblPercorso01, txtFile01, imgCancella01, btnSfoglia01, btnApri01,
+                            lblDescrizione01, txtDesc01},
+                           {lblPercorso02, txtFile02, imgCancella02, btnSfoglia02, btnApri02,
+                            lblDescrizione02, txtDesc02},
+                           {lblPercorso03, txtFile03, imgCancella03, btnSfoglia03, btnApri03,
+                            lblDescrizione03, txtDesc03}}},
       instructions_{&lblIstruzioni01, &lblIstruzioni02, &lblIstruzioni03} {
     lblMemory.setVisible(false);
     add(lblMemory);
@@ -112,10 +111,10 @@ void TfrmAllegaCartella::btnApplicaClick() {
     // Only the card window knows what to do with the texts; opened by anything else, the
     // dialog has nowhere to write and stays open.
     if (archive::Trim(lblMemory.text()) != kCardTag) return;
-    TfrmMagazzino& card = app().frmMagazzino();
-    const std::array<ui::Label*, kSlots> files{&card.lblFile01, &card.lblFile02, &card.lblFile03};
-    const std::array<ui::Label*, kSlots> descriptions{&card.lblDesc01, &card.lblDesc02,
-                                                      &card.lblDesc03};
+    const std::array<ui::Label*, kSlots> files{&card_.lblFile01, &card_.lblFile02,
+                                               &card_.lblFile03};
+    const std::array<ui::Label*, kSlots> descriptions{&card_.lblDesc01, &card_.lblDesc02,
+                                                      &card_.lblDesc03};
     for (int i = 0; i < kSlots; ++i) {
         const auto k = static_cast<size_t>(i);
         files[k]->setText(archive::Trim(slot(i).txtFile.text()));

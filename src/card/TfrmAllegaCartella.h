@@ -1,14 +1,17 @@
 #pragma once
 
-#include "app/Window.h"
+#include "window/Window.h"
 
 #include <array>
 
+class TfrmMagazzino;
+
 // The dialog that attaches up to three files to the card: for each slot a path, chosen
-// with the file dialog and opened through the desktop, and a free description.
+// with the file dialog and opened through the desktop, and a free description. The card
+// window that opens it takes the texts back.
 class TfrmAllegaCartella : public Window {
 public:
-    explicit TfrmAllegaCartella(Application& app);
+    explicit TfrmAllegaCartella(TfrmMagazzino& card);
 
     static constexpr int kSlots = 3;
 
@@ -77,6 +80,7 @@ private:
     void clearPath(int i);
     void pathChanged(int i);
 
+    TfrmMagazzino& card_;
     std::array<Slot, kSlots> slots_;
     std::array<ui::Label*, 3> instructions_;
 };

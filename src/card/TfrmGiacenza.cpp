@@ -1,6 +1,5 @@
 #include "card/TfrmGiacenza.h"
 
-#include "app/Application.h"
 #include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
@@ -10,8 +9,9 @@
 
 using archive::Trim;
 
-TfrmGiacenza::TfrmGiacenza(Application& app)
-    : Window(app, QStringLiteral("frmGiacenza"), QStringLiteral(" Aggiornamento giacenza")) {
+TfrmGiacenza::TfrmGiacenza(TfrmMagazzino& card)
+    : Window(card.app(), QStringLiteral("frmGiacenza"), QStringLiteral(" Aggiornamento giacenza")),
+      card_(card) {
     lblGiacenza.setText(QStringLiteral("Giacenza attuale:"));
     lblAggiunta.setText(kAdd);
     lblTotale.setText(QStringLiteral("Nuova giacenza:"));
@@ -96,9 +96,8 @@ void TfrmGiacenza::btnAggiornaClick() {
     // The total is always worked out anew from the two boxes; it is the card's stock
     // only until the card is saved.
     btnTotale.click();
-    TfrmMagazzino& card = app().frmMagazzino();
-    card.txtGiacenza.setText(Trim(txtTotale.text()));
-    card.setCausale(Trim(txtCausale.text()));
+    card_.txtGiacenza.setText(Trim(txtTotale.text()));
+    card_.setCausale(Trim(txtCausale.text()));
     close();
 }
 

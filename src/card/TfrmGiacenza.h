@@ -1,12 +1,15 @@
 #pragma once
 
-#include "app/Window.h"
+#include "window/Window.h"
+
+class TfrmMagazzino;
 
 // The stock dialog: adds a quantity to the card's stock, or subtracts one. Whether it adds
 // or subtracts is carried by the text of lblAggiunta, set by the button that opened it.
+// "Applica e chiudi" writes the total into the card window that opened it.
 class TfrmGiacenza : public Window {
 public:
-    explicit TfrmGiacenza(Application& app);
+    explicit TfrmGiacenza(TfrmMagazzino& card);
 
     static inline const QString kAdd = QStringLiteral("Quantità da aggiungere:");
     static inline const QString kSubtract = QStringLiteral("Quantità da sottrarre:");
@@ -44,4 +47,6 @@ private:
     // A blank or unreadable box gets "0", a number is rounded to a whole one; unlike the
     // card's boxes the text is not cut to a width.
     static void quantityExit(ui::Edit& box);
+
+    TfrmMagazzino& card_;
 };

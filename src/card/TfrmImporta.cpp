@@ -1,8 +1,7 @@
 #include "card/TfrmImporta.h"
 
-#include "app/Application.h"
-#include "app/Messages.h"
 #include "card/TfrmMagazzino.h"
+#include "window/Messages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,9 +14,10 @@ void SetStatus(ui::Label& label, const QString& text) {
 
 } // namespace
 
-TfrmImporta::TfrmImporta(Application& app)
+TfrmImporta::TfrmImporta(Program& app)
     : Window(app, QStringLiteral("frmImporta"),
-             QStringLiteral(" Importa schede da un foglio di calcolo")) {
+             QStringLiteral(" Importa schede da un foglio di calcolo")),
+      typingProgram_(app, typing_) {
     txtFile.setReadOnly(true);
     grdScartate.setColCount(2);
     grdScartate.setHeading(0, QStringLiteral("Riga"));
@@ -111,15 +111,14 @@ void TfrmImporta::chkAggiornaChange() {
 
 // What the import would do, from a dry run over the archive as it is now.
 void TfrmImporta::showForecast() {
-    if (!typingApp_) {
-        typingApp_ = std::make_unique<Application>(typing_, app().folder());
-        typingApp_->frmMagazzino().show();
+    if (!typingCard_) {
+        typingCard_ = std::make_unique<TfrmMagazzino>(typingProgram_);
+        typingCard_->show();
     }
     card::ImportOptions options;
     options.update = chkAggiorna.checked();
     options.dryRun = true;
-    const card::ImportResult forecast =
-        card::RunImport(typingApp_->frmMagazzino(), typing_, *plan_, options);
+    const card::ImportResult forecast = card::RunImport(*typingCard_, typing_, *plan_, options);
     if (forecast.stopped) {
         btnImporta.setEnabled(false);
         SetStatus(lblRiepilogo, QString());
@@ -169,7 +168,7 @@ void TfrmImporta::btnImportaClick() {
     card::ImportOptions options;
     options.update = chkAggiorna.checked();
     result_ = card::RunImport(
-        typingApp_->frmMagazzino(), typing_, *plan_, options,
+        *typingCard_, typing_, *plan_, options,
         [this](const card::RowReport&, qsizetype done) { prbAvanzamento.setValue(done); });
     btnScegli.setEnabled(true);
     chkAggiorna.setEnabled(true);

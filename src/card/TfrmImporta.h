@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/Window.h"
 #include "card/Importer.h"
 #include "ui/Choices.h"
+#include "window/Window.h"
 
 #include <QString>
 
 #include <memory>
 #include <optional>
 
-class Application;
+class TfrmMagazzino;
 
 // The import window: a spreadsheet file chosen, its first rows and every refused row shown
 // with the reason, then imported with a progress bar and a closing summary. The rows go
@@ -17,7 +17,7 @@ class Application;
 // window of its own, so the card window the user works in is left as it was.
 class TfrmImporta : public Window {
 public:
-    explicit TfrmImporta(Application& app);
+    explicit TfrmImporta(Program& app);
     ~TfrmImporta() override;
 
     ui::Button btnScegli{"btnScegli", "Scegli il file..."};
@@ -52,7 +52,8 @@ private:
     std::optional<card::ImportResult> result_;
     // The card window the rows are typed into, with a desktop that keeps what it says.
     card::RecordingDesktop typing_;
-    std::unique_ptr<Application> typingApp_;
+    ProgramOnDesktop typingProgram_;
+    std::unique_ptr<TfrmMagazzino> typingCard_;
 };
 
 // Texts of the import window.

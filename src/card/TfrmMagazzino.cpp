@@ -2,9 +2,6 @@
 
 #include "BuildConfig.h"
 
-#include "app/Application.h"
-#include "app/Messages.h"
-#include "app/TfrmAvvio.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
 #include "archive/Journal.h"
@@ -12,15 +9,13 @@
 #include "card/TfrmAllegaCartella.h"
 #include "card/TfrmGiacenza.h"
 #include "card/TfrmMovimenti.h"
-#include "export/TfrmExpMagazzino.h"
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
 #include "help/TfrmGuida.h"
 #include "lists/ListCore.h"
-#include "lists/TfrmSottoscorta.h"
-#include "lists/TfrmTrovaMagazzino.h"
 #include "print/Labels.h"
 #include "print/Printing.h"
+#include "window/Messages.h"
 
 #include <QUrl>
 
@@ -29,7 +24,7 @@
 using archive::ArchiveFile;
 using archive::Field;
 
-TfrmMagazzino::TfrmMagazzino(Application& app)
+TfrmMagazzino::TfrmMagazzino(Program& app)
     : Window(app, QStringLiteral("frmMagazzino"),
              QStringLiteral(" Stockaro - Registrazione prodotti")),
       boxes_{&txtCodice,    &txtTipologia, &txtMarca,          &txtModello,      &txtDescrizione,
@@ -159,7 +154,7 @@ void TfrmMagazzino::FormShow() {
 void TfrmMagazzino::FormClose() {
     // Closing only hides the card window; it lives on until the program ends, and the
     // next showing starts from a blank card.
-    app().frmAvvio().show();
+    app().showStart();
     hide();
 }
 
@@ -233,13 +228,11 @@ bool TfrmMagazzino::FormShortcut(ui::Key key, bool ctrl) {
 }
 
 void TfrmMagazzino::cmdTrovaClick() {
-    TfrmTrovaMagazzino search(app());
-    desktop().showModal(search);
+    app().openSearch();
 }
 
 void TfrmMagazzino::cmdSottoscortaClick() {
-    TfrmSottoscorta lowStock(app());
-    desktop().showModal(lowStock);
+    app().openLowStock();
 }
 
 void TfrmMagazzino::cmdGuidaClick() {
@@ -249,8 +242,7 @@ void TfrmMagazzino::cmdGuidaClick() {
 }
 
 void TfrmMagazzino::cmdEsportaClick() {
-    TfrmExpMagazzino exporter(app());
-    desktop().showModal(exporter);
+    app().openExport();
 }
 
 std::vector<print::LabelledValue> TfrmMagazzino::printFields() const {
@@ -357,7 +349,7 @@ TfrmMagazzino::CodeResult TfrmMagazzino::findCode() {
 }
 
 void TfrmMagazzino::cmdFileClick() {
-    TfrmAllegaCartella dialog(app());
+    TfrmAllegaCartella dialog(*this);
     dialog.lblMemory.setText(QStringLiteral("magazzino"));
     const std::array<std::pair<ui::Label*, ui::Label*>, 3> attachments{
         {{&lblFile01, &lblDesc01}, {&lblFile02, &lblDesc02}, {&lblFile03, &lblDesc03}}};
@@ -693,7 +685,7 @@ void TfrmMagazzino::btnCalcolaClick() {
 
 void TfrmMagazzino::openStockDialog(const QString& mode) {
     if (archive::Trim(txtGiacenza.text()).isEmpty()) txtGiacenza.setText(QStringLiteral("0"));
-    TfrmGiacenza dialog(app());
+    TfrmGiacenza dialog(*this);
     dialog.lblAggiunta.setText(mode);
     dialog.txtGiacenza.setText(archive::Trim(txtGiacenza.text()));
     dialog.txtTotale.setText(archive::Trim(txtGiacenza.text()));

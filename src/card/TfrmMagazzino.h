@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/Window.h"
 #include "archive/Journal.h"
 #include "archive/Record.h"
 #include "card/EntryRules.h"
 #include "print/Printing.h"
+#include "window/Window.h"
 
 #include <array>
 #include <functional>
@@ -19,7 +19,7 @@ class ArchiveFile;
 // window keeps no other copy of the card: its controls are the card.
 class TfrmMagazzino : public Window {
 public:
-    explicit TfrmMagazzino(Application& app);
+    explicit TfrmMagazzino(Program& app);
 
     // The twenty edit boxes, in tab order.
     ui::Edit txtCodice{"txtCodice"}, txtTipologia{"txtTipologia"}, txtMarca{"txtMarca"},

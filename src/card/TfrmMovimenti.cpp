@@ -1,10 +1,9 @@
 #include "card/TfrmMovimenti.h"
 
-#include "app/Application.h"
-#include "app/Messages.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
+#include "window/Messages.h"
 
 using archive::JournalRow;
 
@@ -24,7 +23,7 @@ QString UndoQuestion(const JournalRow& row) {
 
 } // namespace
 
-TfrmMovimenti::TfrmMovimenti(Application& app)
+TfrmMovimenti::TfrmMovimenti(Program& app)
     : Window(app, QStringLiteral("frmMovimenti"), QStringLiteral(" Movimenti di magazzino")) {
     grdMovimenti.setColCount(kColumns);
     const std::pair<const char*, int> columns[kColumns] = {{"Data", 110},     {"Ora", 90},

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Window.h"
 #include "archive/Journal.h"
 #include "print/Printing.h"
+#include "window/Window.h"
 
 #include <vector>
 
@@ -11,7 +11,7 @@
 // undone, and the list printed.
 class TfrmMovimenti : public Window {
 public:
-    explicit TfrmMovimenti(Application& app);
+    explicit TfrmMovimenti(Program& app);
 
     ui::Label lblScheda{"lblScheda"};
     ui::Label lblInizio{"lblInizio"};

@@ -2,10 +2,8 @@
 // checks. It shows no window: messages go to standard error.
 
 #include "BuildConfig.h"
-#include "app/Application.h"
 #include "app/Backup.h"
 #include "app/DataFiles.h"
-#include "app/Messages.h"
 #include "app/ProgramFolder.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
@@ -25,8 +23,10 @@
 #include "print/Labels.h"
 #include "print/Printing.h"
 #include "qt/PainterCanvas.h"
+#include "root/Application.h"
 #include "ui/Canvas.h"
 #include "ui/UnattendedDesktop.h"
+#include "window/Messages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -493,7 +493,7 @@ int inventory(Application& app, const QStringList& args) {
     dayOption(o, QStringLiteral("al"), error);
     if (!error.isEmpty()) return usageError(error);
 
-    TfrmRiepilogo window(app);
+    TfrmRiepilogo window(app, app.frmMenuRiepilogo());
     // An incomplete inventory prints nothing on standard output: a total and a count that
     // are not the stock's would read as true to a script.
     if (!openInventory(app, o, window)) return 1; // the window has said why
@@ -604,7 +604,7 @@ int printCommand(Application& app, const QStringList& args) {
     QString error;
     dayOption(o, QStringLiteral("al"), error);
     if (!error.isEmpty()) return usageError(error);
-    TfrmRiepilogo window(app);
+    TfrmRiepilogo window(app, app.frmMenuRiepilogo());
     // An incomplete inventory would print a total that is not the stock's value.
     if (!openInventory(app, o, window)) return 1; // the window has said why
     return printList(app, window, *file);

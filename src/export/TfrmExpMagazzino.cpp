@@ -1,16 +1,14 @@
 #include "export/TfrmExpMagazzino.h"
 
-#include "app/Application.h"
-#include "app/Messages.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Cp1252.h"
 #include "archive/ErrorLog.h"
-#include "card/TfrmImporta.h"
 #include "export/ArchiveExport.h"
 #include "export/ExportWriter.h"
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
 #include "help/TfrmGuida.h"
+#include "window/Messages.h"
 
 #include <array>
 #include <climits>
@@ -113,7 +111,7 @@ private:
     const archive::recordtype empty_;
 };
 
-TfrmExpMagazzino::TfrmExpMagazzino(Application& app)
+TfrmExpMagazzino::TfrmExpMagazzino(Program& app)
     : Window(app, QStringLiteral("frmExpMagazzino"),
              QStringLiteral(" Esporta archivio magazzino in Microsoft Excel")) {
     grdRecords.setColCount(kColumnCount);
@@ -221,10 +219,7 @@ void TfrmExpMagazzino::cmdEsportaClick() {
 }
 
 void TfrmExpMagazzino::cmdImportaClick() {
-    {
-        TfrmImporta importa(app());
-        desktop().showModal(importa);
-    }
+    app().openImport();
     // The cards the import wrote belong in the preview too.
     LoadArchive();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Window.h"
 #include "export/SheetWriters.h"
 #include "ui/Choices.h"
+#include "window/Window.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@
 // retouched, so a million cards open as quickly, and in as little memory, as a hundred.
 class TfrmExpMagazzino : public Window {
 public:
-    explicit TfrmExpMagazzino(Application& app);
+    explicit TfrmExpMagazzino(Program& app);
     ~TfrmExpMagazzino() override;
 
     // The grid's columns: the row number, then the exported record fields in file order.

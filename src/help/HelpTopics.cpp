@@ -1,6 +1,6 @@
 #include "help/HelpTopics.h"
 
-#include "app/TCrypt.h"
+#include "BuildConfig.h"
 
 // The texts are Italian with accented letters: this file is UTF-8 and every literal goes
 // through QStringLiteral, so nothing depends on the locale the program runs in.
@@ -195,7 +195,8 @@ const HelpTopic& OverviewTopic() {
                            "dall'utente che può essere cambiata tutte le volte che si desidera."),
             QStringLiteral("Per il primo accesso al programma, bisogna utilizzare la parola "
                            "chiave \"") +
-                FirstAccessPassword() + QStringLiteral("\" (scritta senza le virgolette)."));
+                QString::fromUtf8(buildconfig::kFirstPassword) +
+                QStringLiteral("\" (scritta senza le virgolette)."));
         t.paragraphs << Paragraph(
             QStringLiteral("Stockaro può essere utilizzato anche su chiavetta USB o in una rete "
                            "locale se si ha necessità di condividere l'archivio fra più "

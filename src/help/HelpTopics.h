@@ -13,11 +13,9 @@ struct HelpTopic {
 };
 
 // The topics are fixed and built once; the references stay valid for the whole run.
+// The overview names the first-access password of this build, the one the access window
+// shows and the installation stores.
 const HelpTopic& OverviewTopic();  // start screen
 const HelpTopic& CardTopic();      // card window
 const HelpTopic& ExportTopic();    // export window
 const HelpTopic& InventoryTopic(); // both inventory windows
-
-// The overview names the first-access password (app/TCrypt.h), the same one the access
-// window shows and the installation stores.
-#include "app/TCrypt.h"

@@ -2,7 +2,7 @@
 
 #include "help/TMisc.h"
 
-LinkWindow::LinkWindow(Application& app, QString name, QString caption)
+LinkWindow::LinkWindow(Program& app, QString name, QString caption)
     : Window(app, std::move(name), std::move(caption)) {
     lnkWeb.setColor(kLinkColor);
     lnkWeb.onClick = [this] { lnkWebClick(); };

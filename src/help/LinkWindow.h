@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Window.h"
+#include "window/Window.h"
 
 // A small window with a link (a text and its icon) and a "Chiudi" button: the splash, the
 // about and the help window. The link shows dark blue, orange while the mouse button is
@@ -19,7 +19,7 @@ public:
     virtual QString linkTarget() const = 0;
 
 protected:
-    LinkWindow(Application& app, QString name, QString caption);
+    LinkWindow(Program& app, QString name, QString caption);
     // The link's icon answers the pointer as the link text does.
     void bindLinkIcon(ui::Image& icon);
 };

@@ -1,9 +1,8 @@
 #include "help/TfrmGuida.h"
 
-#include "app/Application.h"
 #include "help/HelpTopics.h"
 
-TfrmGuida::TfrmGuida(Application& app)
+TfrmGuida::TfrmGuida(Program& app)
     : LinkWindow(app, QStringLiteral("frmGuida"),
                  QStringLiteral(" Guida all'utilizzo del software")) {
     lblTitolo.setText(QStringLiteral("Argomento della guida."));

@@ -7,7 +7,7 @@ struct HelpTopic;
 // The help window: one topic's title and text, and the link to the full PDF guide.
 class TfrmGuida : public LinkWindow {
 public:
-    explicit TfrmGuida(Application& app);
+    explicit TfrmGuida(Program& app);
 
     ui::Image imgLogo{"imgLogo"};
     ui::Label lblTitolo{"lblTitolo"};

@@ -2,7 +2,7 @@
 
 #include "help/TMisc.h"
 
-TfrmInfo::TfrmInfo(Application& app)
+TfrmInfo::TfrmInfo(Program& app)
     : LinkWindow(app, QStringLiteral("frmInfo"), QStringLiteral(" Informazioni su Stockaro")) {
     lnkWeb.setText(MakerMail());
     bindLinkIcon(imgEmail);

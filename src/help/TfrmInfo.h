@@ -5,7 +5,7 @@
 // The about window: the logo, a contact link that composes a mail, and "Chiudi".
 class TfrmInfo : public LinkWindow {
 public:
-    explicit TfrmInfo(Application& app);
+    explicit TfrmInfo(Program& app);
 
     ui::Image imgLogo{"imgLogo"};
     ui::Image imgEmail{"imgEmail"};

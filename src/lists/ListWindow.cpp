@@ -1,14 +1,12 @@
 #include "lists/ListWindow.h"
 
-#include "app/Application.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
-#include "card/TfrmMagazzino.h"
 #include "print/Printing.h"
 
 #include <exception>
 
-ListWindow::ListWindow(Application& app, QString name, QString caption, int fontSize)
+ListWindow::ListWindow(Program& app, QString name, QString caption, int fontSize)
     : Window(app, std::move(name), std::move(caption)),
       lstRecords(QStringLiteral("lstRecords"), QStringLiteral("Courier New"), fontSize) {
     btnTrova.onClick = [this] { btnTrovaClick(); };
@@ -27,12 +25,11 @@ void ListWindow::btnTrovaClick() {
 void ListWindow::openChosenCard(const lists::ItemKind& kind) {
     try {
         if (lstRecords.selected() >= 0) {
-            TfrmMagazzino& card = app().frmMagazzino();
             // Staying on the card keeps the list open to choose again.
-            if (!card.leaveCard()) return;
+            if (!app().leaveCard()) return;
             lists::LoadChosenCards(
                 app().archivePath(), kind, lstRecords.item(lstRecords.selected()),
-                [&card](const archive::recordtype& r, qint64 slot) { card.LoadCard(r, slot); });
+                [this](const archive::recordtype& r, qint64 slot) { app().loadCard(r, slot); });
         }
     } catch (const archive::ArchiveError& e) {
         // The card stays as it was; the list closes all the same.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Window.h"
 #include "lists/ListCore.h"
 #include "print/Printing.h"
+#include "window/Window.h"
 
 namespace lists {
 
@@ -53,7 +53,7 @@ public:
     virtual print::ListDocument printDocument() const = 0;
 
 protected:
-    ListWindow(Application& app, QString name, QString caption, int fontSize);
+    ListWindow(Program& app, QString name, QString caption, int fontSize);
 
     // The find box and the list start afresh each time the window is shown.
     void resetFind();

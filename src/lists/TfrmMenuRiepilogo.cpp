@@ -1,14 +1,12 @@
 #include "lists/TfrmMenuRiepilogo.h"
 
-#include "app/Application.h"
-#include "app/TfrmAvvio.h"
 #include "archive/Journal.h"
 #include "archive/Numbers.h"
 #include "help/HelpTopics.h"
 #include "help/TfrmGuida.h"
 #include "lists/TfrmRiepilogo.h"
 
-TfrmMenuRiepilogo::TfrmMenuRiepilogo(Application& app)
+TfrmMenuRiepilogo::TfrmMenuRiepilogo(Program& app)
     : Window(app, QStringLiteral("frmMenuRiepilogo"),
              QStringLiteral(" Stockaro - Visualizzazione Inventario")) {
     lblIstruzioni.setText(
@@ -46,7 +44,7 @@ void TfrmMenuRiepilogo::FormShow() {
 }
 
 void TfrmMenuRiepilogo::FormClose() {
-    app().frmAvvio().show();
+    app().showStart();
     hide();
 }
 
@@ -62,7 +60,7 @@ void TfrmMenuRiepilogo::btnVisualizzaClick() {
         setFocus(txtData);
         return;
     }
-    TfrmRiepilogo view(app());
+    TfrmRiepilogo view(app(), *this);
     desktop().showModal(view);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/Window.h"
+#include "window/Window.h"
 
 // The inventory selection: a category, or nothing for the whole archive.
 class TfrmMenuRiepilogo : public Window {
 public:
-    explicit TfrmMenuRiepilogo(Application& app);
+    explicit TfrmMenuRiepilogo(Program& app);
 
     ui::Label lblIstruzioni{"lblIstruzioni"};
     ui::Edit txtTipologia{"txtTipologia"};

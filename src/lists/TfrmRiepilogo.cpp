@@ -1,6 +1,5 @@
 #include "lists/TfrmRiepilogo.h"
 
-#include "app/Application.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
 #include "archive/Journal.h"
@@ -14,9 +13,10 @@
 
 using archive::Field;
 
-TfrmRiepilogo::TfrmRiepilogo(Application& app)
+TfrmRiepilogo::TfrmRiepilogo(Program& app, TfrmMenuRiepilogo& choice)
     : ListWindow(app, QStringLiteral("frmRiepilogo"),
-                 QStringLiteral(" Stockaro - Visualizzazione Inventario"), 12) {
+                 QStringLiteral(" Stockaro - Visualizzazione Inventario"), 12),
+      choice_(choice) {
     lblTotale.setText(QStringLiteral("0,00"));
     panInfo.setText(QStringLiteral("Il presente inventario contiene 0 articoli."));
     for (ui::Control* c : std::initializer_list<ui::Control*>{
@@ -54,13 +54,13 @@ void TfrmRiepilogo::FormShow() {
 
 lists::ListResult TfrmRiepilogo::fillList() {
     lblTotale.setText(QStringLiteral("0,00"));
-    const QString choice = app().frmMenuRiepilogo().txtTipologia.text();
+    const QString choice = choice_.txtTipologia.text();
     const bool allItems = archive::Trim(choice).isEmpty();
     titTipologia.setText(allItems ? kAllItems : archive::Trim(choice));
     const lists::CategoryFilter category(choice);
     // Without a day, today's archive as it is; with one, the archive as the stock book says
     // it stood at the end of that day.
-    day_ = archive::ParseDay(app().frmMenuRiepilogo().txtData.text());
+    day_ = archive::ParseDay(choice_.txtData.text());
     lblMovimenti.setText(QString());
 
     std::vector<QString> items;
@@ -115,7 +115,7 @@ lists::ListResult TfrmRiepilogo::fillList() {
 
 void TfrmRiepilogo::FormClose() {
     lstRecords.clear();
-    app().frmMenuRiepilogo().lblAttendere.setVisible(false);
+    choice_.lblAttendere.setVisible(false);
 }
 
 void TfrmRiepilogo::btnStampaClick() {

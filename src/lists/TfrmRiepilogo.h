@@ -6,11 +6,13 @@
 
 #include <optional>
 
+class TfrmMenuRiepilogo;
+
 // The inventory view: the cards of the archive, all or those of one category, with the
-// total value of their stock.
+// total value of their stock, as chosen in the selection window that opens it.
 class TfrmRiepilogo : public ListWindow {
 public:
-    explicit TfrmRiepilogo(Application& app);
+    TfrmRiepilogo(Program& app, TfrmMenuRiepilogo& choice);
 
     static inline const QString kAllItems = QStringLiteral("Tutti gli articoli in magazzino.");
     // Said when the list stopped before the end of the archive, so a part of it never
@@ -46,5 +48,6 @@ public:
     static QString DatedText(const QDate& day, const std::optional<QDate>& journalStart);
 
 private:
+    TfrmMenuRiepilogo& choice_;
     std::optional<QDate> day_;
 };

@@ -1,6 +1,5 @@
 #include "lists/TfrmSottoscorta.h"
 
-#include "app/Application.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
 #include "lists/ListCore.h"
@@ -8,7 +7,7 @@
 
 #include <exception>
 
-TfrmSottoscorta::TfrmSottoscorta(Application& app)
+TfrmSottoscorta::TfrmSottoscorta(Program& app)
     : ListWindow(app, QStringLiteral("frmSottoscorta"), QStringLiteral(" Materiali in Esaurimento"),
                  11) {
     for (ui::Control* c : std::initializer_list<ui::Control*>{&txtTrova, &btnTrova, &lstRecords,

@@ -6,7 +6,7 @@
 // built each time the window is shown.
 class TfrmSottoscorta : public ListWindow {
 public:
-    explicit TfrmSottoscorta(Application& app);
+    explicit TfrmSottoscorta(Program& app);
 
     ui::Button btnStampa{"btnStampa", "Stampa"}, btnChiudi{"btnChiudi", "Chiudi"};
 

@@ -1,12 +1,10 @@
 #include "lists/TfrmTrovaMagazzino.h"
 
-#include "app/Application.h"
-#include "app/Messages.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
-#include "card/TfrmMagazzino.h"
 #include "lists/ListCore.h"
 #include "print/Printing.h"
+#include "window/Messages.h"
 
 #include <algorithm>
 #include <exception>
@@ -29,7 +27,7 @@ QString CountText(int n) {
 
 } // namespace
 
-TfrmTrovaMagazzino::TfrmTrovaMagazzino(Application& app)
+TfrmTrovaMagazzino::TfrmTrovaMagazzino(Program& app)
     : ListWindow(app, QStringLiteral("frmTrovaMagazzino"),
                  QStringLiteral(" Trova articoli in magazzino"), 11),
       criteria_{&txtCodice,    &txtTipologia, &txtMarca,     &txtModello,      &txtDescrizione,
@@ -167,8 +165,8 @@ void TfrmTrovaMagazzino::btnEtichetteClick() {
         return;
     }
     // The sheet chosen last in the card window is preset, and the choice kept there.
-    const std::optional<print::LabelRequest> request = print::AskForLabels(
-        desktop(), print::kListLabelsQuestion, app().frmMagazzino().labelFormat);
+    const std::optional<print::LabelRequest> request =
+        print::AskForLabels(desktop(), print::kListLabelsQuestion, app().labelSheet());
     if (!request) return;
     labels = print::RepeatLabels(labels, request->copies);
     if (labels.empty()) return;

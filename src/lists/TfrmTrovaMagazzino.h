@@ -10,7 +10,7 @@
 // within the list, printed, and handed back to the card window by a double-click.
 class TfrmTrovaMagazzino : public ListWindow {
 public:
-    explicit TfrmTrovaMagazzino(Application& app);
+    explicit TfrmTrovaMagazzino(Program& app);
 
     // Criteria panel.
     ui::Panel panAvvio{"panAvvio"};

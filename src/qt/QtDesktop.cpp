@@ -1,6 +1,5 @@
 #include "qt/QtDesktop.h"
 
-#include "app/Application.h"
 #include "app/DataFiles.h"
 #include "app/TfrmAvvio.h"
 #include "app/TfrmCambiaPassword.h"
@@ -10,6 +9,7 @@
 #include "print/Printing.h"
 #include "qt/Binder.h"
 #include "qt/PainterCanvas.h"
+#include "root/Application.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
 #include "BuildConfig.h"
-#include "app/Application.h"
 #include "app/Backup.h"
 #include "app/ProgramFolder.h"
 #include "qt/ProgramIdentity.h"
 #include "qt/QtDesktop.h"
+#include "root/Application.h"
 
 #include <QApplication>
 #include <QFont>

@@ -4,12 +4,12 @@
 #include "FakeDesktop.h"
 #include "TempFolder.h"
 
-#include "app/Application.h"
 #include "app/PasswordStore.h"
 #include "app/TCrypt.h"
 #include "app/TfrmAvvio.h"
 #include "app/TfrmCambiaPassword.h"
 #include "app/TfrmPassword.h"
+#include "root/Application.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,6 @@
 #include "FakeDesktop.h"
 #include "TempFolder.h"
 
-#include "app/Application.h"
 #include "app/TfrmAvvio.h"
 #include "app/TfrmCambiaPassword.h"
 #include "app/TfrmPassword.h"
@@ -17,6 +16,7 @@
 #include "lists/TfrmRiepilogo.h"
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
+#include "root/Application.h"
 
 #include <QUrl>
 
@@ -42,9 +42,9 @@ TEST_F(StartScreenTest, FourteenWindowsWithTheirCaptions) {
     TfrmSplash splash(app);
     TfrmGuida guida(app);
     TfrmInfo info(app);
-    TfrmRiepilogo riepilogo(app);
-    TfrmGiacenza giacenza(app);
-    TfrmAllegaCartella allega(app);
+    TfrmRiepilogo riepilogo(app, app.frmMenuRiepilogo());
+    TfrmGiacenza giacenza(app.frmMagazzino());
+    TfrmAllegaCartella allega(app.frmMagazzino());
     TfrmSottoscorta sottoscorta(app);
     TfrmExpMagazzino esporta(app);
     TfrmTrovaMagazzino trova(app);

@@ -2,8 +2,8 @@
 
 #include "FakeDesktop.h"
 #include "TempFolder.h"
-#include "app/Application.h"
 #include "card/TfrmMagazzino.h"
+#include "root/Application.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "FakeDesktop.h"
 #include "TempFolder.h"
-#include "app/Application.h"
 #include "archive/Record.h"
 #include "card/TfrmMagazzino.h"
+#include "root/Application.h"
 
 #include <QRegularExpression>
 

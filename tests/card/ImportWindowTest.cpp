@@ -4,10 +4,10 @@
 
 #include "FakeDesktop.h"
 #include "TempFolder.h"
-#include "app/Application.h"
 #include "archive/Record.h"
 #include "card/TfrmImporta.h"
 #include "export/TfrmExpMagazzino.h"
+#include "root/Application.h"
 
 #include <gtest/gtest.h>
 

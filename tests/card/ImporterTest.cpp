@@ -5,10 +5,10 @@
 #include "card/Importer.h"
 #include "ExpectedTexts.h"
 #include "TempFolder.h"
-#include "app/Application.h"
 #include "archive/Record.h"
 #include "card/TfrmMagazzino.h"
 #include "export/SheetWriters.h"
+#include "root/Application.h"
 
 #include <QDir>
 #include <QFile>

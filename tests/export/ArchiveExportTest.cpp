@@ -7,12 +7,12 @@
 #include "FakeDesktop.h"
 #include "TempFolder.h"
 
-#include "app/Application.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Record.h"
 #include "export/ArchiveExport.h"
 #include "export/SheetWriters.h"
 #include "export/TfrmExpMagazzino.h"
+#include "root/Application.h"
 
 #include <QDir>
 #include <QFile>

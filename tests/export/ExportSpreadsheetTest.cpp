@@ -4,9 +4,9 @@
 
 #include "FakeDesktop.h"
 #include "TempFolder.h"
-#include "app/Application.h"
 #include "archive/Record.h"
 #include "export/TfrmExpMagazzino.h"
+#include "root/Application.h"
 
 #include <QDir>
 #include <QFile>

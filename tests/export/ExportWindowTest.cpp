@@ -5,13 +5,13 @@
 #include "ExpectedFile.h"
 #include "FakeDesktop.h"
 #include "TempFolder.h"
-#include "app/Application.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Record.h"
 #include "card/TfrmMagazzino.h"
 #include "export/SheetWriters.h"
 #include "export/TfrmExpMagazzino.h"
 #include "help/TfrmGuida.h"
+#include "root/Application.h"
 
 #include <QDir>
 #include <QFile>

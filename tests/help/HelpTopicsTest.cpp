@@ -1,5 +1,6 @@
 #include "help/HelpTopics.h"
 #include "BuildConfig.h"
+#include "app/TCrypt.h"
 
 #include <gtest/gtest.h>
 

@@ -43,7 +43,7 @@ protected:
         view.show();
         return Codes(view.lstRecords);
     }
-    TfrmRiepilogo view{app};
+    TfrmRiepilogo view{app, app.frmMenuRiepilogo()};
 };
 
 TEST_F(DatedInventory, EachDayShowsTheStockAndValueOfThen) {

@@ -27,7 +27,7 @@ protected:
         view.show();
         return view;
     }
-    TfrmRiepilogo view{app};
+    TfrmRiepilogo view{app, app.frmMenuRiepilogo()};
 };
 
 // ---------------------------------------------------------------------------------------

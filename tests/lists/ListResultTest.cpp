@@ -108,7 +108,7 @@ TEST_P(ListResults, EachListSaysWhatItCameTo) {
     EXPECT_EQ(lowStock.lstRecords.count(), c.lowStock.listed);
     EXPECT_EQ(lowStock.skipped, c.lowStock.skipped);
 
-    TfrmRiepilogo inventory(app);
+    TfrmRiepilogo inventory(app, app.frmMenuRiepilogo());
     app.frmMenuRiepilogo().txtTipologia.setText(criterion);
     EXPECT_EQ(inventory.fillList(), c.inventory);
     EXPECT_EQ(inventory.lstRecords.count(), c.inventory.listed);
@@ -124,7 +124,7 @@ TEST_F(ListsTest, AFailedListAfterAGoodOneIsNotTakenForGoodByItsFocusOrPanels) {
     folder.writeCards({Stocked("A1", "1", "2")});
     TfrmTrovaMagazzino search(app);
     TfrmSottoscorta lowStock(app);
-    TfrmRiepilogo inventory(app);
+    TfrmRiepilogo inventory(app, app.frmMenuRiepilogo());
     search.show();
     ASSERT_EQ(search.search(), (lists::ListResult{Kind::Complete, 1, 0}));
     lowStock.show();

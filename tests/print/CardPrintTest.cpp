@@ -4,9 +4,9 @@
 #include "FakeDesktop.h"
 #include "PrintChecks.h"
 #include "TempFolder.h"
-#include "app/Application.h"
 #include "card/TfrmMagazzino.h"
 #include "print/Printing.h"
+#include "root/Application.h"
 
 #include <QStringList>
 

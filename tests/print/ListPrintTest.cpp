@@ -4,12 +4,12 @@
 #include "FakeDesktop.h"
 #include "PrintChecks.h"
 #include "TempFolder.h"
-#include "app/Application.h"
 #include "archive/Record.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "lists/TfrmRiepilogo.h"
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
+#include "root/Application.h"
 
 #include <QStringList>
 
@@ -51,7 +51,7 @@ protected:
         }
         case Kind::Inventory: {
             app.frmMenuRiepilogo().txtTipologia.setText(QString());
-            TfrmRiepilogo w(app);
+            TfrmRiepilogo w(app, app.frmMenuRiepilogo());
             w.show();
             w.btnStampa.click();
             return w.lstRecords.items();

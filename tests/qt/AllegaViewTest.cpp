@@ -1,9 +1,9 @@
 // The attachments dialog on screen, offscreen: the widgets follow the slot models, and a
 // click on "Sfoglia..." runs through the desktop's file dialog into the path box.
 
-#include "app/Application.h"
 #include "card/TfrmAllegaCartella.h"
 #include "qt/Binder.h"
+#include "root/Application.h"
 #include "support/FakeDesktop.h"
 #include "support/TempFolder.h"
 
@@ -32,7 +32,7 @@ TEST(AllegaView, SfogliaFillsThePathBoxAndEnablesApri) {
     FakeDesktop desktop;
     TempFolder folder;
     Application app(desktop, folder.path());
-    TfrmAllegaCartella form(app);
+    TfrmAllegaCartella form(app.frmMagazzino());
     form.lblMemory.setText(QStringLiteral("magazzino"));
     form.description(1).setText(QStringLiteral("Manuale"));
 

@@ -3,9 +3,9 @@
 // The card window on real widgets, offscreen, with a fake desktop and a program folder of
 // its own: the fixture of the widget tests that type into the card.
 
-#include "app/Application.h"
 #include "card/TfrmMagazzino.h"
 #include "qt/Binder.h"
+#include "root/Application.h"
 #include "support/FakeDesktop.h"
 #include "support/TempFolder.h"
 

@@ -2,12 +2,12 @@
 // step both ways, double-clicks and focus reaching the model, and the search window
 // switching from its criteria to its results.
 
-#include "app/Application.h"
 #include "card/TfrmMagazzino.h"
 #include "lists/TfrmRiepilogo.h"
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
 #include "qt/Binder.h"
+#include "root/Application.h"
 #include "support/FakeDesktop.h"
 #include "support/TempFolder.h"
 
@@ -269,7 +269,7 @@ TEST_F(ListWindows, SearchSwitchesToItsResultsAndOpensTheChosenCard) {
 TEST_F(ListWindows, DialogSizes) {
     TfrmTrovaMagazzino search(app);
     TfrmSottoscorta lowStock(app);
-    TfrmRiepilogo inventory(app);
+    TfrmRiepilogo inventory(app, app.frmMenuRiepilogo());
     const QSize free = QGuiApplication::primaryScreen()->availableGeometry().size();
     const struct {
         ui::Form& form;

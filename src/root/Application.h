@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Desktop.h"
+#include "window/Program.h"
 
 #include <QString>
 
@@ -14,27 +14,35 @@ class TfrmMenuRiepilogo;
 
 // The program: its folder, its desktop, and the five screens the user moves between,
 // created at start-up in a fixed order and shown again and again. The other windows are
-// dialogs, each created afresh where it is opened and gone when it closes.
-class Application {
+// dialogs, each created afresh where it is opened and gone when it closes. This is the one
+// place that knows every window: the windows reach each other through the Program it is.
+class Application : public Program {
 public:
     // `folder` is the data folder; `programFolder` the folder of the executable, where
     // the program's own files are looked for first.
     Application(ui::Desktop& desktop, QString folder, QString programFolder = {});
-    ~Application();
+    ~Application() override;
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    ui::Desktop& desktop() const { return desktop_; }
-    // The program folder, where the archive and the other data files live.
-    const QString& folder() const { return folder_; }
-    // A file of the program folder.
-    QString filePath(const QString& name) const;
-    QString archivePath() const;
-    // The user guide, Guida.pdf, wherever this copy of the program has it.
-    QString guidePath() const;
+    ui::Desktop& desktop() const override { return desktop_; }
+    const QString& folder() const override { return folder_; }
+    QString guidePath() const override;
 
     // Shows the first screen.
     void start();
+
+    void showStart() override;
+    void showCardWindow() override;
+    void showInventoryChoice() override;
+    void showPasswordChange() override;
+    void openSearch() override;
+    void openLowStock() override;
+    void openExport() override;
+    void openImport() override;
+    bool leaveCard() override;
+    void loadCard(const archive::recordtype& record, qint64 slot) override;
+    int& labelSheet() override;
 
     TfrmPassword& frmPassword() const { return *frmPassword_; } // the main window
     TfrmAvvio& frmAvvio() const { return *frmAvvio_; }

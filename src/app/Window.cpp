@@ -1,7 +1,0 @@
-#include "app/Window.h"
-
-#include "app/Application.h"
-
-ui::Desktop& Window::desktop() const {
-    return app_.desktop();
-}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ui/Desktop.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace archive {
+class recordtype;
+}
+
+// The program as its windows see it: the desktop they speak through, the data folder, and
+// the moves that lead to a window of another folder. A window calls these and never names
+// the window at the other end, so the window folders stay libraries that do not need each
+// other; only the program that holds them all (root/Application.h) knows every window.
+class Program {
+public:
+    virtual ~Program() = default;
+
+    virtual ui::Desktop& desktop() const = 0;
+    // The data folder, where the archive and the other data files live.
+    virtual const QString& folder() const = 0;
+    // A file of the data folder.
+    QString filePath(const QString& name) const;
+    QString archivePath() const;
+    // The user guide, Guida.pdf, wherever this copy of the program has it.
+    virtual QString guidePath() const = 0;
+
+    // The screens, each shown again as it was left. The caller hides itself.
+    virtual void showStart() = 0;
+    virtual void showCardWindow() = 0;
+    virtual void showInventoryChoice() = 0;
+    virtual void showPasswordChange() = 0;
+
+    // The dialogs of another folder, each made here and shown modal until it closes.
+    virtual void openSearch() = 0;
+    virtual void openLowStock() = 0;
+    virtual void openExport() = 0;
+    virtual void openImport() = 0;
+
+    // The card window, as a list hands it the card chosen there: first leaving the card on
+    // show (false when the user stays on it), then loading each chosen record.
+    virtual bool leaveCard() = 0;
+    virtual void loadCard(const archive::recordtype& record, qint64 slot) = 0;
+    // The label sheet chosen last, kept by the card window and preset for the next labels.
+    virtual int& labelSheet() = 0;
+};
+
+// The same program on another desktop: a window made on it speaks through that desktop,
+// everything else is the program's. The import types its rows into a card window of its
+// own this way, whose messages the user never sees.
+class ProgramOnDesktop : public Program {
+public:
+    ProgramOnDesktop(Program& program, ui::Desktop& desktop)
+        : program_(program), desktop_(desktop) {}
+
+    ui::Desktop& desktop() const override { return desktop_; }
+    const QString& folder() const override { return program_.folder(); }
+    QString guidePath() const override { return program_.guidePath(); }
+    void showStart() override { program_.showStart(); }
+    void showCardWindow() override { program_.showCardWindow(); }
+    void showInventoryChoice() override { program_.showInventoryChoice(); }
+    void showPasswordChange() override { program_.showPasswordChange(); }
+    void openSearch() override { program_.openSearch(); }
+    void openLowStock() override { program_.openLowStock(); }
+    void openExport() override { program_.openExport(); }
+    void openImport() override { program_.openImport(); }
+    bool leaveCard() override { return program_.leaveCard(); }
+    void loadCard(const archive::recordtype& record, qint64 slot) override {
+        program_.loadCard(record, slot);
+    }
+    int& labelSheet() override { return program_.labelSheet(); }
+
+private:
+    Program& program_;
+    ui::Desktop& desktop_;
+};
