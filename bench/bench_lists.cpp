@@ -88,12 +88,12 @@ GrepResult TimeGrep(const QString& needle, const QString& path) {
     return result;
 }
 
-// What the listed items take: each QString in the vector and its heap block (header,
-// UTF-16 characters, malloc's own overhead, roughly).
+// What the listed items take: their UTF-8 bytes, where each ends and its place in the
+// list order.
 long long ItemsBytes(const ui::ListBox& list) {
     long long bytes = 0;
-    for (const QString& item : list.items())
-        bytes += sizeof(QString) + 32 + 2LL * item.capacity();
+    for (int i = 0; i < list.count(); ++i)
+        bytes += qsizetype(list.itemUtf8(i).size()) + qsizetype(sizeof(size_t) + sizeof(int));
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "archive/Cp1252.h"
 
+#include <algorithm>
 #include <array>
 
 namespace archive {
@@ -67,6 +68,30 @@ void AppendCp1252(QString& out, const char* bytes, qsizetype count) {
     QChar* dst = out.data() + at;
     for (qsizetype i = 0; i < count; ++i)
         dst[i] = QChar(kToUnicode[static_cast<unsigned char>(bytes[i])]);
+}
+
+const Utf8Forms& Utf8OfCp1252() {
+    static const Utf8Forms forms = [] {
+        Utf8Forms f;
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray utf8 = QString(QChar(kToUnicode[size_t(b)])).toUtf8();
+            std::copy(utf8.begin(), utf8.end(), f.text[size_t(b)].begin());
+            f.length[size_t(b)] = static_cast<unsigned char>(utf8.size());
+        }
+        return f;
+    }();
+    return forms;
+}
+
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes) {
+    const Utf8Forms& forms = Utf8OfCp1252();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+            out += c;
+        else
+            out.append(forms.text[b].data(), forms.length[b]);
+    }
 }
 
 } // namespace archive

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
+#include <string>
+#include <string_view>
+
 namespace archive {
 
 // The archive stores one byte per character in the Windows-1252 code page, as the files
@@ -14,6 +18,15 @@ QByteArray EncodeCp1252(const QString& text);
 QString DecodeCp1252(const char* bytes, qsizetype count);
 // Appends the decoded bytes to `out`, for texts built from several fields in one buffer.
 void AppendCp1252(QString& out, const char* bytes, qsizetype count);
+// The UTF-8 form of each byte's character: one to three bytes, the ASCII ones themselves.
+struct Utf8Forms {
+    std::array<std::array<char, 4>, 256> text{};
+    std::array<unsigned char, 256> length{};
+};
+const Utf8Forms& Utf8OfCp1252();
+// Appends the bytes' characters to `out` in UTF-8.
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
+
 inline QString DecodeCp1252(const QByteArray& bytes) {
     return DecodeCp1252(bytes.constData(), bytes.size());
 }

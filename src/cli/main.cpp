@@ -409,8 +409,8 @@ QString terminalSafe(QString text) {
 }
 
 void printItems(const ui::ListBox& list) {
-    for (const QString& item : list.items())
-        printOut(terminalSafe(item));
+    for (int i = 0; i < list.count(); ++i)
+        printOut(terminalSafe(list.item(i)));
 }
 
 // The search options, in the order of the window's criteria boxes, as the field table

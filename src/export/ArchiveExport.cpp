@@ -143,25 +143,6 @@ const XlsEscapes& XlsTable() {
     return table;
 }
 
-// Each byte's UTF-8 bytes (one to three), for the CSV and the workbook.
-struct Utf8Bytes {
-    std::array<std::array<char, 4>, 256> text{};
-    std::array<unsigned char, 256> length{};
-};
-
-const Utf8Bytes& Utf8Table() {
-    static const Utf8Bytes table = [] {
-        Utf8Bytes t;
-        for (int b = 0; b < 256; ++b) {
-            const QByteArray utf8 = archive::DecodeCp1252(QByteArray(1, char(b))).toUtf8();
-            std::memcpy(t.text[size_t(b)].data(), utf8.constData(), size_t(utf8.size()));
-            t.length[size_t(b)] = static_cast<unsigned char>(utf8.size());
-        }
-        return t;
-    }();
-    return table;
-}
-
 void PutXlsText(Output& out, std::string_view bytes) {
     const XlsEscapes& table = XlsTable();
     char* p = out.room(bytes.size() * 6);
@@ -240,7 +221,7 @@ void PutXlsRow(Output& out, const recordtype& record, const QString* accessori =
 // inside doubled; UTF-8 either way.
 void PutCsvField(Output& out, std::string_view bytes) {
     const bool quoted = bytes.find_first_of(";\"\r\n") != std::string_view::npos;
-    const Utf8Bytes& table = Utf8Table();
+    const archive::Utf8Forms& table = archive::Utf8OfCp1252();
     char* p = out.room(bytes.size() * 3 + 2);
     if (quoted) *p++ = '"';
     for (const char c : bytes) {
@@ -272,7 +253,7 @@ void PutCsvRow(Output& out, const recordtype& record, const QString* accessori) 
 
 // The UTF-8 text of bytes, ended by a NUL, in a buffer used again for every cell.
 const char* Utf8(std::string& buffer, std::string_view bytes) {
-    const Utf8Bytes& table = Utf8Table();
+    const archive::Utf8Forms& table = archive::Utf8OfCp1252();
     buffer.clear();
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);

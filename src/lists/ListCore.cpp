@@ -64,47 +64,50 @@ std::string_view Trimmed(const recordtype& r, Field field) {
     return bytes;
 }
 
-// A column of the item: the texts one after another, cut or padded with blanks to `width`,
-// as Pad does to their joined text.
+// A column of the item: the texts one after another, cut or padded with blanks to `width`
+// characters, as Pad does to their joined text. A stored byte is one character.
 class Column {
 public:
-    Column(QString& out, int width) : out_(out), left_(width) {}
+    Column(std::string& out, int width) : out_(out), left_(width) {}
     void add(std::string_view bytes) {
-        const qsizetype n = std::min<qsizetype>(qsizetype(bytes.size()), left_);
-        archive::AppendCp1252(out_, bytes.data(), n);
+        const size_t n = std::min(bytes.size(), left_);
+        archive::AppendCp1252AsUtf8(out_, bytes.substr(0, n));
         left_ -= n;
     }
     void addBlank() {
         if (left_ > 0) {
-            out_ += QLatin1Char(' ');
+            out_ += ' ';
             --left_;
         }
     }
-    ~Column() {
-        if (left_ > 0) out_.append(QString(left_, QLatin1Char(' ')));
-    }
+    ~Column() { out_.append(left_, ' '); }
     Column(const Column&) = delete;
     Column& operator=(const Column&) = delete;
 
 private:
-    QString& out_;
-    qsizetype left_;
+    std::string& out_;
+    size_t left_;
 };
 
-void AddPadded(QString& out, const recordtype& r, Field field, int width) {
+void AddPadded(std::string& out, const recordtype& r, Field field, int width) {
     Column(out, width).add(Trimmed(r, field));
 }
 
-void AddBrandAndModel(QString& out, const recordtype& r, int width) {
+void AddBrandAndModel(std::string& out, const recordtype& r, int width) {
     Column c(out, width);
     c.add(Trimmed(r, Field::varMarca));
     c.addBlank();
     c.add(Trimmed(r, Field::varModello));
 }
 
-void AddWhole(QString& out, const recordtype& r, Field field) {
-    const std::string_view bytes = Trimmed(r, field);
-    archive::AppendCp1252(out, bytes.data(), qsizetype(bytes.size()));
+void AddWhole(std::string& out, const recordtype& r, Field field) {
+    archive::AppendCp1252AsUtf8(out, Trimmed(r, field));
+}
+
+QString Decoded(void (*build)(const recordtype&, std::string&), const recordtype& r) {
+    std::string out;
+    build(r, out);
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
 
 } // namespace
@@ -114,45 +117,53 @@ void AddWhole(QString& out, const recordtype& r, Field field) {
 constexpr int kFullCode = 30;
 constexpr int kShortCode = 20;
 
-QString SearchItem(const recordtype& r) {
-    QString out;
-    out.reserve(kFullCode + 2 + 40 + 10 + 15 + 12 + 15);
+void AddSearchItem(const recordtype& r, std::string& out) {
     AddPadded(out, r, Field::varCodice, kFullCode);
-    out += QLatin1String("  ");
+    out += "  ";
     AddBrandAndModel(out, r, 40);
-    out += QLatin1String("  Prezzo: ");
+    out += "  Prezzo: ";
     AddPadded(out, r, Field::varPrezzo_con_Iva, 15);
-    out += QLatin1String("  Giacenza: ");
+    out += "  Giacenza: ";
     AddWhole(out, r, Field::varGiacenza);
-    return out;
+}
+
+void AddLowStockItem(const recordtype& r, std::string& out) {
+    AddPadded(out, r, Field::varCodice, kFullCode);
+    out += "  ";
+    AddBrandAndModel(out, r, 40);
+    out += "  Costo: ";
+    AddPadded(out, r, Field::varCosto, 15);
+    out += "  Giacenza: ";
+    AddWhole(out, r, Field::varGiacenza);
+}
+
+void AddInventoryItem(const recordtype& r, std::string& out) {
+    AddPadded(out, r, Field::varCodice, kShortCode);
+    out += "  ";
+    AddBrandAndModel(out, r, 35);
+    out += "  Costo: ";
+    AddPadded(out, r, Field::varCosto, 12);
+    out += "  Giac. ";
+    AddPadded(out, r, Field::varGiacenza, 10);
+    out += "  Valore: ";
+    AddWhole(out, r, Field::varValore);
+}
+
+QString SearchItem(const recordtype& r) {
+    return Decoded(&AddSearchItem, r);
 }
 
 QString LowStockItem(const recordtype& r) {
-    QString out;
-    out.reserve(kFullCode + 2 + 40 + 9 + 15 + 12 + 15);
-    AddPadded(out, r, Field::varCodice, kFullCode);
-    out += QLatin1String("  ");
-    AddBrandAndModel(out, r, 40);
-    out += QLatin1String("  Costo: ");
-    AddPadded(out, r, Field::varCosto, 15);
-    out += QLatin1String("  Giacenza: ");
-    AddWhole(out, r, Field::varGiacenza);
-    return out;
+    return Decoded(&AddLowStockItem, r);
 }
 
 QString InventoryItem(const recordtype& r) {
-    QString out;
-    out.reserve(kShortCode + 2 + 35 + 9 + 12 + 8 + 10 + 10 + 15);
-    AddPadded(out, r, Field::varCodice, kShortCode);
-    out += QLatin1String("  ");
-    AddBrandAndModel(out, r, 35);
-    out += QLatin1String("  Costo: ");
-    AddPadded(out, r, Field::varCosto, 12);
-    out += QLatin1String("  Giac. ");
-    AddPadded(out, r, Field::varGiacenza, 10);
-    out += QLatin1String("  Valore: ");
-    AddWhole(out, r, Field::varValore);
-    return out;
+    return Decoded(&AddInventoryItem, r);
+}
+
+void AddItem(ui::ItemList& items, ItemBuilder build, const recordtype& r) {
+    build(r, items.bytes());
+    items.endItem();
 }
 
 std::string AsciiLowerBytes(std::string_view bytes) {
@@ -218,8 +229,11 @@ void FindInList(ui::ListBox& list, const QString& findText, QString& oldSearch,
     }
     if (list.selected() < 0) list.setSelected(0);
     const QString search = archive::AsciiLower(findText);
+    // The items are UTF-8, where A-Z folds byte by byte as it does character by character.
+    const QByteArray needle = search.toUtf8();
+    const std::string wanted(needle.constData(), size_t(needle.size()));
     const auto found = [&](int i) {
-        return !search.isEmpty() && archive::AsciiLower(list.item(i)).contains(search);
+        return !wanted.empty() && ContainsFolded(list.itemUtf8(i), wanted);
     };
 
     int start;
@@ -242,8 +256,8 @@ void FindInList(ui::ListBox& list, const QString& findText, QString& oldSearch,
     oldSearch = search;
 }
 
-const ItemKind kSearchItems{&SearchItem, kFullCode};
-const ItemKind kLowStockItems{&LowStockItem, kFullCode};
+const ItemKind kSearchItems{&AddSearchItem, kFullCode};
+const ItemKind kLowStockItems{&AddLowStockItem, kFullCode};
 
 int LoadChosenCards(const QString& archivePath, const ItemKind& kind, const QString& selected,
                     const std::function<void(const recordtype&, qint64 slot)>& load) {
@@ -253,9 +267,12 @@ int LoadChosenCards(const QString& archivePath, const ItemKind& kind, const QStr
     const int codeWidth = kind.codeWidth;
     const QString code = archive::Trim(selected.left(codeWidth));
     int loaded = 0;
+    std::string item;
     ScanArchive(archivePath, [&](const recordtype& r, qint64 slot) {
         if (archive::Trim(Pad(Shown(r, Field::varCodice), codeWidth)) != code) return true;
-        if (archive::Trim(kind.build(r)) == wanted) {
+        item.clear();
+        kind.build(r, item);
+        if (archive::Trim(QString::fromUtf8(item.data(), qsizetype(item.size()))) == wanted) {
             load(r, slot);
             ++loaded;
         }

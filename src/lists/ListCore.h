@@ -27,11 +27,17 @@ QString Pad(const QString& text, int width);
 // A field's text as the lists show it: decoded and trimmed.
 QString Shown(const archive::recordtype& record, archive::Field field);
 
-// The item texts of the three lists.
+// The item texts of the three lists, appended to `out` in UTF-8 straight from the record's
+// bytes, and the same as text.
+void AddSearchItem(const archive::recordtype& record, std::string& out);
+void AddLowStockItem(const archive::recordtype& record, std::string& out);
+void AddInventoryItem(const archive::recordtype& record, std::string& out);
 QString SearchItem(const archive::recordtype& record);
 QString LowStockItem(const archive::recordtype& record);
 QString InventoryItem(const archive::recordtype& record);
-using ItemBuilder = QString (*)(const archive::recordtype&);
+using ItemBuilder = void (*)(const archive::recordtype&, std::string&);
+// Adds one item to a list being built.
+void AddItem(ui::ItemList& items, ItemBuilder build, const archive::recordtype& record);
 
 // A list's item text, with the width its items give the code at their start, so a chosen
 // item's code can be read back from its text.

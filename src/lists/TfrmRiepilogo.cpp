@@ -63,7 +63,7 @@ lists::ListResult TfrmRiepilogo::fillList() {
     day_ = archive::ParseDay(choice_.txtData.text());
     lblMovimenti.setText(QString());
 
-    std::vector<QString> items;
+    ui::ItemList items;
     double total = 0;
     int summed = 0;
     std::optional<lists::ListResult::Kind> stop;
@@ -71,7 +71,7 @@ lists::ListResult TfrmRiepilogo::fillList() {
         lstRecords.clear();
         auto take = [&](const archive::recordtype& r) {
             if (!allItems && !category.matches(r)) return;
-            items.push_back(lists::InventoryItem(r));
+            lists::AddItem(items, &lists::AddInventoryItem, r);
             // The value stored with the card, as the card window last worked it out: at a
             // past day, the value saved with the stock and cost of then.
             total += archive::RequireDecimal(r.get(Field::varValore));

@@ -27,7 +27,7 @@ void TfrmSottoscorta::FormShow() {
 }
 
 lists::ListResult TfrmSottoscorta::fillList() {
-    std::vector<QString> items;
+    ui::ItemList items;
     skipped = 0;
     try {
         lstRecords.clear();
@@ -38,7 +38,7 @@ lists::ListResult TfrmSottoscorta::fillList() {
             if (!low)
                 ++skipped;
             else if (*low)
-                items.push_back(lists::LowStockItem(r));
+                lists::AddItem(items, &lists::AddLowStockItem, r);
             return true;
         });
     } catch (const archive::ArchiveError& e) {

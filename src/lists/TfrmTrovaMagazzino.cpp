@@ -93,14 +93,14 @@ lists::ListResult TfrmTrovaMagazzino::search() {
         criteria.add(CriterionField(i), criterion(i).text());
     lblConta = criteria.activeCount();
 
-    std::vector<QString> items;
+    ui::ItemList items;
     std::vector<qint64> foundSlots;
     slots_.clear();
     try {
         lstRecords.clear();
         lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64 slot) {
             if (criteria.matches(r)) {
-                items.push_back(lists::SearchItem(r));
+                lists::AddItem(items, &lists::AddSearchItem, r);
                 foundSlots.push_back(slot);
             }
             return true;
@@ -113,15 +113,15 @@ lists::ListResult TfrmTrovaMagazzino::search() {
         return {lists::ListResult::Kind::ArchiveFailed, lstRecords.count()};
     }
     // The slots follow their items into list order, so the labels come out as listed.
-    std::vector<size_t> order(items.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&items](size_t a, size_t b) {
-        return ui::ListBox::ListOrder(items[a], items[b]);
-    });
-    slots_.reserve(order.size());
-    for (size_t i : order)
-        slots_.push_back(foundSlots[i]);
+    if (items.inListOrder()) {
+        slots_ = std::move(foundSlots);
+    } else {
+        const std::vector<int> order = items.listOrder();
+        slots_.reserve(order.size());
+        for (const int i : order)
+            slots_.push_back(foundSlots[size_t(i)]);
+        items.reorder(order);
+    }
     lstRecords.setItems(std::move(items));
     lstRecords.setItemWidth(1400, true);
     lblTrovate.setText(CountText(lstRecords.count()));

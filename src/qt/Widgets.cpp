@@ -236,12 +236,12 @@ QVariant ListItems::data(const QModelIndex& index, int role) const {
 }
 
 bool ListItems::refresh() {
-    const std::vector<QString>& items = list_.items();
-    const QString* data = items.empty() ? nullptr : items.data();
-    if (rows_ == list_.count() && shown_ == data && itemWidth_ == list_.itemWidth()) return false;
+    const quint64 generation = list_.generation();
+    if (rows_ == list_.count() && shown_ == generation && itemWidth_ == list_.itemWidth())
+        return false;
     beginResetModel();
     rows_ = list_.count();
-    shown_ = data;
+    shown_ = generation;
     itemWidth_ = list_.itemWidth();
     endResetModel();
     return true;

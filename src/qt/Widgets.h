@@ -91,11 +91,11 @@ private:
     const ui::ListBox& list_;
     QFont font_;
     int rowHeight_;
-    // What is shown: the row count, where the items live, the item width. The model
-    // replaces its whole vector whenever its items change, so these three tell a new list
-    // from the one on screen without comparing texts.
+    // What is shown: the row count, the items' generation, the item width. The model counts
+    // a generation whenever its items change, so these three tell a new list from the one
+    // on screen without comparing texts.
     int rows_ = 0;
-    const QString* shown_ = nullptr;
+    quint64 shown_ = 0; // the generation of items the view shows
     int itemWidth_ = 0;
 };
 

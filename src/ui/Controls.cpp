@@ -93,48 +93,100 @@ bool ListBox::ListOrder(const QString& a, const QString& b) {
     return a.size() < b.size();
 }
 
+QString ItemList::text(int index) const {
+    const std::string_view utf8 = at(index);
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+void ItemList::add(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    add(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
 namespace {
 
-// The first four characters of an item, folded as ListOrder folds them, in one number that
-// orders as they do; a missing character counts as the lowest. Most comparisons of a long
-// list are settled by it without reading the items.
-quint64 SortKey(const QString& item) {
-    quint64 key = 0;
-    for (qsizetype i = 0; i < 4; ++i) {
-        char16_t c = i < item.size() ? item[i].unicode() : 0;
-        if (c >= u'a' && c <= u'z') c -= 32;
-        key = (key << 16) | c;
+unsigned char Folded(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32)
+                                : static_cast<unsigned char>(c);
+}
+
+// ListOrder on UTF-8: its bytes order as the characters' numbers do, which for every
+// character a card can hold is the order of ListOrder's UTF-16 units too.
+bool Utf8ListOrder(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = Folded(a[i]), y = Folded(b[i]);
+        if (x != y) return x < y;
     }
+    return a.size() < b.size();
+}
+
+// The first eight bytes of an item, folded as ListOrder folds them, in one number that
+// orders as they do; a missing byte counts as the lowest. Most comparisons of a long list
+// are settled by it without reading the items.
+quint64 SortKey(std::string_view item) {
+    quint64 key = 0;
+    for (size_t i = 0; i < 8; ++i)
+        key = (key << 8) | (i < item.size() ? Folded(item[i]) : 0);
     return key;
 }
 
 } // namespace
 
-void ListBox::SortItems(std::vector<QString>& items) {
+bool ItemList::inListOrder() const {
+    for (int i = 1; i < count(); ++i)
+        if (Utf8ListOrder(at(i), at(i - 1))) return false;
+    return true;
+}
+
+std::vector<int> ItemList::listOrder() const {
     struct Keyed {
         quint64 key;
-        size_t index;
+        int index;
     };
-    std::vector<Keyed> order(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        order[i] = {SortKey(items[i]), i};
+    std::vector<Keyed> keyed(static_cast<size_t>(count()));
+    for (int i = 0; i < count(); ++i)
+        keyed[size_t(i)] = {SortKey(at(i)), i};
     // Equal keys fall back on the whole texts, so the order is ListOrder's, and stable.
-    std::stable_sort(order.begin(), order.end(), [&items](const Keyed& a, const Keyed& b) {
+    std::stable_sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
-        return ListOrder(items[a.index], items[b.index]);
+        return Utf8ListOrder(at(a.index), at(b.index));
     });
-    std::vector<QString> sorted;
-    sorted.reserve(items.size());
-    for (const Keyed& k : order)
-        sorted.push_back(std::move(items[k.index]));
-    items = std::move(sorted);
+    std::vector<int> order(keyed.size());
+    for (size_t k = 0; k < keyed.size(); ++k)
+        order[k] = keyed[k].index;
+    return order;
+}
+
+void ItemList::reorder(const std::vector<int>& order) {
+    if (order.size() != ends_.size()) throw std::invalid_argument("an order of other items");
+    std::vector<int> composed(order.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        composed[k] = order_.empty() ? order[k] : order_[size_t(order[k])];
+    order_ = std::move(composed);
+}
+
+std::vector<QString> ListBox::items() const {
+    std::vector<QString> out;
+    out.reserve(size_t(count()));
+    for (int i = 0; i < count(); ++i)
+        out.push_back(item(i));
+    return out;
 }
 
 void ListBox::setItems(std::vector<QString> items) {
+    ItemList list;
+    for (const QString& text : items)
+        list.add(text);
+    setItems(std::move(list));
+}
+
+void ListBox::setItems(ItemList items) {
     // An archive kept in code order gives its items already in order: one look along them
     // costs far less than the sort.
-    if (!std::is_sorted(items.begin(), items.end(), &ListBox::ListOrder)) SortItems(items);
+    if (!items.inListOrder()) items.reorder(items.listOrder());
     items_ = std::move(items);
+    ++generation_;
     selected_ = -1;
     notify();
 }
@@ -142,6 +194,7 @@ void ListBox::setItems(std::vector<QString> items) {
 void ListBox::clear() {
     if (items_.empty() && selected_ == -1) return;
     items_.clear();
+    ++generation_;
     selected_ = -1;
     notify();
 }

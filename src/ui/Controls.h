@@ -7,6 +7,9 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 // The small toolkit layer: models of the controls the windows use. A window's logic reads
@@ -179,6 +182,56 @@ public:
 // A sorted list box of text items, each drawn in the list's own fixed font, with one
 // selected item (or none). Items are kept in list order: ascending by their whole text,
 // character codes compared one by one after folding the letters a-z to capitals.
+// The texts of a list's items in UTF-8, one after another in a single buffer. A long list
+// is made of lines built from the cards, nearly all ASCII: a million of them take one byte a
+// character and no allocation each, where a string per item would take two bytes a
+// character and a heap block of its own.
+class ItemList {
+public:
+    int count() const { return static_cast<int>(ends_.size()); }
+    bool empty() const { return ends_.empty(); }
+    std::string_view at(int index) const {
+        size_t i = static_cast<size_t>(index);
+        if (!order_.empty()) i = static_cast<size_t>(order_.at(i));
+        const size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(bytes_).substr(begin, ends_.at(i) - begin);
+    }
+    QString text(int index) const;
+
+    void reserve(size_t items, size_t bytes) {
+        ends_.reserve(items);
+        bytes_.reserve(bytes);
+    }
+    void add(std::string_view utf8) {
+        bytes_.append(utf8);
+        endItem();
+    }
+    void add(const QString& text);
+    // A new item written straight into the buffer: append to bytes(), then endItem().
+    std::string& bytes() { return bytes_; }
+    void endItem() {
+        if (!order_.empty()) throw std::logic_error("items added to a list already in order");
+        ends_.push_back(bytes_.size());
+    }
+    void clear() {
+        bytes_.clear();
+        ends_.clear();
+        order_.clear();
+    }
+
+    // The positions of the items in list order (equal items as they came): order[k] is
+    // the item that goes k-th.
+    std::vector<int> listOrder() const;
+    // Puts the items in the given order (a listOrder()), without moving their texts.
+    void reorder(const std::vector<int>& order);
+    bool inListOrder() const;
+
+private:
+    std::string bytes_;
+    std::vector<size_t> ends_; // where each item ends in bytes_, in the order added
+    std::vector<int> order_;   // empty, or the added item shown at each place
+};
+
 class ListBox : public Control {
 public:
     ListBox(QString name, QString fontFamily, int fontSize)
@@ -186,12 +239,18 @@ public:
 
     bool focusable() const override { return true; }
 
-    const std::vector<QString>& items() const { return items_; }
-    int count() const { return static_cast<int>(items_.size()); }
-    const QString& item(int index) const { return items_.at(static_cast<size_t>(index)); }
+    int count() const { return items_.count(); }
+    QString item(int index) const { return items_.text(index); }
+    std::string_view itemUtf8(int index) const { return items_.at(index); }
+    // Every item's text, made on the call: for printing and checking, not for long lists
+    // on every event.
+    std::vector<QString> items() const;
     // Replaces every item; they are put in list order.
     void setItems(std::vector<QString> items);
+    void setItems(ItemList items);
     void clear();
+    // Changes with every new set of items, so a view can tell them from the ones it shows.
+    quint64 generation() const { return generation_; }
 
     // -1 when no item is selected.
     int selected() const { return selected_; }
@@ -210,16 +269,15 @@ public:
     }
     std::function<void()> onDblClick;
 
-    // Whether a comes before b in list order.
+    // Whether a comes before b in list order: character by character, a-z read as A-Z, a
+    // text before the longer ones it begins.
     static bool ListOrder(const QString& a, const QString& b);
 
 private:
-    // Sorts into list order, keeping equal items as they came.
-    static void SortItems(std::vector<QString>& items);
-
     QString fontFamily_;
     int fontSize_;
-    std::vector<QString> items_;
+    ItemList items_;
+    quint64 generation_ = 0;
     int selected_ = -1;
     int itemWidth_ = 0;
     bool scrollBars_ = false;

@@ -283,7 +283,8 @@ TEST_F(InventoryView, ItemsAreCutAndPaddedToTheirColumns) {
         "INV-1                 Bosch GSR 12V                        Costo: 3,50          Giac. 2           Valore: 7,00",
         // clang-format on
     };
-    EXPECT_EQ(QStringList(v.lstRecords.items().begin(), v.lstRecords.items().end()), expected);
+    const std::vector<QString> items = v.lstRecords.items();
+    EXPECT_EQ(QStringList(items.begin(), items.end()), expected);
     EXPECT_EQ(v.lblTotale.text(), "€ -4314,98");
 }
 

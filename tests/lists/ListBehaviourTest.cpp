@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <ostream>
+#include <random>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -42,6 +44,36 @@ TEST(ListBoxOrder, ItemsAlikeInTheirFirstLettersAreOrderedByTheRestAndEqualOnesK
     const std::vector<QString> expected{"abc",   "abcd",  "ABCD b",   "ABCDa", "abcdA",
                                         "abcdz", "abcdZ", "ab\u00e9", "x"};
     EXPECT_EQ(list.items(), expected);
+}
+
+// The lists keep their items in UTF-8 and sort them by bytes: that must give ListOrder's
+// order on the texts, for every character a card can hold (those above 0x7F take two or
+// three bytes: "¤" and "à" two, "Œ" two, "€" three), with equal items in their turn.
+TEST(ListBoxOrder, TheCompactItemsSortAsTheTextsDo) {
+    const QString alphabet = QString::fromUtf8("aAbB zZ1\u20ac\u00e0\u0152\u00ff\u00a4");
+    std::mt19937 random(7);
+    std::vector<QString> items;
+    for (int i = 0; i < 3000; ++i) {
+        QString item;
+        // A shared start on many items, so the sort's first bytes tie and the rest decides.
+        if (i % 3 == 0) item = QStringLiteral("AbAbAbAb");
+        for (int n = int(random() % 12); n > 0; --n)
+            item += alphabet[qsizetype(random() % alphabet.size())];
+        items.push_back(item);
+    }
+    std::vector<QString> expected = items;
+    std::stable_sort(expected.begin(), expected.end(), &ui::ListBox::ListOrder);
+
+    ui::ListBox list(QStringLiteral("lstRecords"), QStringLiteral("Courier New"), 10);
+    list.setItems(items);
+    EXPECT_TRUE(list.items() == expected);
+    ASSERT_EQ(list.count(), 3000);
+    EXPECT_EQ(list.itemUtf8(0), list.item(0).toStdString());
+    // A list given in order is taken as it is.
+    const quint64 generation = list.generation();
+    list.setItems(expected);
+    EXPECT_TRUE(list.items() == expected);
+    EXPECT_GT(list.generation(), generation);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -108,7 +108,8 @@ TEST_F(ListsTest, LowStockItemsShowTheCostInTheirColumns) {
         "LS-9                            Bosch GSR 12V                             Costo: 3,50             Giacenza: 2",
         // clang-format on
     };
-    EXPECT_EQ(QStringList(w.lstRecords.items().begin(), w.lstRecords.items().end()), expected);
+    const std::vector<QString> items = w.lstRecords.items();
+    EXPECT_EQ(QStringList(items.begin(), items.end()), expected);
 }
 
 TEST_F(ListsTest, LowStockWithNothingToListAndFindSaysSo) {

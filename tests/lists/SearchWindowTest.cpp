@@ -181,7 +181,8 @@ TEST_F(ListsTest, SearchItemsAreCutAndPaddedToTheirColumns) {
         "Z€ 1                             Solo                                     Prezzo:                  Giacenza: ",
         // clang-format on
     };
-    EXPECT_EQ(QStringList(w.lstRecords.items().begin(), w.lstRecords.items().end()), expected);
+    const std::vector<QString> items = w.lstRecords.items();
+    EXPECT_EQ(QStringList(items.begin(), items.end()), expected);
 }
 
 TEST_F(ListsTest, SearchWithoutArchiveCreatesAnEmptyOne) {
