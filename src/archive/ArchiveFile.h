@@ -32,6 +32,11 @@ private:
 // ours; a general wording for 0.
 QString SystemReason(int systemError);
 
+// How far a pass over the whole archive has got: called now and then with the cards read
+// and the cards the archive held when the pass began. It answers false to call the pass
+// off (the user pressed Esc), true to go on.
+using ReadProgress = std::function<bool(qint64 read, qint64 total)>;
+
 // The system's positioned write, behind a seam: a test gives an archive a port whose
 // writes stop after a number of bytes, to see what a full disk or a pulled USB stick leaves
 // behind. The program uses the plain one.

@@ -687,8 +687,9 @@ std::optional<WriteResult> UndoLastChange(ArchiveFile& file, qint64 slot, const 
     return WriteCard(file, slot, card, Intent::Undo, causale, when);
 }
 
-void ScanArchiveAsOf(const QString& archivePath, const QDate& day,
-                     const std::function<void(const recordtype&, qint64 slot)>& visit) {
+bool ScanArchiveAsOf(const QString& archivePath, const QDate& day,
+                     const std::function<void(const recordtype&, qint64 slot)>& visit,
+                     const ReadProgress& progress) {
     // The journal and the cards are read under one lock, so that no change falls between
     // the two reads.
     ArchiveFile file(archivePath);
@@ -736,6 +737,8 @@ void ScanArchiveAsOf(const QString& archivePath, const QDate& day,
             }
         });
     }
+    const qint64 total = progress ? file.count() : 0;
+    if (progress && !progress(0, total)) return false;
     std::vector<recordtype> block;
     qint64 slot = 0;
     while (file.readMany(block, 1024) > 0) {
@@ -749,7 +752,9 @@ void ScanArchiveAsOf(const QString& archivePath, const QDate& day,
             }
             visit(card, slot);
         }
+        if (progress && !progress(slot, total)) return false;
     }
+    return true;
 }
 
 QByteArray MovementsCsv(const QString& archivePath, const MovementFilter& filter) {

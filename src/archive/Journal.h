@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/ArchiveFile.h"
 #include "archive/Record.h"
 
 #include <QByteArray>
@@ -130,9 +131,11 @@ std::optional<WriteResult> UndoLastChange(ArchiveFile& file, qint64 slot, const 
 
 // The archive as it stood at the end of `day`: every card read, then the changes made after
 // that day taken back from the newest. A card appended after it is left out. visit gets
-// the cards in slot order. Throws ArchiveError.
-void ScanArchiveAsOf(const QString& archivePath, const QDate& day,
-                     const std::function<void(const recordtype&, qint64 slot)>& visit);
+// the cards in slot order; `progress`, when given, hears how far the pass has got. Returns
+// false when `progress` called the pass off. Throws ArchiveError.
+bool ScanArchiveAsOf(const QString& archivePath, const QDate& day,
+                     const std::function<void(const recordtype&, qint64 slot)>& visit,
+                     const ReadProgress& progress = {});
 
 // The movements command's output: the heading and the first eight columns of the rows that
 // match, as they stand in the file. `code` empty means every card. Throws ArchiveError.

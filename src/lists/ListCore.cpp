@@ -24,18 +24,23 @@ bool Encodable(const QString& text, const QByteArray& encoded) {
 
 } // namespace
 
-void ScanArchive(const QString& path,
-                 const std::function<bool(const recordtype&, qint64 slot)>& visit) {
+bool ScanArchive(const QString& path,
+                 const std::function<bool(const recordtype&, qint64 slot)>& visit,
+                 const archive::ReadProgress& progress) {
     archive::ArchiveFile file(path);
     file.open();
     file.readSequentially();
+    const qint64 total = progress ? file.count() : 0;
+    if (progress && !progress(0, total)) return false;
     std::vector<recordtype> block;
     block.reserve(kBlockRecords);
     qint64 slot = 0;
     while (file.readMany(block, kBlockRecords) > 0) {
         for (const recordtype& r : block)
-            if (!visit(r, ++slot)) return;
+            if (!visit(r, ++slot)) return true;
+        if (progress && !progress(slot, total)) return false;
     }
+    return true;
 }
 
 QString Pad(const QString& text, int width) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/ArchiveFile.h"
 #include "archive/Record.h"
 #include "ui/Controls.h"
 #include "ui/Desktop.h"
@@ -18,9 +19,12 @@ namespace lists {
 
 // Reads the archive at `path` (created empty when missing) from the first record to the
 // last in large blocks, calling visit(record, slot) for each; visit returns false to stop.
-// Throws archive::ArchiveError when the archive cannot be opened or read.
-void ScanArchive(const QString& path,
-                 const std::function<bool(const archive::recordtype&, qint64 slot)>& visit);
+// `progress`, when given, hears how far the pass has got before the first block and after
+// each one. Returns false when `progress` called the pass off, true otherwise. Throws
+// archive::ArchiveError when the archive cannot be opened or read.
+bool ScanArchive(const QString& path,
+                 const std::function<bool(const archive::recordtype&, qint64 slot)>& visit,
+                 const archive::ReadProgress& progress = {});
 
 // The text padded with blanks and cut to exactly `width` characters.
 QString Pad(const QString& text, int width);

@@ -15,6 +15,7 @@ struct ListResult {
         NothingFound,  // the whole archive was read, and no card belongs in the list
         ArchiveFailed, // the archive could not be read to the end
         BadValue,      // a card's value is not a number: the inventory stops at that card
+        Cancelled,     // the user called the pass off: nothing was listed
     };
     Kind kind = Kind::Complete;
     // The items listed, those found before a stop included.

@@ -8,8 +8,12 @@
 #include "help/TfrmGuida.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "print/Printing.h"
+#include "ui/PassProgress.h"
+
+#include <QScopeGuard>
 
 #include <exception>
+#include <functional>
 
 using archive::Field;
 
@@ -21,8 +25,9 @@ TfrmRiepilogo::TfrmRiepilogo(Program& app, TfrmMenuRiepilogo& choice)
     panInfo.setText(QStringLiteral("Il presente inventario contiene 0 articoli."));
     for (ui::Control* c : std::initializer_list<ui::Control*>{
              &titTipologia, &lblMovimenti, &txtTrova, &btnTrova, &imgGuida, &lstRecords, &lblTotale,
-             &panInfo, &btnStampa, &btnEsci})
+             &panInfo, &btnStampa, &btnEsci, &btnAnnulla})
         add(*c);
+    btnAnnulla.setVisible(false);
     onShow = [this] { FormShow(); };
     onClose = [this] { FormClose(); };
     btnStampa.onClick = [this] { btnStampaClick(); };
@@ -49,7 +54,9 @@ QString TfrmRiepilogo::DatedText(const QDate& day, const std::optional<QDate>& j
 
 void TfrmRiepilogo::FormShow() {
     resetFind();
-    fillList();
+    // An inventory called off while it was being built has nothing to show: the view goes,
+    // back to the choice of the category.
+    if (fillList().kind == lists::ListResult::Kind::Cancelled) close();
 }
 
 lists::ListResult TfrmRiepilogo::fillList() {
@@ -77,16 +84,31 @@ lists::ListResult TfrmRiepilogo::fillList() {
             total += archive::RequireDecimal(r.get(Field::varValore));
             ++summed;
         };
+        // For the length of the pass the status line tells how much is read, and "Annulla"
+        // stands where "Esci" is: calling the building off closes the view all the same.
+        btnEsci.setVisible(false);
+        btnAnnulla.setVisible(true);
+        const auto restore = qScopeGuard([this] {
+            btnAnnulla.setVisible(false);
+            btnEsci.setVisible(true);
+        });
+        ui::PassProgress progress(desktop(), *this, panInfo, kWaitText, btnAnnulla);
+        bool read = true;
         if (day_) {
             lblMovimenti.setText(DatedText(*day_, archive::JournalStart(app().archivePath())));
-            archive::ScanArchiveAsOf(app().archivePath(), *day_,
-                                     [&](const archive::recordtype& r, qint64) { take(r); });
+            read = archive::ScanArchiveAsOf(
+                app().archivePath(), *day_, [&](const archive::recordtype& r, qint64) { take(r); },
+                std::ref(progress));
         } else {
-            lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64) {
-                take(r);
-                return true;
-            });
+            read = lists::ScanArchive(
+                app().archivePath(),
+                [&](const archive::recordtype& r, qint64) {
+                    take(r);
+                    return true;
+                },
+                std::ref(progress));
         }
+        if (!read) return {lists::ListResult::Kind::Cancelled, 0};
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmRiepilogo::fillList", e);
         stop = lists::ListResult::Kind::ArchiveFailed;

@@ -27,13 +27,20 @@ public:
     ui::Label lblTotale{"lblTotale"};
     ui::Label panInfo{"panInfo"};
     ui::Button btnStampa{"btnStampa", "Stampa inventario"}, btnEsci{"btnEsci", "Esci"};
+    // Shown only while the inventory is being built, in the place of "Esci": it calls the
+    // building off. Meanwhile the status line tells how much of the archive is read.
+    ui::Button btnAnnulla{"btnAnnulla", "Annulla"};
+    static inline const QString kWaitText =
+        QStringLiteral("Caricamento inventario in corso. Attendere...");
     ui::Image imgGuida{"imgGuida"};
 
-    // Shows the window with the inventory built afresh.
+    // Shows the window with the inventory built afresh; when the user calls the building
+    // off, the view closes.
     void FormShow();
     // Builds the inventory of the category and day chosen in the selection window, as
     // every showing does. It stops at a card whose value is not a number, or where the
-    // archive cannot be read; the window then says it is incomplete.
+    // archive cannot be read; the window then says it is incomplete. Called off (Esc,
+    // "Annulla"), it lists nothing and leaves the total and the status line as they were.
     lists::ListResult fillList();
     void FormClose();
     void btnStampaClick();

@@ -4,15 +4,22 @@
 #include "archive/ErrorLog.h"
 #include "lists/ListCore.h"
 #include "print/Printing.h"
+#include "ui/PassProgress.h"
+
+#include <QScopeGuard>
 
 #include <exception>
+#include <functional>
 
 TfrmSottoscorta::TfrmSottoscorta(Program& app)
     : ListWindow(app, QStringLiteral("frmSottoscorta"), QStringLiteral(" Materiali in Esaurimento"),
                  11) {
-    for (ui::Control* c : std::initializer_list<ui::Control*>{&txtTrova, &btnTrova, &lstRecords,
-                                                              &btnStampa, &btnChiudi})
+    for (ui::Control* c : std::initializer_list<ui::Control*>{
+             &txtTrova, &btnTrova, &lstRecords, &lblAttendere, &btnStampa, &btnChiudi, &btnAnnulla})
         add(*c);
+    lblAttendere.setText(kWaitText);
+    lblAttendere.setVisible(false);
+    btnAnnulla.setVisible(false);
     onShow = [this] { FormShow(); };
     onClose = [this] { FormClose(); };
     btnStampa.onClick = [this] { btnStampaClick(); };
@@ -23,7 +30,8 @@ TfrmSottoscorta::TfrmSottoscorta(Program& app)
 
 void TfrmSottoscorta::FormShow() {
     resetFind();
-    fillList();
+    // A list called off while it was being built has nothing to show: the window goes.
+    if (fillList().kind == lists::ListResult::Kind::Cancelled) close();
 }
 
 lists::ListResult TfrmSottoscorta::fillList() {
@@ -31,16 +39,34 @@ lists::ListResult TfrmSottoscorta::fillList() {
     skipped = 0;
     try {
         lstRecords.clear();
-        lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64) {
-            // A card whose stock or threshold is not a number cannot be judged: it is
-            // passed over, and the cards after it are still looked at.
-            const std::optional<bool> low = lists::IsLowStock(r);
-            if (!low)
-                ++skipped;
-            else if (*low)
-                lists::AddItem(items, &lists::AddLowStockItem, r);
-            return true;
+        // For the length of the pass the wait label is up and "Annulla" stands where
+        // "Chiudi" is: calling the building off closes the window all the same.
+        lblAttendere.setVisible(true);
+        btnChiudi.setVisible(false);
+        btnAnnulla.setVisible(true);
+        const auto restore = qScopeGuard([this] {
+            lblAttendere.setVisible(false);
+            btnAnnulla.setVisible(false);
+            btnChiudi.setVisible(true);
         });
+        ui::PassProgress progress(desktop(), *this, lblAttendere, kWaitText, btnAnnulla);
+        const bool read = lists::ScanArchive(
+            app().archivePath(),
+            [&](const archive::recordtype& r, qint64) {
+                // A card whose stock or threshold is not a number cannot be judged: it is
+                // passed over, and the cards after it are still looked at.
+                const std::optional<bool> low = lists::IsLowStock(r);
+                if (!low)
+                    ++skipped;
+                else if (*low)
+                    lists::AddItem(items, &lists::AddLowStockItem, r);
+                return true;
+            },
+            std::ref(progress));
+        if (!read) {
+            skipped = 0;
+            return {lists::ListResult::Kind::Cancelled, 0};
+        }
     } catch (const archive::ArchiveError& e) {
         // The archive cannot be read: what was found so far is listed, without a message.
         archive::LogCaught("TfrmSottoscorta::fillList", e);

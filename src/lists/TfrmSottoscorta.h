@@ -9,14 +9,22 @@ public:
     explicit TfrmSottoscorta(Program& app);
 
     ui::Button btnStampa{"btnStampa", "Stampa"}, btnChiudi{"btnChiudi", "Chiudi"};
+    // Shown only while the list is being built: how much of the archive is read, and the
+    // button that calls the building off.
+    ui::Label lblAttendere{"lblAttendere"};
+    ui::Button btnAnnulla{"btnAnnulla", "Annulla"};
+    static inline const QString kWaitText =
+        QStringLiteral("Ricerca materiali in esaurimento in corso. Attendere...");
 
     // Cards passed over because their stock or threshold is not a number.
     int skipped = 0;
 
-    // Shows the window with its list built afresh.
+    // Shows the window with its list built afresh; when the user calls the building off,
+    // the window closes.
     void FormShow();
     // Builds the list from the archive, as every showing does. When the archive cannot be
-    // read to the end, what was found so far stays listed, without a message.
+    // read to the end, what was found so far stays listed, without a message. Called off
+    // (Esc, "Annulla"), it lists nothing.
     lists::ListResult fillList();
     void FormClose();
     void btnStampaClick();

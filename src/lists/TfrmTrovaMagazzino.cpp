@@ -4,10 +4,12 @@
 #include "archive/ErrorLog.h"
 #include "lists/ListCore.h"
 #include "print/Printing.h"
+#include "ui/PassProgress.h"
 #include "window/Messages.h"
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <unordered_map>
 
 using archive::Field;
@@ -46,7 +48,7 @@ TfrmTrovaMagazzino::TfrmTrovaMagazzino(Program& app)
              &lstRecords, &lblTrovate, &btnStampa, &btnEtichette, &btnChiudi})
         add(*c);
 
-    lblAttendere.setText(QStringLiteral("Ricerca schede in corso. Attendere..."));
+    lblAttendere.setText(kWaitText);
     lblAttendere.setVisible(false);
     panContainer.setVisible(false);
     lblTrovate.setText(CountText(0));
@@ -98,13 +100,25 @@ lists::ListResult TfrmTrovaMagazzino::search() {
     slots_.clear();
     try {
         lstRecords.clear();
-        lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64 slot) {
-            if (criteria.matches(r)) {
-                lists::AddItem(items, &lists::AddSearchItem, r);
-                foundSlots.push_back(slot);
-            }
-            return true;
-        });
+        // The label is up already when the mouse pressed "Cerca"; not so after Enter.
+        lblAttendere.setVisible(true);
+        ui::PassProgress progress(desktop(), *this, lblAttendere, kWaitText, btnAnnulla);
+        const bool read = lists::ScanArchive(
+            app().archivePath(),
+            [&](const archive::recordtype& r, qint64 slot) {
+                if (criteria.matches(r)) {
+                    lists::AddItem(items, &lists::AddSearchItem, r);
+                    foundSlots.push_back(slot);
+                }
+                return true;
+            },
+            std::ref(progress));
+        if (!read) {
+            // Called off: the criteria stay as typed, ready for another try, and nothing
+            // found so far is kept.
+            lblAttendere.setVisible(false);
+            return {lists::ListResult::Kind::Cancelled, 0};
+        }
     } catch (const archive::ArchiveError& e) {
         // The items found before the failure stay in the (hidden) list.
         archive::LogCaught("TfrmTrovaMagazzino::search", e);

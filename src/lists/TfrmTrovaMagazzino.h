@@ -20,6 +20,8 @@ public:
         txtCollocazione{"txtCollocazione"}, txtNote{"txtNote"};
     ui::Button btnAnnulla{"btnAnnulla", "Annulla"}, btnCerca{"btnCerca", "Cerca"};
     ui::Label lblAttendere{"lblAttendere"};
+    // The wait label's text; while the archive is read it shows how much, as a percent.
+    static inline const QString kWaitText = QStringLiteral("Ricerca schede in corso. Attendere...");
 
     // Results panel.
     ui::Panel panContainer{"panContainer"};
@@ -42,7 +44,8 @@ public:
     void btnCercaClick() { search(); }
     // The search, as "Cerca" runs it with the criteria typed: the cards found are listed
     // and the results shown; when the archive cannot be read to the end the window says so
-    // and stays on the criteria.
+    // and stays on the criteria. Esc or "Annulla" during the pass call it off: the window
+    // stays on the criteria with nothing listed.
     lists::ListResult search();
     void btnAnnullaClick();
     void btnChiudiClick();

@@ -229,8 +229,14 @@ DialogWindow::DialogWindow(ui::Form& form, QWidget* parent)
         setWindowState(windowState() | Qt::WindowMaximized);
     } else if (spec.size.isValid())
         setFixedSize(spec.size);
+    formShown_ = form.visible();
+    // The dialog may be on the screen before its form is shown (so a long pass run by the
+    // form's show event is seen): it ends when the form, once shown, is hidden again.
     connection_ = form.changed.connect([this] {
-        if (!form_.visible() && isVisible()) done(0);
+        if (form_.visible())
+            formShown_ = true;
+        else if (formShown_ && isVisible())
+            done(0);
     });
 }
 

@@ -102,6 +102,7 @@ private:
     Binder binder_;
     int connection_ = 0;
     bool maximized_ = false;
+    bool formShown_ = false;
 };
 
 } // namespace qtview

@@ -214,6 +214,11 @@ WindowSpec BuildSottoscorta(TfrmSottoscorta& f, Binder& b, QWidget* window) {
     container->setObjectName(QStringLiteral("panContainer"));
     const int under =
         ResultsLayout(f, b, container, QStringLiteral("ico-sottoscorta"), f.btnStampa, f.btnChiudi);
+    // While the list is being built: how far, under the list, and "Annulla" where "Chiudi"
+    // stands.
+    Coloured(b, f.lblAttendere, container, QRect(kInner, under, 560, 22),
+             UiFont(QStringLiteral("Tahoma"), 14, true), kBlue);
+    Push(b, f.btnAnnulla, container, b.widgetFor(&f.btnChiudi)->geometry());
     DoubleClickLine(container, under + 24);
     return {QSize(kDialogWidth, kDialogHeight), false};
 }
@@ -271,6 +276,8 @@ WindowSpec BuildRiepilogo(TfrmRiepilogo& f, Binder& b, QWidget* window) {
     const int exitLeft = width - kInner - 110;
     Push(b, f.btnStampa, p, QRect(exitLeft - 10 - 190, bottomTop, 190, 36));
     Push(b, f.btnEsci, p, QRect(exitLeft, bottomTop, 110, 36));
+    // While the inventory is being built, in the place of "Esci".
+    Push(b, f.btnAnnulla, p, QRect(exitLeft, bottomTop, 110, 36));
 
     return {QSize(1016, 713), true};
 }

@@ -14,9 +14,12 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -196,8 +199,113 @@ ui::Canvas& QtDesktop::printer() {
 
 void QtDesktop::showModal(ui::Form& form) {
     DialogWindow dialog(form, QApplication::activeWindow());
+    // The window is on the screen before its show event runs: one that builds a long list
+    // as it shows is seen doing it, with its wait figure and its "Annulla".
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
     form.show();
     if (form.visible()) dialog.exec();
+}
+
+namespace {
+
+// The events by which the user acts on the program, as opposed to those by which the
+// screen keeps up (paints, resizes, timers, the pointer's hover look).
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+    case QEvent::Gesture:
+    case QEvent::NativeGesture:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// A long pass runs inside one of the windows' handlers, so the event loop only runs when
+// the pass lets it. It does so every few hundredths of a second: the screen is repainted,
+// while this filter keeps every input from the windows' logic (which is in the middle of
+// the pass) except what calls the pass off.
+class QtPassWatch : public QObject, public ui::PassWatch {
+public:
+    QtPassWatch(const ui::Form& form, const ui::Control& cancel) {
+        // The pass's window and its cancel button, by the names the views gave them.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == form.name() && (!window_ || w->isVisible())) window_ = w;
+        if (window_) cancel_ = window_->findChild<QWidget*>(cancel.name());
+        qApp->installEventFilter(this);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    ~QtPassWatch() override {
+        QApplication::restoreOverrideCursor();
+        qApp->removeEventFilter(this);
+    }
+
+    bool goOn() override {
+        if (!cancelled_ && (!clock_.isValid() || clock_.elapsed() >= kSliceMs)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, kSliceMs);
+            clock_.start();
+        }
+        return !cancelled_;
+    }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        // The window system's own windows pass their input on to the widgets, where it is
+        // judged.
+        if (!target->isWidgetType() || !IsUserInput(event->type())) return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) cancelled_ = true;
+            break;
+        case QEvent::MouseButtonPress:
+            if (target == cancel_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                cancelled_ = true;
+            break;
+        case QEvent::Close:
+            // A window closes only when its close event comes back accepted.
+            event->ignore();
+            if (target == window_) cancelled_ = true;
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int kSliceMs = 40;
+    QWidget* window_ = nullptr;
+    QWidget* cancel_ = nullptr;
+    QElapsedTimer clock_;
+    bool cancelled_ = false;
+};
+
+std::unique_ptr<ui::PassWatch> QtDesktop::watchPass(ui::Form& window, const ui::Control& cancel) {
+    return std::make_unique<QtPassWatch>(window, cancel);
 }
 
 void QtDesktop::terminate() {

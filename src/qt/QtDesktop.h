@@ -36,6 +36,9 @@ public:
     ui::Canvas& printer() override;
     void showModal(ui::Form& form) override;
     void terminate() override;
+    // Keeps the screen painted during the pass and takes Esc, a press on `cancel` or
+    // closing the pass's window as calling it off; any other input is dropped.
+    std::unique_ptr<ui::PassWatch> watchPass(ui::Form& window, const ui::Control& cancel) override;
 
     // Creates the windows of the five screens; each then shows and hides as its form says.
     void attach(Application& app);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -16,7 +17,20 @@ public:
 };
 
 class Form;
+class Control;
 class Canvas;
+
+// A long pass of one window (a list built from the whole archive, a file written card by
+// card), as the desktop lets it run: made when the pass starts, dropped when it ends.
+class PassWatch {
+public:
+    virtual ~PassWatch() = default;
+    // Called every few thousand cards. The screen catches up meanwhile (the wait label's
+    // figure, repaints, moved windows), but nothing the user does reaches the program except
+    // what calls the pass off: Esc, the pass's cancel button, closing its window. False
+    // once the user has called it off.
+    virtual bool goOn() = 0;
+};
 
 // What the windows need of the desktop around them: message boxes, the shell, modal
 // windows and the end of the program. The Qt implementation shows real dialogs; the tests
@@ -58,6 +72,8 @@ public:
     virtual void showModal(Form& form) = 0;
     // Ends the program after the current event.
     virtual void terminate() = 0;
+    // A long pass of `window` starts; `cancel` is the button that calls it off.
+    virtual std::unique_ptr<PassWatch> watchPass(Form& window, const Control& cancel) = 0;
 };
 
 } // namespace ui

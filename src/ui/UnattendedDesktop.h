@@ -12,8 +12,9 @@ class Form;
 
 // A desktop with nobody in front of it, for running the windows' logic from a script,
 // an import or a benchmark: it keeps every text a window shows (questions included, which
-// it answers No), cancels every dialog, opens nothing, and closes a modal window as soon
-// as it has been shown. Subclasses change what they need.
+// it answers No), cancels every dialog, opens nothing, closes a modal window as soon as it
+// has been shown, and lets every long pass run to its end. Subclasses change what they
+// need.
 class UnattendedDesktop : public Desktop {
 public:
     void message(const QString& text) override { shown_.push_back(text); }
@@ -40,6 +41,8 @@ public:
     Canvas& printer() override;
     void showModal(Form& form) override;
     void terminate() override {}
+    // Nobody can call a pass off, and there is no screen to keep up: it always goes on.
+    std::unique_ptr<PassWatch> watchPass(Form& window, const Control& cancel) override;
 
     // The texts shown so far, oldest first.
     const std::vector<QString>& shown() const { return shown_; }

@@ -20,7 +20,8 @@ using Kind = lists::ListResult::Kind;
 
 namespace lists {
 void PrintTo(const ListResult& r, std::ostream* os) {
-    static const char* const kinds[] = {"Complete", "NothingFound", "ArchiveFailed", "BadValue"};
+    static const char* const kinds[] = {"Complete", "NothingFound", "ArchiveFailed", "BadValue",
+                                        "Cancelled"};
     *os << kinds[int(r.kind)] << " listed " << r.listed << " skipped " << r.skipped;
 }
 } // namespace lists

@@ -18,6 +18,26 @@ ui::Answer FakeDesktop::ask(const QString& text) {
     return a;
 }
 
+namespace {
+class ScriptedWatch : public ui::PassWatch {
+public:
+    ScriptedWatch(FakeDesktop& desktop, ui::Form& window) : desktop_(desktop), window_(window) {}
+    bool goOn() override {
+        ++desktop_.passSteps;
+        return !desktop_.onPassStep || desktop_.onPassStep(window_);
+    }
+
+private:
+    FakeDesktop& desktop_;
+    ui::Form& window_;
+};
+} // namespace
+
+std::unique_ptr<ui::PassWatch> FakeDesktop::watchPass(ui::Form& window, const ui::Control& cancel) {
+    passes.push_back(window.name() + '|' + cancel.name());
+    return std::make_unique<ScriptedWatch>(*this, window);
+}
+
 void FakeDesktop::showModal(ui::Form& form) {
     modalCaptions.push_back(form.caption());
     form.show();

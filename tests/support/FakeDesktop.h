@@ -27,6 +27,7 @@ public:
     ui::Canvas& printer() override { return canvas; }
     void showModal(ui::Form& form) override;
     void terminate() override { ++terminations; }
+    std::unique_ptr<ui::PassWatch> watchPass(ui::Form& window, const ui::Control& cancel) override;
 
     std::vector<QString> messages;
     std::vector<QString> questions;
@@ -45,6 +46,12 @@ public:
     // afterwards if the callback left it open.
     std::function<void(ui::Form&)> onModal;
     int terminations = 0;
+    // Each long pass as "window|cancel button" by their names; every step of a pass is
+    // counted and calls onPassStep with the pass's window (its labels can be read there),
+    // whose false calls the pass off, as the user's Esc would. Without it every pass goes on.
+    std::vector<QString> passes;
+    int passSteps = 0;
+    std::function<bool(ui::Form&)> onPassStep;
 
     // The copies prompt's answers (the initial text when none is left) and the print
     // dialog's (the preset copies when none is left); each call is recorded.
