@@ -262,14 +262,22 @@ const char* Utf8(std::string& buffer, std::string_view bytes) {
     return buffer.c_str();
 }
 
+// Thrown out of the writing when the user calls the export off, so that no writer
+// commits its file; caught where the export began.
+struct CalledOff {};
+
 // Reads the first `total` cards a block at a time and hands each to `visit` with its
-// index. Fewer cards than counted (the file cut short meanwhile) is an archive error: the
-// file must not look complete when it is not.
-template <class Visit> void ForEachCard(archive::ArchiveFile& file, qint64 total, Visit visit) {
+// index, telling `progress` (when given) how far it has got before the first block and
+// after each. Fewer cards than counted (the file cut short meanwhile) is an archive error:
+// the file must not look complete when it is not.
+template <class Visit>
+void ForEachCard(archive::ArchiveFile& file, qint64 total, const archive::ReadProgress& progress,
+                 Visit visit) {
     file.readSequentially();
     std::vector<recordtype> block;
     block.reserve(kBlockRecords);
     qint64 done = 0;
+    if (progress && !progress(0, total)) throw CalledOff{};
     while (done < total) {
         const int got = file.readMany(block, int(std::min<qint64>(kBlockRecords, total - done)));
         if (got <= 0)
@@ -279,11 +287,13 @@ template <class Visit> void ForEachCard(archive::ArchiveFile& file, qint64 total
         for (int i = 0; i < got; ++i)
             visit(block[size_t(i)], done + i);
         done += got;
+        if (progress && !progress(done, total)) throw CalledOff{};
     }
 }
 
 void ExportXls(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,
-               const QString& path, const archive::SaveFileFactory& open) {
+               const QString& path, const archive::SaveFileFactory& open,
+               const archive::ReadProgress& progress) {
     WriteExportSlices(
         path,
         [&](const SliceSink& sink) {
@@ -293,7 +303,7 @@ void ExportXls(archive::ArchiveFile& file, qint64 total, const Retouched& access
             if (total == 0)
                 for (int r = 0; r < TfrmExpMagazzino::kInitialRows; ++r)
                     PutXlsRow(out, recordtype(), RetouchOf(accessori, r));
-            ForEachCard(file, total, [&](const recordtype& record, qint64 row) {
+            ForEachCard(file, total, progress, [&](const recordtype& record, qint64 row) {
                 PutXlsRow(out, record, RetouchOf(accessori, row));
                 out.recordDone();
             });
@@ -304,13 +314,14 @@ void ExportXls(archive::ArchiveFile& file, qint64 total, const Retouched& access
 }
 
 void ExportCsv(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,
-               const QString& path, const archive::SaveFileFactory& open) {
+               const QString& path, const archive::SaveFileFactory& open,
+               const archive::ReadProgress& progress) {
     WriteExportSlices(
         path,
         [&](const SliceSink& sink) {
             Output out(sink);
             out.put(CsvHead());
-            ForEachCard(file, total, [&](const recordtype& record, qint64 row) {
+            ForEachCard(file, total, progress, [&](const recordtype& record, qint64 row) {
                 PutCsvRow(out, record, RetouchOf(accessori, row));
                 out.recordDone();
             });
@@ -320,11 +331,12 @@ void ExportCsv(archive::ArchiveFile& file, qint64 total, const Retouched& access
 }
 
 void ExportXlsx(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,
-                const QString& path, const archive::SaveFileFactory& open) {
+                const QString& path, const archive::SaveFileFactory& open,
+                const archive::ReadProgress& progress) {
     WorkbookWriter book(path, total);
     const auto& columns = SheetColumns();
     std::string utf8;
-    ForEachCard(file, total, [&](const recordtype& record, qint64 row) {
+    ForEachCard(file, total, progress, [&](const recordtype& record, qint64 row) {
         const QString* retouched = RetouchOf(accessori, row);
         for (int c = 0; c < kSheetColumns; ++c) {
             const SheetColumn& column = columns[size_t(c)];
@@ -347,16 +359,17 @@ void ExportXlsx(archive::ArchiveFile& file, qint64 total, const Retouched& acces
 }
 
 void ExportCards(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,
-                 const QString& path, ExportFormat format, const archive::SaveFileFactory& open) {
+                 const QString& path, ExportFormat format, const archive::SaveFileFactory& open,
+                 const archive::ReadProgress& progress = {}) {
     switch (format) {
     case ExportFormat::Xlsx:
-        ExportXlsx(file, total, accessori, path, open);
+        ExportXlsx(file, total, accessori, path, open, progress);
         break;
     case ExportFormat::Csv:
-        ExportCsv(file, total, accessori, path, open);
+        ExportCsv(file, total, accessori, path, open, progress);
         break;
     case ExportFormat::Xls:
-        ExportXls(file, total, accessori, path, open);
+        ExportXls(file, total, accessori, path, open, progress);
         break;
     }
 }
@@ -372,11 +385,17 @@ qint64 ExportArchive(const QString& archivePath, const QString& path, ExportForm
     return total;
 }
 
-void ExportPreview(const QString& archivePath, const QString& path, ExportFormat format,
-                   qint64 cards, const Retouched& accessori, const archive::SaveFileFactory& open) {
+bool ExportPreview(const QString& archivePath, const QString& path, ExportFormat format,
+                   qint64 cards, const Retouched& accessori, const archive::SaveFileFactory& open,
+                   const archive::ReadProgress& progress) {
     archive::ArchiveFile file(archivePath);
     file.open();
-    ExportCards(file, std::max<qint64>(cards, 0), accessori, path, format, open);
+    try {
+        ExportCards(file, std::max<qint64>(cards, 0), accessori, path, format, open, progress);
+    } catch (const CalledOff&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace exporting

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/ArchiveFile.h"
 #include "archive/SaveFile.h"
 #include "export/SheetWriters.h"
 
@@ -31,10 +32,13 @@ using Retouched = std::map<int, QString>;
 
 // The export window's file: the first `cards` cards (those its preview shows) as above,
 // each retouched Accessori text in place of the card's own. An empty archive's .xls rows
-// take their retouched texts too. Throws as ExportArchive does, archive::ArchiveError also
-// when the archive now holds fewer cards.
-void ExportPreview(const QString& archivePath, const QString& path, ExportFormat format,
+// take their retouched texts too. `progress`, when given, hears how many cards are read;
+// when it calls the export off, nothing is written (the earlier file stays as it was) and
+// the answer is false. Throws as ExportArchive does, archive::ArchiveError also when the
+// archive now holds fewer cards.
+bool ExportPreview(const QString& archivePath, const QString& path, ExportFormat format,
                    qint64 cards, const Retouched& accessori,
-                   const archive::SaveFileFactory& open = archive::PlainSaveFile);
+                   const archive::SaveFileFactory& open = archive::PlainSaveFile,
+                   const archive::ReadProgress& progress = {});
 
 } // namespace exporting

@@ -8,11 +8,15 @@
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
 #include "help/TfrmGuida.h"
+#include "ui/PassProgress.h"
 #include "window/Messages.h"
+
+#include <QScopeGuard>
 
 #include <array>
 #include <climits>
 #include <exception>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -127,9 +131,11 @@ TfrmExpMagazzino::TfrmExpMagazzino(Program& app)
                          QStringLiteral("CSV (.csv)")});
     cboFormato.setSelected(0);
 
-    for (ui::Control* c : std::initializer_list<ui::Control*>{
-             &cmdImporta, &cboFormato, &cmdEsporta, &cmdGuida, &cmdEsci, &grdRecords, &panInfo})
+    for (ui::Control* c :
+         std::initializer_list<ui::Control*>{&cmdImporta, &cboFormato, &cmdEsporta, &cmdGuida,
+                                             &cmdEsci, &grdRecords, &panInfo, &btnAnnulla})
         add(*c);
+    btnAnnulla.setVisible(false);
 
     onShow = [this] { FormShow(); };
     cmdEsporta.onClick = [this] { cmdEsportaClick(); };
@@ -190,18 +196,28 @@ QString TfrmExpMagazzino::exportPath() const {
     return app().filePath(name + exporting::Extension(chosenFormat()));
 }
 
-void TfrmExpMagazzino::WriteGrid(const QString& path) const {
+bool TfrmExpMagazzino::WriteGrid(const QString& path, const archive::ReadProgress& progress) const {
     const exporting::ExportFormat format =
         exporting::FormatOf(path).value_or(exporting::ExportFormat::Xls);
-    exporting::ExportPreview(app().archivePath(), path, format, cards_,
-                             grdRecords.setCellsOf(colAccessori));
+    return exporting::ExportPreview(app().archivePath(), path, format, cards_,
+                                    grdRecords.setCellsOf(colAccessori), archive::PlainSaveFile,
+                                    progress);
 }
 
 void TfrmExpMagazzino::cmdEsportaClick() {
     if (!desktop().confirm(kExportQuestion)) return;
     try {
         const QString path = exportPath();
-        WriteGrid(path);
+        bool written = false;
+        {
+            // For the length of the writing the status line tells how much is read, and
+            // "Annulla" beside it calls the export off: the earlier file then stays.
+            btnAnnulla.setVisible(true);
+            const auto restore = qScopeGuard([this] { btnAnnulla.setVisible(false); });
+            ui::PassProgress progress(desktop(), *this, panInfo, kWaitText, btnAnnulla);
+            written = WriteGrid(path, std::ref(progress));
+        }
+        if (!written) return;
         if (!desktop().confirm(kExportDoneQuestion)) return;
         // Quoted: the program folder may hold blanks.
         TMisc::Open(desktop(), QLatin1Char('"') + path + QLatin1Char('"'));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/ArchiveFile.h"
 #include "export/SheetWriters.h"
 #include "ui/Choices.h"
 #include "window/Window.h"
@@ -51,6 +52,11 @@ public:
     ui::Label panInfo{"panInfo"};
     // The kind of file the export writes: "Magazzino.xls" unless the user picks another.
     ui::ChoiceBox cboFormato{"cboFormato"};
+    // Shown only while the file is being written, beside the status line that tells how
+    // much of the archive is read: it calls the export off.
+    ui::Button btnAnnulla{"btnAnnulla", "Annulla"};
+    static inline const QString kWaitText =
+        QStringLiteral("Esportazione dell'archivio in corso. Attendere...");
 
     // Window events.
     void FormShow();
@@ -78,8 +84,10 @@ public:
     // names none of the three): the records shown, as the archive holds them now, with the
     // Accessori cells the user retouched. The .xlsx and .csv forms carry the fields the
     // grid does not show too, and only the rows of cards. Throws exporting::ExportError,
-    // or archive::ArchiveError when the archive cannot be read to the end.
-    void WriteGrid(const QString& path) const;
+    // or archive::ArchiveError when the archive cannot be read to the end. `progress`, when
+    // given, hears how many cards are read; when it calls the export off, the file is left
+    // as it was and the answer is false.
+    bool WriteGrid(const QString& path, const archive::ReadProgress& progress = {}) const;
     // "Magazzino" in the program folder, with the extension of the chosen form.
     QString exportPath() const;
     exporting::ExportFormat chosenFormat() const;

@@ -114,6 +114,10 @@ WindowSpec BuildExpMagazzino(TfrmExpMagazzino& f, Binder& b, QWidget* window) {
     info->setFont(UiFont(QStringLiteral("Tahoma"), 16));
     info->setStyleSheet(QStringLiteral("color: white;"));
     info->setGeometry(12, 0, kBandWidth - 24, kStatusHeight);
+    // While the file is being written, at the band's right end.
+    ModelButton* cancel = b.button(f.btnAnnulla, status);
+    cancel->setFont(UiFont(QStringLiteral("Tahoma"), 13));
+    cancel->setGeometry(kBandWidth - 6 - 100, 3, 100, kStatusHeight - 6);
 
     return {kWindow, false};
 }
