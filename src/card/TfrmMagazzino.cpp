@@ -15,11 +15,14 @@
 #include "lists/ListCore.h"
 #include "print/Labels.h"
 #include "print/Printing.h"
+#include "ui/PassProgress.h"
 #include "window/Messages.h"
 
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <exception>
+#include <functional>
 
 using archive::ArchiveFile;
 using archive::Field;
@@ -66,6 +69,8 @@ TfrmMagazzino::TfrmMagazzino(Program& app)
     add(lblCercaCodice);
     add(txtCercaCodice);
     add(cmdEtichette);
+    btnAnnulla.setVisible(false);
+    add(btnAnnulla);
     txtCercaCodice.onKeyDown = [this](ui::Key& k, QChar& c) { txtCercaCodiceKeyDown(k, c); };
     cmdEtichette.onClick = [this] { cmdEtichetteClick(); };
     cmdEtichette.onMouseMove = [this] { panInfo.setText(hint(cmdEtichette)); };
@@ -320,13 +325,25 @@ TfrmMagazzino::CodeResult TfrmMagazzino::findCode() {
     std::optional<archive::recordtype> found;
     qint64 foundSlot = 0;
     try {
-        lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64 slot) {
-            if (archive::Trim(r.get(Field::varCodice)) == code) {
-                found = r;
-                foundSlot = slot;
-            }
-            return true;
-        });
+        btnAnnulla.setVisible(true);
+        const auto restore = qScopeGuard([this] { btnAnnulla.setVisible(false); });
+        ui::PassProgress progress(desktop(), *this, panInfo, kCodeWaitText, btnAnnulla);
+        const bool read = lists::ScanArchive(
+            app().archivePath(),
+            [&](const archive::recordtype& r, qint64 slot) {
+                if (archive::Trim(r.get(Field::varCodice)) == code) {
+                    found = r;
+                    foundSlot = slot;
+                }
+                return true;
+            },
+            std::ref(progress));
+        if (!read) {
+            // Called off: the code goes back into its box, ready for another try.
+            txtCercaCodice.setText(code);
+            setFocus(txtCercaCodice);
+            return CodeResult::Cancelled;
+        }
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmMagazzino::findCode", e);
         desktop().message(kAccessMessage);

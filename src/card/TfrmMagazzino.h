@@ -56,6 +56,11 @@ public:
     // labels of the card.
     ui::Label lblCercaCodice{"lblCercaCodice"};
     ui::Edit txtCercaCodice{"txtCercaCodice"};
+    // Shown only while the code search reads the archive: it calls the search off. The
+    // status line meanwhile tells how much is read.
+    ui::Button btnAnnulla{"btnAnnulla", "Annulla"};
+    static inline const QString kCodeWaitText =
+        QStringLiteral("Ricerca della scheda in corso. Attendere...");
     ui::Image cmdEtichette{"cmdEtichette", "Etichette"};
 
     // The edit box at a tab position (0 = txtCodice ... 19 = txtNote).
@@ -181,7 +186,8 @@ public:
     // The code search: a scanner types the code and Enter. The last card with exactly
     // that code is shown; for an unknown code the user may start a new card with it.
     void txtCercaCodiceKeyDown(ui::Key& key, QChar& keyChar);
-    enum class CodeResult { Loaded, NewCard, Declined, NoCode, Failed };
+    // Called off (Esc, "Annulla"), the card shown stays and the code waits in its box.
+    enum class CodeResult { Loaded, NewCard, Declined, NoCode, Failed, Cancelled };
     CodeResult findCode();
     // F3: to the code search box, emptied for the next code.
     void goToCodeSearch();

@@ -233,6 +233,10 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
     info->setFont(UiFont(QStringLiteral("Tahoma"), 15));
     info->setStyleSheet(QStringLiteral("color: white;"));
     info->setGeometry(12, 0, status->width() - 20, 32);
+    // While the code search reads the archive, at the band's right end.
+    ModelButton* cancel = b.button(f.btnAnnulla, status);
+    cancel->setFont(UiFont(QStringLiteral("Tahoma"), 13));
+    cancel->setGeometry(status->width() - 4 - 100, 3, 100, 26);
 
     // The keyboard commands act wherever the focus is in the window, never while one of
     // its dialogs is open above it.

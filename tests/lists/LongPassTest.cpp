@@ -167,6 +167,35 @@ TEST_F(LongPass, ASearchCalledOffCanBeRunAgain) {
     EXPECT_TRUE(w.panContainer.visible());
 }
 
+// The card window's code search reads the whole archive too: called off, the card shown
+// stays, no new card is offered, and the code waits in its box for another try.
+TEST_F(LongPass, ACodeSearchCalledOffLeavesTheCardAndKeepsTheCode) {
+    const QString status = card.panInfo.text();
+    card.txtCercaCodice.setText("C5");
+    QStringList lines;
+    desktop.onPassStep = [&](ui::Form&) {
+        EXPECT_TRUE(card.btnAnnulla.visible());
+        lines << card.panInfo.text();
+        return desktop.passSteps < 2;
+    };
+    EXPECT_EQ(card.findCode(), TfrmMagazzino::CodeResult::Cancelled);
+    EXPECT_EQ(lines, (QStringList{"Ricerca della scheda in corso. Attendere... 0%",
+                                  "Ricerca della scheda in corso. Attendere... 48%"}));
+    EXPECT_EQ(card.lblPosizione.text(), "");
+    EXPECT_EQ(card.txtCodice.text(), "");
+    EXPECT_EQ(card.txtCercaCodice.text(), "C5");
+    EXPECT_TRUE(card.hasFocus(card.txtCercaCodice));
+    EXPECT_FALSE(card.btnAnnulla.visible());
+    EXPECT_EQ(card.panInfo.text(), status);
+    EXPECT_TRUE(desktop.questions.empty());
+    EXPECT_EQ(desktop.passes, std::vector<QString>{"frmMagazzino|btnAnnulla"});
+
+    desktop.onPassStep = nullptr;
+    EXPECT_EQ(card.findCode(), TfrmMagazzino::CodeResult::Loaded);
+    EXPECT_EQ(card.lblPosizione.text(), "6");
+    EXPECT_EQ(card.txtCodice.text(), "C5");
+}
+
 // ---------------------------------------------------------------------------------------
 // The wait figure
 
