@@ -274,6 +274,9 @@ public:
 
 protected:
     bool eventFilter(QObject* target, QEvent* event) override {
+        // A key combination goes straight to its shortcut, which is no widget: none acts
+        // while the pass runs.
+        if (event->type() == QEvent::Shortcut) return true;
         // The window system's own windows pass their input on to the widgets, where it is
         // judged.
         if (!target->isWidgetType() || !IsUserInput(event->type())) return false;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 
@@ -88,22 +89,30 @@ TEST_F(QtPass, EscAnnullaOrClosingTheWindowCallThePassOff) {
     }
 }
 
-// Typing, clicks on the window's other buttons and the mouse wheel are dropped while the
+// Typing, clicks on the window's other buttons and its key commands are dropped while the
 // pass runs, and the pass goes on; once it is over they work again.
 TEST_F(QtPass, OtherInputIsDroppedUntilThePassEnds) {
+    // A window's key command, as the card window's Ctrl+S.
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &window);
+    int saves = 0;
+    QObject::connect(save, &QShortcut::activated, &window, [&saves] { ++saves; });
     {
         const std::unique_ptr<ui::PassWatch> pass = watch();
         QTest::keyClicks(edit, QStringLiteral("abc"));
         QTest::mouseClick(print, Qt::LeftButton);
         QTest::mouseDClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
         EXPECT_TRUE(pass->goOn());
         EXPECT_EQ(form.txtTrova.text(), QString());
         EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(saves, 0);
     }
     QTest::keyClicks(edit, QStringLiteral("abc"));
     QTest::mouseClick(print, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(form.txtTrova.text(), QStringLiteral("abc"));
     EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(saves, 1);
 }
 
 // The event loop runs during the pass: what was posted meanwhile (a repaint, a timer) is
