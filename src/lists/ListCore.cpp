@@ -109,12 +109,6 @@ void AddWhole(std::string& out, const recordtype& r, Field field) {
     archive::AppendCp1252AsUtf8(out, Trimmed(r, field));
 }
 
-QString Decoded(void (*build)(const recordtype&, std::string&), const recordtype& r) {
-    std::string out;
-    build(r, out);
-    return QString::fromUtf8(out.data(), qsizetype(out.size()));
-}
-
 } // namespace
 
 // The code column of the lists' items: the search and low-stock lists give it the whole
@@ -152,18 +146,6 @@ void AddInventoryItem(const recordtype& r, std::string& out) {
     AddPadded(out, r, Field::varGiacenza, 10);
     out += "  Valore: ";
     AddWhole(out, r, Field::varValore);
-}
-
-QString SearchItem(const recordtype& r) {
-    return Decoded(&AddSearchItem, r);
-}
-
-QString LowStockItem(const recordtype& r) {
-    return Decoded(&AddLowStockItem, r);
-}
-
-QString InventoryItem(const recordtype& r) {
-    return Decoded(&AddInventoryItem, r);
 }
 
 void AddItem(ui::ItemList& items, ItemBuilder build, const recordtype& r) {

@@ -32,13 +32,10 @@ QString Pad(const QString& text, int width);
 QString Shown(const archive::recordtype& record, archive::Field field);
 
 // The item texts of the three lists, appended to `out` in UTF-8 straight from the record's
-// bytes, and the same as text.
+// bytes.
 void AddSearchItem(const archive::recordtype& record, std::string& out);
 void AddLowStockItem(const archive::recordtype& record, std::string& out);
 void AddInventoryItem(const archive::recordtype& record, std::string& out);
-QString SearchItem(const archive::recordtype& record);
-QString LowStockItem(const archive::recordtype& record);
-QString InventoryItem(const archive::recordtype& record);
 using ItemBuilder = void (*)(const archive::recordtype&, std::string&);
 // Adds one item to a list being built.
 void AddItem(ui::ItemList& items, ItemBuilder build, const archive::recordtype& record);

@@ -83,16 +83,6 @@ void ProgressBar::setValue(qint64 value) {
     notify();
 }
 
-bool ListBox::ListOrder(const QString& a, const QString& b) {
-    const auto fold = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? c - 32 : c; };
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = fold(a[i].unicode()), y = fold(b[i].unicode());
-        if (x != y) return x < y;
-    }
-    return a.size() < b.size();
-}
-
 QString ItemList::text(int index) const {
     const std::string_view utf8 = at(index);
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
@@ -110,8 +100,8 @@ unsigned char Folded(char c) {
                                 : static_cast<unsigned char>(c);
 }
 
-// ListOrder on UTF-8: its bytes order as the characters' numbers do, which for every
-// character a card can hold is the order of ListOrder's UTF-16 units too.
+// List order on UTF-8: its bytes order as the characters' numbers do, which for every
+// character a card can hold is the order of their UTF-16 units too.
 bool Utf8ListOrder(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
@@ -121,7 +111,7 @@ bool Utf8ListOrder(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
-// The first eight bytes of an item, folded as ListOrder folds them, in one number that
+// The first eight bytes of an item, folded as Utf8ListOrder folds them, in one number that
 // orders as they do; a missing byte counts as the lowest. Most comparisons of a long list
 // are settled by it without reading the items.
 quint64 SortKey(std::string_view item) {
@@ -147,7 +137,7 @@ std::vector<int> ItemList::listOrder() const {
     std::vector<Keyed> keyed(static_cast<size_t>(count()));
     for (int i = 0; i < count(); ++i)
         keyed[size_t(i)] = {SortKey(at(i)), i};
-    // Equal keys fall back on the whole texts, so the order is ListOrder's, and stable.
+    // Equal keys fall back on the whole texts, so the order is Utf8ListOrder's, and stable.
     std::stable_sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
         return Utf8ListOrder(at(a.index), at(b.index));

@@ -7,8 +7,8 @@
 
 #include <functional>
 #include <map>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -220,7 +220,8 @@ public:
     }
 
     // The positions of the items in list order (equal items as they came): order[k] is
-    // the item that goes k-th.
+    // the item that goes k-th. List order goes character by character, a-z read as A-Z, a
+    // text before the longer ones it begins.
     std::vector<int> listOrder() const;
     // Puts the items in the given order (a listOrder()), without moving their texts.
     void reorder(const std::vector<int>& order);
@@ -268,10 +269,6 @@ public:
         if (onDblClick) onDblClick();
     }
     std::function<void()> onDblClick;
-
-    // Whether a comes before b in list order: character by character, a-z read as A-Z, a
-    // text before the longer ones it begins.
-    static bool ListOrder(const QString& a, const QString& b);
 
 private:
     QString fontFamily_;

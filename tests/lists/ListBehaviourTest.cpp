@@ -46,8 +46,20 @@ TEST(ListBoxOrder, ItemsAlikeInTheirFirstLettersAreOrderedByTheRestAndEqualOnesK
     EXPECT_EQ(list.items(), expected);
 }
 
-// The lists keep their items in UTF-8 and sort them by bytes: that must give ListOrder's
-// order on the texts, for every character a card can hold (those above 0x7F take two or
+// The order the lists have always given their texts: UTF-16 unit by unit, a-z read as A-Z,
+// a text before the longer ones it begins.
+bool TextOrder(const QString& a, const QString& b) {
+    const auto fold = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? c - 32 : c; };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = fold(a[i].unicode()), y = fold(b[i].unicode());
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+// The lists keep their items in UTF-8 and sort them by bytes: that must give that order on
+// the texts, for every character a card can hold (those above 0x7F take two or
 // three bytes: "¤" and "à" two, "Œ" two, "€" three), with equal items in their turn.
 TEST(ListBoxOrder, TheCompactItemsSortAsTheTextsDo) {
     const QString alphabet = QString::fromUtf8("aAbB zZ1\u20ac\u00e0\u0152\u00ff\u00a4");
@@ -62,7 +74,7 @@ TEST(ListBoxOrder, TheCompactItemsSortAsTheTextsDo) {
         items.push_back(item);
     }
     std::vector<QString> expected = items;
-    std::stable_sort(expected.begin(), expected.end(), &ui::ListBox::ListOrder);
+    std::stable_sort(expected.begin(), expected.end(), &TextOrder);
 
     ui::ListBox list(QStringLiteral("lstRecords"), QStringLiteral("Courier New"), 10);
     list.setItems(items);
