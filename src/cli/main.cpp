@@ -678,7 +678,7 @@ int labelsCommand(Application& app, const QStringList& args) {
     }
     std::vector<print::LabelContent> labels;
     try {
-        labels = window.labelContents();
+        labels = window.labelContents().value();
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("etichette", e);
         app.desktop().message(kAccessMessage);

@@ -246,26 +246,32 @@ void FindInList(ui::ListBox& list, const QString& findText, QString& oldSearch,
 const ItemKind kSearchItems{&AddSearchItem, kFullCode};
 const ItemKind kLowStockItems{&AddLowStockItem, kFullCode};
 
-int LoadChosenCards(const QString& archivePath, const ItemKind& kind, const QString& selected,
-                    const std::function<void(const recordtype&, qint64 slot)>& load) {
+ChosenCard FindChosenCard(const QString& archivePath, const ItemKind& kind, const QString& selected,
+                          const archive::ReadProgress& progress) {
     const QString wanted = archive::Trim(selected);
     // An item starts with its card's code padded to a fixed width: only records with that
     // code can give the same text, so the rest are passed over without building theirs.
     const int codeWidth = kind.codeWidth;
     const QString code = archive::Trim(selected.left(codeWidth));
-    int loaded = 0;
+    ChosenCard chosen;
     std::string item;
-    ScanArchive(archivePath, [&](const recordtype& r, qint64 slot) {
-        if (archive::Trim(Pad(Shown(r, Field::varCodice), codeWidth)) != code) return true;
-        item.clear();
-        kind.build(r, item);
-        if (archive::Trim(QString::fromUtf8(item.data(), qsizetype(item.size()))) == wanted) {
-            load(r, slot);
-            ++loaded;
-        }
-        return true;
-    });
-    return loaded;
+    const bool read = ScanArchive(
+        archivePath,
+        [&](const recordtype& r, qint64 slot) {
+            if (archive::Trim(Pad(Shown(r, Field::varCodice), codeWidth)) != code) return true;
+            item.clear();
+            kind.build(r, item);
+            if (archive::Trim(QString::fromUtf8(item.data(), qsizetype(item.size()))) == wanted) {
+                chosen.record = r;
+                chosen.slot = slot;
+                chosen.kind = ChosenCard::Kind::Found;
+            }
+            return true;
+        },
+        progress);
+    // Called off, the pass chose nothing, whatever it had seen.
+    if (!read) return {ChosenCard::Kind::Cancelled, {}, 0};
+    return chosen;
 }
 
 } // namespace lists

@@ -96,10 +96,17 @@ void FindInList(ui::ListBox& list, const QString& findText, QString& oldSearch,
 inline const QString kEmptyListMessage =
     QStringLiteral("Ricerca non applicabile: la lista non contiene nessuna voce.");
 
-// The way back from a list item to its card: every record whose item text equals the
-// selected one is loaded with `load` (so with equal items the last card of the file stays).
-// Returns the number of records loaded.
-int LoadChosenCards(const QString& archivePath, const ItemKind& kind, const QString& selected,
-                    const std::function<void(const archive::recordtype&, qint64 slot)>& load);
+// The way back from a list item to its card: the last record of the file whose item text
+// equals the selected one (trimmed, case kept), so with equal items the last card of the
+// file is the one chosen. `progress`, when given, hears how far the pass has got and can
+// call it off. Throws archive::ArchiveError when the archive cannot be read.
+struct ChosenCard {
+    enum class Kind { Found, NotFound, Cancelled };
+    Kind kind = Kind::NotFound;
+    archive::recordtype record;
+    qint64 slot = 0;
+};
+ChosenCard FindChosenCard(const QString& archivePath, const ItemKind& kind, const QString& selected,
+                          const archive::ReadProgress& progress = {});
 
 } // namespace lists

@@ -5,6 +5,7 @@
 #include "print/Printing.h"
 
 #include <exception>
+#include <functional>
 
 ListWindow::ListWindow(Program& app, QString name, QString caption, int fontSize)
     : Window(app, std::move(name), std::move(caption)),
@@ -22,14 +23,37 @@ void ListWindow::btnTrovaClick() {
     lists::FindInList(lstRecords, txtTrova.text(), OldSearch, desktop());
 }
 
-void ListWindow::openChosenCard(const lists::ItemKind& kind) {
+ListWindow::ListPass::ListPass(ListWindow& window, const PassControls& controls,
+                               const QString& waitText)
+    : controls_(controls), waitWasVisible_(controls.wait.visible()),
+      progress_(window.desktop(), window, controls.wait, waitText, controls.cancel) {
+    controls_.wait.setVisible(true);
+    controls_.close.setVisible(false);
+    controls_.cancel.setVisible(true);
+}
+
+ListWindow::ListPass::~ListPass() {
+    controls_.wait.setVisible(waitWasVisible_);
+    controls_.cancel.setVisible(false);
+    controls_.close.setVisible(true);
+}
+
+void ListWindow::openChosenCard(const lists::ItemKind& kind, const PassControls& controls) {
     try {
         if (lstRecords.selected() >= 0) {
             // Staying on the card keeps the list open to choose again.
             if (!app().leaveCard()) return;
-            lists::LoadChosenCards(
-                app().archivePath(), kind, lstRecords.item(lstRecords.selected()),
-                [this](const archive::recordtype& r, qint64 slot) { app().loadCard(r, slot); });
+            lists::ChosenCard chosen;
+            {
+                ListPass pass(*this, controls, kChosenCardWaitText);
+                chosen = lists::FindChosenCard(app().archivePath(), kind,
+                                               lstRecords.item(lstRecords.selected()),
+                                               std::ref(pass.progress()));
+            }
+            // Called off: the list stays open as it was, to choose again or close.
+            if (chosen.kind == lists::ChosenCard::Kind::Cancelled) return;
+            if (chosen.kind == lists::ChosenCard::Kind::Found)
+                app().loadCard(chosen.record, chosen.slot);
         }
     } catch (const archive::ArchiveError& e) {
         // The card stays as it was; the list closes all the same.

@@ -2,6 +2,7 @@
 
 #include "lists/ListCore.h"
 #include "print/Printing.h"
+#include "ui/PassProgress.h"
 #include "window/Window.h"
 
 namespace lists {
@@ -53,14 +54,44 @@ public:
     // if it has one.
     virtual print::ListDocument printDocument() const = 0;
 
+    // The wait text of the pass that finds the chosen card again.
+    static inline const QString kChosenCardWaitText =
+        QStringLiteral("Ricerca della scheda scelta in corso. Attendere...");
+
 protected:
     ListWindow(Program& app, QString name, QString caption, int fontSize);
+
+    // Where a pass over the archive made for the list on the screen (the way back to a
+    // card, the labels) shows itself: `wait` reads how far it has got, and `cancel` stands
+    // in the place of `close` until it ends.
+    struct PassControls {
+        ui::Label& wait;
+        ui::Button& cancel;
+        ui::Button& close;
+    };
+    // One such pass, for as long as it lives; the controls are put back as they were when
+    // it goes.
+    class ListPass {
+    public:
+        ListPass(ListWindow& window, const PassControls& controls, const QString& waitText);
+        ~ListPass();
+        ListPass(const ListPass&) = delete;
+        ListPass& operator=(const ListPass&) = delete;
+        ui::PassProgress& progress() { return progress_; }
+
+    private:
+        PassControls controls_;
+        bool waitWasVisible_;
+        ui::PassProgress progress_;
+    };
 
     // The find box and the list start afresh each time the window is shown.
     void resetFind();
     // Puts the card of the selected item into the card window (the last of equal ones),
-    // then closes; any failure just closes.
-    void openChosenCard(const lists::ItemKind& kind);
+    // then closes; any failure just closes. The archive is read to the end before the card
+    // is loaded: when the user calls the pass off (Esc, "Annulla"), the card window and the
+    // list stay as they were.
+    void openChosenCard(const lists::ItemKind& kind, const PassControls& controls);
     // Enter in the find box moves to "Trova" rather than starting the find.
     void enterMovesToFind();
     // Prints the list as shown, in list order, after the usual question, copies prompt

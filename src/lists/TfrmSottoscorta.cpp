@@ -96,5 +96,5 @@ void TfrmSottoscorta::btnChiudiClick() {
 }
 
 void TfrmSottoscorta::lstRecordsDblClick() {
-    openChosenCard(lists::kLowStockItems);
+    openChosenCard(lists::kLowStockItems, {lblAttendere, btnAnnulla, btnChiudi});
 }

@@ -9,8 +9,8 @@ public:
     explicit TfrmSottoscorta(Program& app);
 
     ui::Button btnStampa{"btnStampa", "Stampa"}, btnChiudi{"btnChiudi", "Chiudi"};
-    // Shown only while the list is being built: how much of the archive is read, and the
-    // button that calls the building off.
+    // Shown only while the list is being built, or its chosen card found again: how much of
+    // the archive is read, and the button that calls the pass off.
     ui::Label lblAttendere{"lblAttendere"};
     ui::Button btnAnnulla{"btnAnnulla", "Annulla"};
     static inline const QString kWaitText =

@@ -45,12 +45,13 @@ TfrmTrovaMagazzino::TfrmTrovaMagazzino(Program& app)
     }
     for (ui::Control* c : std::initializer_list<ui::Control*>{
              &btnAnnulla, &btnCerca, &lblAttendere, &panContainer, &txtTrova, &btnTrova,
-             &lstRecords, &lblTrovate, &btnStampa, &btnEtichette, &btnChiudi})
+             &lstRecords, &lblTrovate, &btnStampa, &btnEtichette, &btnChiudi, &btnAnnullaLettura})
         add(*c);
 
     lblAttendere.setText(kWaitText);
     lblAttendere.setVisible(false);
     panContainer.setVisible(false);
+    btnAnnullaLettura.setVisible(false);
     lblTrovate.setText(CountText(0));
 
     onShow = [this] { FormShow(); };
@@ -169,7 +170,12 @@ void TfrmTrovaMagazzino::btnEtichetteClick() {
     }
     std::vector<print::LabelContent> labels;
     try {
-        labels = labelContents();
+        ListPass pass(*this, resultsPass(), kLabelsWaitText);
+        std::optional<std::vector<print::LabelContent>> read =
+            labelContents(std::ref(pass.progress()));
+        // Called off: nothing is asked and nothing printed.
+        if (!read) return;
+        labels = std::move(*read);
     } catch (const archive::ArchiveError&) {
         desktop().message(kAccessMessage);
         return;
@@ -187,19 +193,24 @@ void TfrmTrovaMagazzino::btnEtichetteClick() {
     print::PrintLabels(desktop().printer(), *request->format, labels);
 }
 
-std::vector<print::LabelContent> TfrmTrovaMagazzino::labelContents() const {
+std::optional<std::vector<print::LabelContent>>
+TfrmTrovaMagazzino::labelContents(const archive::ReadProgress& progress) const {
     std::unordered_map<qint64, print::LabelContent> bySlot;
     bySlot.reserve(slots_.size());
     for (qint64 slot : slots_)
         bySlot.emplace(slot, print::LabelContent{});
-    lists::ScanArchive(app().archivePath(), [&](const archive::recordtype& r, qint64 slot) {
-        const auto it = bySlot.find(slot);
-        if (it != bySlot.end())
-            it->second = print::MakeLabel(r.get(Field::varCodice), r.get(Field::varDescrizione),
-                                          r.get(Field::varMarca), r.get(Field::varModello),
-                                          r.get(Field::varPrezzo_con_Iva));
-        return true;
-    });
+    const bool read = lists::ScanArchive(
+        app().archivePath(),
+        [&](const archive::recordtype& r, qint64 slot) {
+            const auto it = bySlot.find(slot);
+            if (it != bySlot.end())
+                it->second = print::MakeLabel(r.get(Field::varCodice), r.get(Field::varDescrizione),
+                                              r.get(Field::varMarca), r.get(Field::varModello),
+                                              r.get(Field::varPrezzo_con_Iva));
+            return true;
+        },
+        progress);
+    if (!read) return std::nullopt;
     std::vector<print::LabelContent> labels;
     for (qint64 slot : slots_) {
         const print::LabelContent& label = bySlot.at(slot);
@@ -209,5 +220,5 @@ std::vector<print::LabelContent> TfrmTrovaMagazzino::labelContents() const {
 }
 
 void TfrmTrovaMagazzino::lstRecordsDblClick() {
-    openChosenCard(lists::kSearchItems);
+    openChosenCard(lists::kSearchItems, resultsPass());
 }

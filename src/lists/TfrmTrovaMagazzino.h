@@ -5,6 +5,8 @@
 #include "print/Labels.h"
 
 #include <array>
+#include <optional>
+#include <vector>
 
 // The search window: cards found by fragments of up to ten fields, listed, searched
 // within the list, printed, and handed back to the card window by a double-click.
@@ -28,6 +30,11 @@ public:
     ui::Label lblTrovate{"lblTrovate"};
     ui::Button btnStampa{"btnStampa", "Stampa"}, btnChiudi{"btnChiudi", "Chiudi"};
     ui::Button btnEtichette{"btnEtichette", "Etichette"};
+    // While the archive is read for the list shown (the chosen card, the labels): the count
+    // label shows how much, and this button, in the place of "Chiudi", calls the pass off.
+    ui::Button btnAnnullaLettura{"btnAnnullaLettura", "Annulla"};
+    static inline const QString kLabelsWaitText =
+        QStringLiteral("Preparazione delle etichette in corso. Attendere...");
 
     // The criteria boxes in their order, with their captions.
     static constexpr int kCriteria = 10;
@@ -56,11 +63,14 @@ public:
     void btnEtichetteClick();
 
     // The labels of the listed cards, in list order, read afresh from the archive; a card
-    // emptied by Delete has nothing to label and is left out. Throws when the archive
-    // cannot be read.
-    std::vector<print::LabelContent> labelContents() const;
+    // emptied by Delete has nothing to label and is left out. Nothing when `progress` calls
+    // the pass off. Throws when the archive cannot be read.
+    std::optional<std::vector<print::LabelContent>>
+    labelContents(const archive::ReadProgress& progress = {}) const;
 
 private:
+    PassControls resultsPass() { return {lblTrovate, btnAnnullaLettura, btnChiudi}; }
+
     std::array<ui::Edit*, kCriteria> criteria_;
     // The slot of each listed card, in list order.
     std::vector<qint64> slots_;

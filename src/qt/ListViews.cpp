@@ -202,6 +202,9 @@ WindowSpec BuildTrovaMagazzino(TfrmTrovaMagazzino& f, Binder& b, QWidget* window
     const QRect trova = b.widgetFor(&f.btnTrova)->geometry();
     Push(b, f.btnEtichette, container,
          QRect(container->width() - kInner - 100, trova.top(), 100, trova.height()));
+    // While the archive is read for the list (the chosen card, the labels), "Annulla"
+    // stands where "Chiudi" is.
+    Push(b, f.btnAnnullaLettura, container, b.widgetFor(&f.btnChiudi)->geometry());
 
     return {QSize(kDialogWidth, kDialogHeight), false};
 }

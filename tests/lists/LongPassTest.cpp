@@ -39,6 +39,7 @@ class LongPass : public ListsTest {
 public:
     // The cases below drive the windows from outside the fixture.
     using ListsTest::app;
+    using ListsTest::card;
     using ListsTest::desktop;
 
     void SetUp() override { folder.writeCards(LowStockCards()); }
@@ -46,6 +47,16 @@ public:
     // The user calls the pass off at its `at`-th step (1 = before any card is read).
     void cancelAtStep(int at) {
         desktop.onPassStep = [this, at](ui::Form&) { return desktop.passSteps < at; };
+    }
+
+    // Runs `prepare` (a list built, say) with no pass called off, then counts the steps of
+    // the next pass from the start again, so the one under test is called off where asked.
+    void beforeThePass(const std::function<void()>& prepare) {
+        const std::function<bool(ui::Form&)> script = desktop.onPassStep;
+        desktop.onPassStep = nullptr;
+        prepare();
+        desktop.passSteps = 0;
+        desktop.onPassStep = script;
     }
 
     // The inventory view as "Visualizza" opens it, the wait label pressed first; `inspect`
@@ -109,6 +120,47 @@ const CancelCase kCancelCases[] = {
          const lists::ListResult result = w.fillList();
          check(result == lists::ListResult{Kind::Cancelled, 0} && w.lstRecords.count() == 0 &&
                w.skipped == 0);
+     }},
+    // A double-click finds the chosen card again before it loads it: called off, the card
+    // window keeps what it showed and the list stays open as it was, to choose again.
+    {"search_double_click",
+     [](LongPass& t, const auto& check) {
+         t.card.showSlot(7);
+         TfrmTrovaMagazzino w(t.app);
+         w.show();
+         t.beforeThePass([&] {
+             w.search();
+             w.lstRecords.setSelected(1000);
+         });
+         w.lstRecords.dblClick();
+         check(t.card.lblPosizione.text() == "7" && t.card.txtCodice.text() == "C6" &&
+               w.visible() && w.lstRecords.count() == kCards && w.lstRecords.selected() == 1000 &&
+               w.lblTrovate.text() == "Il presente elenco contiene 2100 schede." &&
+               w.btnChiudi.visible() && !w.btnAnnullaLettura.visible());
+     }},
+    {"low_stock_double_click",
+     [](LongPass& t, const auto& check) {
+         TfrmSottoscorta w(t.app);
+         t.beforeThePass([&] {
+             w.show();
+             w.lstRecords.setSelected(3);
+         });
+         w.lstRecords.dblClick();
+         check(t.card.lblPosizione.text() == "" && t.card.txtCodice.text() == "" && w.visible() &&
+               w.lstRecords.count() == kCards && w.lstRecords.selected() == 3 &&
+               w.btnChiudi.visible() && !w.btnAnnulla.visible() && !w.lblAttendere.visible());
+     }},
+    // The labels are read before anything is asked: called off, nothing is asked or printed.
+    {"search_labels",
+     [](LongPass& t, const auto& check) {
+         TfrmTrovaMagazzino w(t.app);
+         w.show();
+         t.beforeThePass([&] { w.search(); });
+         w.btnEtichette.click();
+         check(t.desktop.questions.empty() && t.desktop.prompts.empty() &&
+               t.desktop.canvas.ops.empty() && w.visible() &&
+               w.lblTrovate.text() == "Il presente elenco contiene 2100 schede." &&
+               w.btnChiudi.visible() && !w.btnAnnullaLettura.visible());
      }},
     // The inventory view goes, back to the choice of the category with its wait label down.
     {"inventory",
@@ -199,19 +251,16 @@ TEST_F(LongPass, ACodeSearchCalledOffLeavesTheCardAndKeepsTheCode) {
 // ---------------------------------------------------------------------------------------
 // The wait figure
 
+// What a wait line reads at the four steps of a pass over the cards of these tests.
+QStringList expected(const char* wait) {
+    QStringList lines;
+    for (const char* percent : {"0%", "48%", "97%", "100%"})
+        lines << QString::fromUtf8(wait) + ' ' + QString::fromLatin1(percent);
+    return lines;
+}
+
 // What the wait line reads at each step of a pass, and what the window shows meanwhile.
 TEST_F(LongPass, TheWaitLineCountsThePercentRead) {
-    struct Seen {
-        QStringList lines;
-        QStringList passes;
-    };
-    const QStringList percents{"0%", "48%", "97%", "100%"};
-    const auto expected = [&](const char* wait) {
-        QStringList lines;
-        for (const QString& p : percents)
-            lines << QString::fromUtf8(wait) + ' ' + p;
-        return lines;
-    };
 
     {
         SCOPED_TRACE("search");
@@ -264,6 +313,84 @@ TEST_F(LongPass, TheWaitLineCountsThePercentRead) {
     EXPECT_EQ(desktop.passes,
               (std::vector<QString>{"frmTrovaMagazzino|btnAnnulla", "frmSottoscorta|btnAnnulla",
                                     "frmRiepilogo|btnAnnulla"}));
+}
+
+// The passes made for a list already on the screen: the chosen card found again, the
+// labels read. The wait line is the list's own (the search's count, the low-stock wait
+// label) and "Annulla" stands where "Chiudi" is; both are put back afterwards.
+TEST_F(LongPass, AListsOwnPassesCountThePercentReadInItsWaitLine) {
+    const auto follow = [&](ui::Label& wait, ui::Button& cancel, ui::Button& close,
+                            QStringList& lines) {
+        desktop.onPassStep = [w = &wait, c = &cancel, x = &close, l = &lines](ui::Form&) {
+            EXPECT_TRUE(w->visible() && c->visible());
+            EXPECT_FALSE(x->visible());
+            *l << w->text();
+            return true;
+        };
+    };
+    {
+        SCOPED_TRACE("search: labels, then back to a card");
+        TfrmTrovaMagazzino w(app);
+        w.show();
+        w.search();
+        desktop.passes.clear();
+        QStringList lines;
+        follow(w.lblTrovate, w.btnAnnullaLettura, w.btnChiudi, lines);
+        desktop.printAnswers = {std::nullopt}; // the print dialog called off
+        w.btnEtichette.click();
+        EXPECT_EQ(lines, expected("Preparazione delle etichette in corso. Attendere..."));
+        EXPECT_EQ(
+            desktop.questions,
+            std::vector<QString>{"Si vogliono stampare le etichette delle schede in elenco?"});
+        lines.clear();
+        w.lstRecords.setSelected(1);
+        const QString chosen = w.lstRecords.item(1);
+        w.lstRecords.dblClick();
+        EXPECT_EQ(lines, expected("Ricerca della scheda scelta in corso. Attendere..."));
+        EXPECT_EQ(w.lblTrovate.text(), "Il presente elenco contiene 2100 schede.");
+        EXPECT_TRUE(w.btnChiudi.visible());
+        EXPECT_FALSE(w.btnAnnullaLettura.visible());
+        EXPECT_EQ(chosen.left(30).trimmed(), card.txtCodice.text());
+        EXPECT_FALSE(w.visible());
+        EXPECT_EQ(desktop.passes, (std::vector<QString>{"frmTrovaMagazzino|btnAnnullaLettura",
+                                                        "frmTrovaMagazzino|btnAnnullaLettura"}));
+    }
+    {
+        SCOPED_TRACE("low stock: back to a card");
+        desktop.onPassStep = nullptr;
+        TfrmSottoscorta w(app);
+        w.show();
+        desktop.passes.clear();
+        QStringList lines;
+        follow(w.lblAttendere, w.btnAnnulla, w.btnChiudi, lines);
+        w.lstRecords.setSelected(2);
+        const QString chosen = w.lstRecords.item(2);
+        w.lstRecords.dblClick();
+        EXPECT_EQ(lines, expected("Ricerca della scheda scelta in corso. Attendere..."));
+        EXPECT_EQ(w.lblAttendere.text(), "Ricerca materiali in esaurimento in corso. Attendere...");
+        EXPECT_FALSE(w.lblAttendere.visible());
+        EXPECT_EQ(chosen.left(30).trimmed(), card.txtCodice.text());
+        EXPECT_EQ(desktop.passes, std::vector<QString>{"frmSottoscorta|btnAnnulla"});
+    }
+}
+
+// A double-click called off leaves the list to choose from: the next one loads the card.
+TEST_F(LongPass, ADoubleClickCalledOffCanBeMadeAgain) {
+    TfrmTrovaMagazzino w(app);
+    w.show();
+    w.txtCodice.setText("C2099");
+    w.search();
+    ASSERT_EQ(w.lstRecords.count(), 1);
+    w.lstRecords.setSelected(0);
+    cancelAtStep(3);
+    w.lstRecords.dblClick();
+    EXPECT_TRUE(w.visible());
+    EXPECT_EQ(card.lblPosizione.text(), "");
+    desktop.onPassStep = nullptr;
+    w.lstRecords.dblClick();
+    EXPECT_FALSE(w.visible());
+    EXPECT_EQ(card.lblPosizione.text(), "2100");
+    EXPECT_EQ(card.txtCodice.text(), "C2099");
 }
 
 // An empty archive is read at once: the figure goes straight to the end.
