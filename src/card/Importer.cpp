@@ -326,13 +326,15 @@ QString ImportSummary(int inserted, int updated, int refused) {
 
 namespace {
 
-// The last slot of each code in the archive, as the lists pick a card by its code.
-// Throws ArchiveError when the archive cannot be read.
-QHash<QString, qint64> CodeSlots(const QString& archivePath) {
+// The last slot of each code in the archive, as the lists pick a card by its code; nothing
+// when `progress` calls the reading off. Throws ArchiveError when the archive cannot be read.
+std::optional<QHash<QString, qint64>> CodeSlots(const QString& archivePath,
+                                                const archive::ReadProgress& progress) {
     QHash<QString, qint64> lastSlot;
     archive::ArchiveFile file(archivePath);
     file.open();
     const qint64 total = file.count();
+    if (progress && !progress(0, total)) return std::nullopt;
     std::vector<archive::recordtype> batch;
     qint64 slot = 0;
     while (slot < total) {
@@ -341,6 +343,7 @@ QHash<QString, qint64> CodeSlots(const QString& archivePath) {
         if (n <= 0) break;
         for (int i = 0; i < n && slot < total; ++i)
             lastSlot.insert(archive::Trim(batch[size_t(i)].get(Field::varCodice)), ++slot);
+        if (progress && !progress(slot, total)) return std::nullopt;
     }
     return lastSlot;
 }
@@ -367,19 +370,28 @@ void Type(TfrmMagazzino& window, const ImportRow& row) {
 
 ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const ImportPlan& plan,
                        const ImportOptions& options,
-                       const std::function<void(const RowReport&, qsizetype)>& onRow) {
+                       const std::function<void(const RowReport&, qsizetype)>& onRow,
+                       const ImportSteps& steps) {
     if (&window.desktop() != &desktop)
         throw std::logic_error("the card window does not report to the import's desktop");
 
     ImportResult result;
+    const int firstLine = plan.rows.empty() ? 0 : plan.rows.front().line;
     QHash<QString, qint64> lastSlot;
     if (options.update || options.dryRun) {
         try {
-            lastSlot = CodeSlots(window.app().archivePath());
+            std::optional<QHash<QString, qint64>> codes =
+                CodeSlots(window.app().archivePath(), steps.codes);
+            if (!codes) {
+                result.cancelled = true;
+                result.stoppedLine = firstLine;
+                return result;
+            }
+            lastSlot = std::move(*codes);
         } catch (const archive::ArchiveError& e) {
             archive::LogCaught("import: reading the codes", e);
             result.stopped = true;
-            result.stoppedLine = plan.rows.empty() ? 0 : plan.rows.front().line;
+            result.stoppedLine = firstLine;
             result.systemError = e.systemError();
             return result;
         }
@@ -390,6 +402,12 @@ ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const I
     TfrmMagazzino::NoQuestions quiet(window);
 
     qsizetype done = 0;
+    const qsizetype total = qsizetype(plan.rows.size());
+    if (total > 0 && steps.rows && !steps.rows(0, total)) {
+        result.cancelled = true;
+        result.stoppedLine = firstLine;
+        return result;
+    }
     for (const ImportRow& row : plan.rows) {
         RowReport report;
         report.line = row.line;
@@ -462,11 +480,22 @@ ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const I
         ++done;
         if (onRow) onRow(report, done);
         result.rows.push_back(std::move(report));
+        // Between two rows, the one before saved whole: the only place an import stops
+        // cleanly. After the last row there is nothing left to call off.
+        if (steps.rows && !steps.rows(done, total) && done < total) {
+            result.cancelled = true;
+            result.stoppedLine = plan.rows[size_t(done)].line;
+            break;
+        }
     }
     return result;
 }
 
-QString ImportStoppedMessage(const ImportResult& result) {
+namespace {
+
+// What an import saved before it stopped: "sono state inserite 2 schede e ne è stata
+// aggiornata 1".
+QString SavedBefore(const ImportResult& result) {
     const QString inserted =
         result.inserted == 0 ? QStringLiteral("non è stata inserita nessuna scheda")
         : result.inserted == 1
@@ -477,10 +506,23 @@ QString ImportStoppedMessage(const ImportResult& result) {
         : result.updated == 1
             ? QStringLiteral(" e ne è stata aggiornata 1")
             : QStringLiteral(" e ne sono state aggiornate %1").arg(result.updated);
+    return inserted + updated;
+}
+
+} // namespace
+
+QString ImportStoppedMessage(const ImportResult& result) {
     return QStringLiteral("Importazione interrotta alla riga %1: l'archivio non è accessibile; "
-                          "prima di questa riga %2%3.\nMotivo: %4.")
+                          "prima di questa riga %2.\nMotivo: %3.")
         .arg(result.stoppedLine)
-        .arg(inserted, updated, archive::SystemReason(result.systemError));
+        .arg(SavedBefore(result), archive::SystemReason(result.systemError));
+}
+
+QString ImportCancelledMessage(const ImportResult& result) {
+    return QStringLiteral("Importazione annullata alla riga %1: prima di questa riga %2; questa "
+                          "riga e le seguenti non sono state importate.")
+        .arg(result.stoppedLine)
+        .arg(SavedBefore(result));
 }
 
 } // namespace card

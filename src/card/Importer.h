@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/ArchiveFile.h"
 #include "archive/Record.h"
 #include "card/SheetReaders.h"
 #include "ui/Controls.h"
@@ -117,21 +118,37 @@ struct ImportResult {
     bool stopped = false;
     int stoppedLine = 0;
     int systemError = 0; // the errno behind the stop, 0 when not the system's
+    // The user called the import off: the rows from `stoppedLine` on were not tried; those
+    // before it were saved (or refused) as reported.
+    bool cancelled = false;
     std::vector<RowReport> rows;
 };
 
 // "N schede inserite, U aggiornate, M righe scartate." with the singular where a number is 1.
 QString ImportSummary(int inserted, int updated, int refused);
 
+// How a long import is followed, and called off. Each answers false to call it off.
+struct ImportSteps {
+    // Heard as the archive's codes are read, before any row is tried (when updating, and
+    // in a dry run): called off there, nothing is written.
+    archive::ReadProgress codes;
+    // Heard before the first row and after each, with the rows done and the rows in all:
+    // called off there, the rows saved so far stay and the rest are left untried.
+    archive::ReadProgress rows;
+};
+
 // Types every row of the plan into the card window and saves it (or only checks it). The
 // window must belong to an application whose desktop is `desktop`. onRow, when given, is
 // called after each row with the number of rows done, so a long import can show progress.
 ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const ImportPlan& plan,
                        const ImportOptions& options,
-                       const std::function<void(const RowReport&, qsizetype done)>& onRow = {});
+                       const std::function<void(const RowReport&, qsizetype done)>& onRow = {},
+                       const ImportSteps& steps = {});
 
 // The report of an import stopped by the archive: the row that failed and the cards saved
 // before it on the first line, the system's reason on the second.
 QString ImportStoppedMessage(const ImportResult& result);
+// The report of an import called off by the user: where it stopped, what was saved before.
+QString ImportCancelledMessage(const ImportResult& result);
 
 } // namespace card

@@ -1,10 +1,13 @@
 #include "card/TfrmImporta.h"
 
 #include "card/TfrmMagazzino.h"
+#include "ui/PassProgress.h"
 #include "window/Messages.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace {
 
@@ -25,13 +28,14 @@ TfrmImporta::TfrmImporta(Program& app)
     grdScartate.setHeading(1, QStringLiteral("Motivo"));
     grdScartate.setColWidth(1, 740);
     btnImporta.setEnabled(false);
+    btnAnnulla.setVisible(false);
     prbAvanzamento.setVisible(false);
     lblRiepilogo.setText(QStringLiteral("Scegliere il file .xlsx, .ods o .csv da importare: la "
                                         "prima riga deve contenere le intestazioni."));
 
     for (ui::Control* c : std::initializer_list<ui::Control*>{
              &btnScegli, &txtFile, &grdAnteprima, &grdScartate, &chkAggiorna, &prbAvanzamento,
-             &lblRiepilogo, &btnImporta, &btnChiudi})
+             &lblRiepilogo, &btnImporta, &btnChiudi, &btnAnnulla})
         add(*c);
 
     onShow = [this] { FormShow(); };
@@ -42,6 +46,23 @@ TfrmImporta::TfrmImporta(Program& app)
 }
 
 TfrmImporta::~TfrmImporta() = default;
+
+class TfrmImporta::PassButtons {
+public:
+    explicit PassButtons(TfrmImporta& w) : w_(w) {
+        w_.btnChiudi.setVisible(false);
+        w_.btnAnnulla.setVisible(true);
+    }
+    ~PassButtons() {
+        w_.btnAnnulla.setVisible(false);
+        w_.btnChiudi.setVisible(true);
+    }
+    PassButtons(const PassButtons&) = delete;
+    PassButtons& operator=(const PassButtons&) = delete;
+
+private:
+    TfrmImporta& w_;
+};
 
 void TfrmImporta::FormShow() {
     setFocus(btnScegli);
@@ -118,7 +139,22 @@ void TfrmImporta::showForecast() {
     card::ImportOptions options;
     options.update = chkAggiorna.checked();
     options.dryRun = true;
-    const card::ImportResult forecast = card::RunImport(*typingCard_, typing_, *plan_, options);
+    card::ImportResult forecast;
+    {
+        PassButtons buttons(*this);
+        ui::PassProgress progress(desktop(), *this, lblRiepilogo, kCheckWaitText, btnAnnulla);
+        forecast = card::RunImport(*typingCard_, typing_, *plan_, options, {},
+                                   {.codes = std::ref(progress), .rows = {}});
+    }
+    if (forecast.cancelled) {
+        // Nothing was checked, so nothing is offered: the check runs again when the file is
+        // chosen again.
+        btnImporta.setEnabled(false);
+        grdScartate.setRowCount(0);
+        SetStatus(lblRiepilogo, QStringLiteral("Controllo del file annullato: per importarlo, "
+                                               "sceglierlo di nuovo."));
+        return;
+    }
     if (forecast.stopped) {
         btnImporta.setEnabled(false);
         SetStatus(lblRiepilogo, QString());
@@ -167,14 +203,43 @@ void TfrmImporta::btnImportaClick() {
 
     card::ImportOptions options;
     options.update = chkAggiorna.checked();
-    result_ = card::RunImport(
-        *typingCard_, typing_, *plan_, options,
-        [this](const card::RowReport&, qsizetype done) { prbAvanzamento.setValue(done); });
+    {
+        // Updating, the archive's codes are read first, then the rows are saved one by one:
+        // each stage has its own wait text, and either can be called off.
+        PassButtons buttons(*this);
+        std::optional<ui::PassProgress> progress;
+        const QString* shown = nullptr;
+        const auto stage = [&](const QString& waitText) -> ui::PassProgress& {
+            if (shown != &waitText) {
+                progress.reset();
+                progress.emplace(desktop(), *this, lblRiepilogo, waitText, btnAnnulla);
+                shown = &waitText;
+            }
+            return *progress;
+        };
+        card::ImportSteps steps;
+        steps.codes = [&](qint64 done, qint64 total) {
+            return stage(kCodesWaitText).step(done, total);
+        };
+        steps.rows = [&](qint64 done, qint64 total) {
+            return stage(kImportWaitText).step(done, total);
+        };
+        result_ = card::RunImport(
+            *typingCard_, typing_, *plan_, options,
+            [this](const card::RowReport&, qsizetype done) { prbAvanzamento.setValue(done); },
+            steps);
+    }
     btnScegli.setEnabled(true);
     chkAggiorna.setEnabled(true);
     showRefused(result_->rows);
 
     QString summary = card::ImportSummary(result_->inserted, result_->updated, result_->refused);
+    if (result_->cancelled) {
+        SetStatus(lblRiepilogo, QStringLiteral("Importazione annullata: ") + summary);
+        desktop().message(card::ImportCancelledMessage(*result_) + QStringLiteral("\n\r\n\r") +
+                          summary);
+        return;
+    }
     SetStatus(lblRiepilogo, QStringLiteral("Importazione terminata: ") + summary);
     if (result_->stopped) {
         // The window's messages break lines as "\n\r", the import's report with "\n".

@@ -28,6 +28,17 @@ public:
     ui::ProgressBar prbAvanzamento{"prbAvanzamento"};
     ui::Label lblRiepilogo{"lblRiepilogo"};
     ui::Button btnImporta{"btnImporta", "Importa"}, btnChiudi{"btnChiudi", "Chiudi"};
+    // In the place of "Chiudi" while the archive is read or the rows are imported: calls
+    // the pass off (between two rows, once the import is under way).
+    ui::Button btnAnnulla{"btnAnnulla", "Annulla"};
+
+    // The wait texts of the summary line, followed by the percent done.
+    static inline const QString kCheckWaitText =
+        QStringLiteral("Controllo del file in corso. Attendere...");
+    static inline const QString kCodesWaitText =
+        QStringLiteral("Lettura dei codici dell'archivio in corso. Attendere...");
+    static inline const QString kImportWaitText =
+        QStringLiteral("Importazione in corso. Attendere...");
 
     // How many data rows the preview shows.
     static constexpr int kPreviewRows = 10;
@@ -45,6 +56,8 @@ public:
     const std::optional<card::ImportResult>& result() const { return result_; }
 
 private:
+    // "Annulla" in the place of "Chiudi" for the length of a pass.
+    class PassButtons;
     void showForecast();
     void showRefused(const std::vector<card::RowReport>& rows);
 

@@ -66,7 +66,8 @@ WindowSpec BuildImporta(TfrmImporta& f, Binder& b, QWidget* window) {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (ui::Button* button : {&f.btnImporta, &f.btnChiudi}) {
+    // "Annulla" shows only during a pass, in the place of "Chiudi", which is hidden then.
+    for (ui::Button* button : {&f.btnImporta, &f.btnChiudi, &f.btnAnnulla}) {
         ModelButton* w = b.button(*button, window);
         w->setFont(text);
         w->setMinimumWidth(110);

@@ -124,3 +124,81 @@ TEST(ExportWindowImport, TheImportCommandOpensTheWindowAndRefillsThePreview) {
 }
 
 } // namespace
+
+// The check that follows the choice of a file and the import itself read the archive and
+// save row after row: each says how far it has got in the summary line, with "Annulla" in
+// the place of "Chiudi", and can be called off.
+TEST_F(ImportWindow, TheCheckAndTheImportCountThePercentDone) {
+    folder.writeCards({CardWithCode("A")});
+    QStringList lines;
+    desktop.onPassStep = [&](ui::Form&) {
+        EXPECT_TRUE(window.btnAnnulla.visible());
+        EXPECT_FALSE(window.btnChiudi.visible());
+        lines << window.lblRiepilogo.text();
+        return true;
+    };
+    ASSERT_TRUE(window.LoadFile(file("Codice articolo;Marca\nA;nuova\nB;b\n")));
+    EXPECT_EQ(lines, (QStringList{"Controllo del file in corso. Attendere... 0%",
+                                  "Controllo del file in corso. Attendere... 100%"}));
+    lines.clear();
+    window.chkAggiorna.setChecked(true);
+    lines.clear();
+    window.btnImporta.click();
+    EXPECT_EQ(lines, (QStringList{"Lettura dei codici dell'archivio in corso. Attendere... 0%",
+                                  "Lettura dei codici dell'archivio in corso. Attendere... 100%",
+                                  "Importazione in corso. Attendere... 0%",
+                                  "Importazione in corso. Attendere... 50%",
+                                  "Importazione in corso. Attendere... 100%"}));
+    EXPECT_EQ(window.lblRiepilogo.text(),
+              "Importazione terminata: 1 scheda inserita, 1 aggiornata, 0 righe scartate.");
+    EXPECT_TRUE(window.btnChiudi.visible());
+    EXPECT_FALSE(window.btnAnnulla.visible());
+    EXPECT_EQ(desktop.passes, (std::vector<QString>(4, "frmImporta|btnAnnulla")));
+}
+
+// The check called off writes nothing, as always, and offers nothing: the file is chosen
+// again to check it again.
+TEST_F(ImportWindow, ACheckCalledOffOffersNoImport) {
+    folder.writeCards({CardWithCode("A")});
+    desktop.onPassStep = [&](ui::Form&) { return false; };
+    ASSERT_TRUE(window.LoadFile(file("Codice articolo;Costo\nA;1\nB;uno\n")));
+    EXPECT_EQ(window.lblRiepilogo.text(),
+              "Controllo del file annullato: per importarlo, sceglierlo di nuovo.");
+    EXPECT_FALSE(window.btnImporta.enabled());
+    EXPECT_EQ(window.grdScartate.rowCount(), 0);
+    EXPECT_EQ(window.grdAnteprima.rowCount(), 2);
+    EXPECT_TRUE(window.btnChiudi.visible());
+    EXPECT_FALSE(window.btnAnnulla.visible());
+    EXPECT_TRUE(desktop.messages.empty());
+
+    desktop.onPassStep = nullptr;
+    ASSERT_TRUE(window.LoadFile(file("Codice articolo;Costo\nA;1\nB;uno\n")));
+    EXPECT_TRUE(window.btnImporta.enabled());
+    EXPECT_EQ(window.grdScartate.rowCount(), 1);
+    EXPECT_EQ(folder.readArchive().size(), archive::kRecordSize);
+}
+
+// Called off half-way, the rows saved so far stay and the window says plainly how many,
+// and from which row on nothing was imported; the file is not offered again.
+TEST_F(ImportWindow, AnImportCalledOffSaysWhereItStopped) {
+    ASSERT_TRUE(window.LoadFile(file("Codice articolo\nA\nB\nC\nD\n")));
+    // Heard before the first row and after each: the third time is after the second row.
+    desktop.onPassStep = [&](ui::Form&) { return desktop.passSteps < 3; };
+    desktop.passSteps = 0;
+    window.btnImporta.click();
+
+    ASSERT_TRUE(window.result());
+    EXPECT_TRUE(window.result()->cancelled);
+    EXPECT_EQ(desktop.messages,
+              std::vector<QString>{QString::fromUtf8(
+                  "Importazione annullata alla riga 4: prima di questa riga sono state inserite 2 "
+                  "schede; questa riga e le seguenti non sono state importate.\n\r\n\r"
+                  "2 schede inserite, 0 aggiornate, 0 righe scartate.")});
+    EXPECT_EQ(window.lblRiepilogo.text(),
+              "Importazione annullata: 2 schede inserite, 0 aggiornate, 0 righe scartate.");
+    EXPECT_EQ(window.prbAvanzamento.value(), 2);
+    EXPECT_FALSE(window.btnImporta.enabled());
+    EXPECT_TRUE(window.btnChiudi.visible());
+    EXPECT_FALSE(window.btnAnnulla.visible());
+    EXPECT_EQ(folder.readArchive().size(), 2 * archive::kRecordSize);
+}

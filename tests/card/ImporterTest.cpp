@@ -824,3 +824,118 @@ TEST_F(Import, TextsKeepInnerLineBreaksAndAreCutToTheirFieldWithAWarning) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Calling an import off
+
+// The user calls the import off at the n-th time it is heard from (1 = the first). Rows are
+// saved as they go, so what was saved before stays; nothing after is tried, and a call
+// while the archive's codes are read, before any row, writes nothing.
+TEST_F(Import, ACallOffStopsCleanlyBetweenRows) {
+    struct Case {
+        const char* name;
+        bool update;
+        bool duringCodes; // called off while the codes are read, not between rows
+        int stopAt;
+        bool cancelled;
+        int stoppedLine;
+        int inserted, updated, refused;
+        std::vector<QString> codes; // the archive afterwards
+        const char* message;        // empty when the import went to its end
+    };
+    const Case cases[] = {
+        {"before_the_first_row",
+         false,
+         false,
+         1,
+         true,
+         2,
+         0,
+         0,
+         0,
+         {"A"},
+         "Importazione annullata alla riga 2: prima di questa riga non è stata inserita "
+         "nessuna scheda; questa riga e le seguenti non sono state importate."},
+        {"after_two_rows",
+         false,
+         false,
+         3,
+         true,
+         4,
+         1,
+         0,
+         1,
+         {"A", "A"},
+         "Importazione annullata alla riga 4: prima di questa riga è stata inserita 1 scheda; "
+         "questa riga e le seguenti non sono state importate."},
+        {"after_three_rows",
+         false,
+         false,
+         4,
+         true,
+         5,
+         2,
+         0,
+         1,
+         {"A", "A", "B"},
+         "Importazione annullata alla riga 5: prima di questa riga sono state inserite 2 "
+         "schede; questa riga e le seguenti non sono state importate."},
+        // After the last row nothing is left to call off: the import is whole.
+        {"after_the_last_row", false, false, 5, false, 0, 3, 0, 1, {"A", "A", "B", "C"}, ""},
+        {"updating_while_the_codes_are_read",
+         true,
+         true,
+         1,
+         true,
+         2,
+         0,
+         0,
+         0,
+         {"A"},
+         "Importazione annullata alla riga 2: prima di questa riga non è stata inserita "
+         "nessuna scheda; questa riga e le seguenti non sono state importate."},
+        {"updating_after_the_first_row",
+         true,
+         false,
+         2,
+         true,
+         3,
+         0,
+         1,
+         0,
+         {"A"},
+         "Importazione annullata alla riga 3: prima di questa riga non è stata inserita "
+         "nessuna scheda e ne è stata aggiornata 1; questa riga e le seguenti non sono state "
+         "importate."},
+    };
+    const QByteArray csv = "Codice articolo;Note\nA;nuova\n;senza codice\nB;b\nC;c\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from one card and no stock book.
+        QFile::remove(folder.file("Movimenti.csv"));
+        folder.writeCards({CardWithCode("A")});
+        const QByteArray before = folder.readArchive();
+        int heard = 0;
+        const archive::ReadProgress stop = [&](qint64, qint64) { return ++heard != c.stopAt; };
+        card::ImportSteps steps;
+        (c.duringCodes ? steps.codes : steps.rows) = stop;
+        const card::ImportResult result =
+            card::RunImport(window, desktop, card::PrepareImport(csv, card::SheetFormat::Csv),
+                            {.update = c.update}, {}, steps);
+
+        EXPECT_EQ(result.cancelled, c.cancelled);
+        EXPECT_FALSE(result.stopped);
+        EXPECT_EQ(result.stoppedLine, c.stoppedLine);
+        EXPECT_EQ(result.inserted, c.inserted);
+        EXPECT_EQ(result.updated, c.updated);
+        EXPECT_EQ(result.refused, c.refused);
+        EXPECT_EQ(int(result.rows.size()), c.inserted + c.updated + c.refused);
+        std::vector<QString> codes;
+        for (const archive::recordtype& r : cards())
+            codes.push_back(r.get(Field::varCodice));
+        EXPECT_EQ(codes, c.codes);
+        if (c.cancelled)
+            EXPECT_EQ(card::ImportCancelledMessage(result), QString::fromUtf8(c.message));
+        if (c.duringCodes) EXPECT_EQ(folder.readArchive(), before);
+    }
+}
