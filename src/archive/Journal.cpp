@@ -345,6 +345,35 @@ template <typename Visit> void ForEachLine(const QByteArray& bytes, Visit visit)
     }
 }
 
+// Calls visit(line) for every whole line of the journal beside the archive, as
+// ForEachLine does, reading it a few megabytes at a time; `progress`, when given, hears the
+// bytes read before the first block and after each. False when it called the reading off.
+// A missing journal has no lines.
+template <typename Visit>
+bool ForEachJournalLine(const QString& archivePath, Visit visit, const ReadProgress& progress) {
+    constexpr qint64 kBlock = 4 << 20;
+    const QString path = JournalPathBeside(archivePath);
+    JournalFd j(path, O_RDONLY);
+    if (!j.isOpen() && errno != ENOENT) Fail("cannot open", path, errno);
+    // What is there when the reading starts: a row appended meanwhile is not read.
+    const qint64 size = j.isOpen() ? j.size() : 0;
+    if (progress && !progress(0, size)) return false;
+    QByteArray lines;
+    qint64 at = 0;
+    while (at < size) {
+        const QByteArray block = j.readAt(at, std::min(kBlock, size - at));
+        if (block.isEmpty()) break; // the file got shorter meanwhile
+        at += block.size();
+        // The line cut at the end of the block waits for the rest in the next one.
+        const qsizetype whole = block.lastIndexOf('\n') + 1;
+        lines.append(block.constData(), whole);
+        ForEachLine(lines, visit);
+        lines = block.sliced(whole);
+        if (progress && !progress(at, size)) return false;
+    }
+    return true;
+}
+
 void ApplyBefore(recordtype& card, const JournalRow& row) {
     for (const FieldChange& c : row.changes)
         card.set(c.field, c.before);
@@ -640,15 +669,20 @@ std::optional<QDate> JournalStart(const QString& archivePath) {
     return start;
 }
 
-std::vector<JournalRow> JournalRowsOf(const QString& archivePath, qint64 slot) {
-    const QByteArray bytes = ReadWhole(archivePath);
+std::optional<std::vector<JournalRow>> JournalRowsOf(const QString& archivePath, qint64 slot,
+                                                     const ReadProgress& progress) {
     const QByteArray wanted = QByteArray::number(slot);
     std::vector<JournalRow> rows;
-    ForEachLine(bytes, [&](QByteArrayView line) {
-        std::array<QByteArrayView, kColumns> col;
-        if (SplitColumns(line, col, 3) != 3 || col[cScheda] != wanted) return;
-        if (std::optional<JournalRow> row = ParseJournalLine(line)) rows.push_back(std::move(*row));
-    });
+    const bool read = ForEachJournalLine(
+        archivePath,
+        [&](QByteArrayView line) {
+            std::array<QByteArrayView, kColumns> col;
+            if (SplitColumns(line, col, 3) != 3 || col[cScheda] != wanted) return;
+            if (std::optional<JournalRow> row = ParseJournalLine(line))
+                rows.push_back(std::move(*row));
+        },
+        progress);
+    if (!read) return std::nullopt;
     return rows;
 }
 

@@ -117,8 +117,11 @@ std::vector<JournalRow> ReadJournal(const QString& archivePath);
 // The date of the journal's first row: from then on, every change is recorded.
 std::optional<QDate> JournalStart(const QString& archivePath);
 
-// Every row of one slot, in file order (oldest first).
-std::vector<JournalRow> JournalRowsOf(const QString& archivePath, qint64 slot);
+// Every row of one slot, in file order (oldest first). The journal is read a block at a
+// time: `progress`, when given, hears how many of its bytes are read; nothing when it
+// called the reading off. Throws ArchiveError when the journal cannot be read.
+std::optional<std::vector<JournalRow>> JournalRowsOf(const QString& archivePath, qint64 slot,
+                                                     const ReadProgress& progress = {});
 
 // The last row of one slot, from the end of the journal.
 std::optional<JournalRow> LastRowOf(const QString& archivePath, qint64 slot);

@@ -3,7 +3,12 @@
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
+#include "ui/PassProgress.h"
 #include "window/Messages.h"
+
+#include <QScopeGuard>
+
+#include <functional>
 
 using archive::JournalRow;
 
@@ -33,9 +38,11 @@ TfrmMovimenti::TfrmMovimenti(Program& app)
         grdMovimenti.setHeading(c, QString::fromUtf8(columns[c].first));
         grdMovimenti.setColWidth(c, columns[c].second);
     }
-    for (ui::Control* c : std::initializer_list<ui::Control*>{&lblScheda, &lblInizio, &grdMovimenti,
-                                                              &btnAnnulla, &btnStampa, &btnChiudi})
+    for (ui::Control* c :
+         std::initializer_list<ui::Control*>{&lblScheda, &lblInizio, &grdMovimenti, &btnAnnulla,
+                                             &btnStampa, &btnChiudi, &btnAnnullaLettura})
         add(*c);
+    btnAnnullaLettura.setVisible(false);
     onShow = [this] { FormShow(); };
     btnAnnulla.onClick = [this] { btnAnnullaClick(); };
     btnStampa.onClick = [this] { btnStampaClick(); };
@@ -48,8 +55,8 @@ std::vector<QString> TfrmMovimenti::RowTexts(const JournalRow& row) {
             QString::number(row.stock),        row.causale};
 }
 
-bool TfrmMovimenti::load() {
-    rows_.clear();
+TfrmMovimenti::Loaded TfrmMovimenti::load() {
+    std::vector<JournalRow> rows;
     std::optional<QDate> start;
     QString heading;
     try {
@@ -64,13 +71,27 @@ bool TfrmMovimenti::load() {
                           .arg(archive::Trim(card.get(archive::Field::varCodice)));
         }
         file.close();
-        rows_ = archive::JournalRowsOf(app().archivePath(), slot_);
+        {
+            btnChiudi.setVisible(false);
+            btnAnnullaLettura.setVisible(true);
+            const auto restore = qScopeGuard([this] {
+                btnAnnullaLettura.setVisible(false);
+                btnChiudi.setVisible(true);
+            });
+            ui::PassProgress progress(desktop(), *this, lblInizio, kWaitText, btnAnnullaLettura);
+            std::optional<std::vector<JournalRow>> read =
+                archive::JournalRowsOf(app().archivePath(), slot_, std::ref(progress));
+            if (!read) return Loaded::Cancelled;
+            rows = std::move(*read);
+        }
         start = archive::JournalStart(app().archivePath());
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmMovimenti::load", e);
+        rows_.clear();
         desktop().message(kAccessMessage);
-        return false;
+        return Loaded::Failed;
     }
+    rows_ = std::move(rows);
     std::reverse(rows_.begin(), rows_.end());
     lblScheda.setText(heading);
     if (!start)
@@ -87,12 +108,16 @@ bool TfrmMovimenti::load() {
     grdMovimenti.setRows(int(rows_.size()), std::move(cells));
     btnAnnulla.setEnabled(!rows_.empty());
     btnStampa.setEnabled(!rows_.empty());
-    return true;
+    return Loaded::Shown;
 }
 
 void TfrmMovimenti::FormShow() {
     undone_ = false;
-    load();
+    // Called off, the list has nothing to show: the window goes.
+    if (load() == Loaded::Cancelled) {
+        close();
+        return;
+    }
     setFocus(grdMovimenti);
 }
 
@@ -116,7 +141,8 @@ void TfrmMovimenti::btnAnnullaClick() {
         return;
     }
     undone_ = true;
-    load();
+    // The change is undone whether or not the list is read again.
+    if (load() == Loaded::Cancelled) close();
     desktop().message(kUndoneMessage);
 }
 

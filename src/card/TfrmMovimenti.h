@@ -19,6 +19,11 @@ public:
     ui::Button btnAnnulla{"btnAnnulla", "Annulla ultima modifica"};
     ui::Button btnStampa{"btnStampa", "Stampa"};
     ui::Button btnChiudi{"btnChiudi", "Chiudi"};
+    // While the stock book is read: in the place of "Chiudi", calls the reading off (and
+    // the window closes, having nothing to show).
+    ui::Button btnAnnullaLettura{"btnAnnullaLettura", "Annulla"};
+    static inline const QString kWaitText =
+        QStringLiteral("Lettura dei movimenti in corso. Attendere...");
 
     // The card whose movements are shown; set before the window is shown.
     void setSlot(qint64 slot) { slot_ = slot; }
@@ -39,9 +44,11 @@ public:
     static std::vector<QString> RowTexts(const archive::JournalRow& row);
 
 private:
-    // Reads the card's rows and fills the list; false (after the access message) when the
-    // archive or the journal cannot be read.
-    bool load();
+    // Reads the card's rows and fills the list, the stock book's share read shown in
+    // lblInizio meanwhile. When the archive or the journal cannot be read, says so and
+    // has no rows; called off (Esc, "Annulla"), leaves the list as it was.
+    enum class Loaded { Shown, Failed, Cancelled };
+    Loaded load();
 
     qint64 slot_ = 0;
     bool undone_ = false;

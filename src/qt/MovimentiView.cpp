@@ -44,7 +44,8 @@ WindowSpec BuildMovimenti(TfrmMovimenti& f, Binder& b, QWidget* window) {
     undo->setMinimumWidth(230);
     buttons->addWidget(undo);
     buttons->addStretch(1);
-    for (ui::Button* m : {&f.btnStampa, &f.btnChiudi}) {
+    // "Annulla" shows only while the stock book is read, in the place of "Chiudi".
+    for (ui::Button* m : {&f.btnStampa, &f.btnChiudi, &f.btnAnnullaLettura}) {
         ModelButton* w = b.button(*m, bg);
         w->setFont(text);
         w->setMinimumWidth(120);

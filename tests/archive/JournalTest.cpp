@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -357,3 +358,75 @@ TEST_F(JournalTest, MovementsKeepTheFirstEightColumnsOfTheRowsAsked) {
 }
 
 } // namespace
+
+namespace {
+
+// A long stock book as another copy of the program may have written it: rows of nine
+// cards in turn, row i of card i % 9 + 1 with the reason "r<i>".
+QByteArray LongJournal(int rows) {
+    QByteArray bytes = "Data;Ora;Scheda;Codice;Tipo;Variazione;Giacenza;Causale;Prima;Dopo\n";
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray slot = QByteArray::number(i % 9 + 1);
+        bytes += "02/03/2026;09:15:30;" + slot + ";ARTICOLO-CON-UN-CODICE-LUNGO-" + slot +
+                 ";Carico;+1;" + QByteArray::number(i + 1) + ";r" + QByteArray::number(i) +
+                 ";Giacenza=" + QByteArray::number(i) + ";Giacenza=" + QByteArray::number(i + 1) +
+                 "\n";
+    }
+    return bytes;
+}
+
+} // namespace
+
+// The rows of one card are read a few megabytes at a time: none is lost or cut where a
+// block ends, the reading says how far it has got, and it can be called off.
+TEST_F(JournalTest, OneCardsRowsAreReadABlockAtATime) {
+    writeJournal(LongJournal(90000));
+    const qint64 size = QFileInfo(journal()).size();
+    ASSERT_GT(size, 8 << 20); // three blocks, the last one short
+    ASSERT_LT(size, 12 << 20);
+
+    std::vector<qint64> heard;
+    const std::optional<std::vector<JournalRow>> rows =
+        JournalRowsOf(archive(), 5, [&](qint64 read, qint64 total) {
+            EXPECT_EQ(total, size);
+            heard.push_back(read);
+            return true;
+        });
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(heard, (std::vector<qint64>{0, 4 << 20, 8 << 20, size}));
+    EXPECT_EQ(rows->size(), 10000u);
+    // Card n has the rows n - 1, n + 8, n + 17, ...: 10000 of them, each whole, whichever
+    // of them a block's end cut.
+    for (int slot = 1; slot <= 9; ++slot) {
+        SCOPED_TRACE(slot);
+        const std::vector<JournalRow> got = JournalRowsOf(archive(), slot).value();
+        ASSERT_EQ(got.size(), 10000u);
+        for (size_t k = 0; k < got.size(); ++k) {
+            const JournalRow& r = got[k];
+            const qint64 i = slot - 1 + 9 * qint64(k);
+            if (r.slot != slot || r.causale != QStringLiteral("r%1").arg(i) || r.stock != i + 1 ||
+                r.code != QStringLiteral("ARTICOLO-CON-UN-CODICE-LUNGO-%1").arg(slot)) {
+                ADD_FAILURE() << "row " << k << ": slot " << r.slot << ", "
+                              << r.causale.toStdString();
+                break;
+            }
+        }
+    }
+
+    // Called off after the first block: nothing.
+    int steps = 0;
+    EXPECT_FALSE(JournalRowsOf(archive(), 5, [&](qint64, qint64) { return ++steps < 2; }));
+    EXPECT_EQ(steps, 2);
+
+    // No stock book: no rows, read at once.
+    QFile::remove(journal());
+    heard.clear();
+    const auto none = JournalRowsOf(archive(), 5, [&](qint64 read, qint64 total) {
+        heard.push_back(read);
+        EXPECT_EQ(total, 0);
+        return true;
+    });
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+    EXPECT_EQ(heard, std::vector<qint64>{0});
+}

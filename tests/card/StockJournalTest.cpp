@@ -211,3 +211,55 @@ TEST_F(CardJournal, TheMovementsPrintFollowsTheListConventions) {
 }
 
 } // namespace
+
+// The stock book is read as the window shows: its share read is counted in the line that
+// afterwards says since when movements are recorded, with "Annulla" in the place of
+// "Chiudi"; called off, the window has nothing to show and goes, and says nothing.
+TEST_F(CardJournal, TheMovementsWindowCountsThePercentReadAndCanBeCalledOff) {
+    card.txtCodice.setText(QStringLiteral("VITE-6"));
+    card.txtGiacenza.setText(QStringLiteral("10"));
+    card.cmdSalva.click();
+    desktop.messages.clear();
+    // The window as the card window opens it; `inspect` looks at it once its showing is
+    // over, while it is still there.
+    const auto openMovements = [&](const std::function<void(TfrmMovimenti&)>& inspect) {
+        desktop.onModal = [&](ui::Form& form) { inspect(static_cast<TfrmMovimenti&>(form)); };
+        card.btnMovimenti.click();
+        desktop.onModal = nullptr;
+    };
+
+    QStringList lines;
+    desktop.onPassStep = [&](ui::Form& form) {
+        auto& w = static_cast<TfrmMovimenti&>(form);
+        EXPECT_TRUE(w.btnAnnullaLettura.visible());
+        EXPECT_FALSE(w.btnChiudi.visible());
+        lines << w.lblInizio.text();
+        return true;
+    };
+    bool shown = false;
+    openMovements([&](TfrmMovimenti& w) {
+        shown = w.visible();
+        EXPECT_EQ(w.grdMovimenti.rowCount(), 1);
+        EXPECT_TRUE(w.lblInizio.text().startsWith(QStringLiteral("Movimenti registrati dal ")));
+        EXPECT_TRUE(w.btnChiudi.visible());
+        EXPECT_FALSE(w.btnAnnullaLettura.visible());
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(lines, (QStringList{"Lettura dei movimenti in corso. Attendere... 0%",
+                                  "Lettura dei movimenti in corso. Attendere... 100%"}));
+    EXPECT_EQ(desktop.passes, std::vector<QString>{"frmMovimenti|btnAnnullaLettura"});
+
+    for (const int at : {1, 2}) {
+        SCOPED_TRACE(at);
+        desktop.passSteps = 0;
+        desktop.onPassStep = [&](ui::Form&) { return desktop.passSteps < at; };
+        openMovements([&](TfrmMovimenti& w) {
+            shown = w.visible();
+            EXPECT_EQ(w.grdMovimenti.rowCount(), 0);
+            EXPECT_TRUE(w.btnChiudi.visible());
+        });
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(desktop.passSteps, at);
+    }
+    EXPECT_TRUE(desktop.messages.empty());
+}
