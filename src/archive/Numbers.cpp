@@ -1,5 +1,8 @@
 #include "archive/Numbers.h"
 
+#include "archive/Cp1252.h"
+
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -94,6 +97,61 @@ std::optional<double> ParseDecimal(const QString& text) {
 double RequireDecimal(const QString& text) {
     if (const auto value = ParseDecimal(text)) return *value;
     throw ConversionError("'" + text.toStdString() + "' is not a valid number");
+}
+
+namespace {
+
+// 10^0 ... 10^19, each exact in a long double (its 64-bit significand holds 5^19).
+constexpr std::array<long double, 20> kPowersOfTen = [] {
+    std::array<long double, 20> p{};
+    long double v = 1;
+    for (long double& x : p) {
+        x = v;
+        v *= 10;
+    }
+    return p;
+}();
+
+} // namespace
+
+std::optional<double> ParseDecimalBytes(std::string_view s) {
+    // Up to 19 digits and their power of ten are exact in a long double, and one division
+    // rounds once: that is the long double the text reader gets from the C library, and
+    // from it the same double. Anything else (blanks, exponents, letters, more digits)
+    // goes through the text reader itself.
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    unsigned long long digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool comma = false;
+    for (; i < s.size() && count <= 19; ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<unsigned>(c - '0');
+            ++count;
+            if (comma) ++decimals;
+        } else if (c == ',' && !comma) {
+            comma = true;
+        } else {
+            break;
+        }
+    }
+    if (i == s.size() && count > 0 && count <= 19) {
+        const long double magnitude =
+            static_cast<long double>(digits) / kPowersOfTen[size_t(decimals)];
+        return static_cast<double>(negative ? -magnitude : magnitude);
+    }
+    return ParseDecimal(DecodeCp1252(s.data(), qsizetype(s.size())));
+}
+
+double RequireDecimalBytes(std::string_view bytes) {
+    if (const auto value = ParseDecimalBytes(bytes)) return *value;
+    return RequireDecimal(DecodeCp1252(bytes.data(), qsizetype(bytes.size())));
 }
 
 QString FormatDecimal(double value) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 // Every amount and quantity of a card is a text with a comma as decimal separator and no
 // thousands separator. These routines convert and normalise those texts; they hold no
@@ -25,6 +26,11 @@ QString Trim(const QString& text);
 std::optional<double> ParseDecimal(const QString& text);
 // The same, throwing ConversionError on failure: for the commands' guarded blocks.
 double RequireDecimal(const QString& text);
+// ParseDecimal and RequireDecimal of a field's stored Windows-1252 bytes, with the same
+// results as on their decoded text. The plain forms nearly every field holds ("12",
+// "12,50", "-3") are read without decoding, for the passes over the whole archive.
+std::optional<double> ParseDecimalBytes(std::string_view bytes);
+double RequireDecimalBytes(std::string_view bytes);
 
 // Number to text in the general form: 15 significant digits, trailing zeros dropped,
 // comma as decimal separator, exponent form ("1E15", "5E-5", "1,5E20") for magnitudes

@@ -26,52 +26,11 @@ constexpr int kBlockRecords = 256;
 // Bytes of the file handed to the writer at a time.
 constexpr size_t kSlice = size_t(1) << 20;
 
-// 10^0 ... 10^19, each exact in a long double (its 64-bit significand holds 5^19).
-constexpr std::array<long double, 20> kPowersOfTen = [] {
-    std::array<long double, 20> p{};
-    long double v = 1;
-    for (long double& x : p) {
-        x = v;
-        v *= 10;
-    }
-    return p;
-}();
-
-// The value of a number column's trimmed bytes, read as CellNumber reads their text. The
-// plain forms that make up nearly every such field ("12", "12,50", "-3") are read here
-// without decoding: up to 19 digits and their power of ten are exact in a long double and
-// one division rounds once, which gives the long double strtold gives the text reader, and
-// from it the same double. Anything else (exponents, blanks inside, letters) goes through
-// the decoded text.
+// The value of a number column's trimmed bytes, read as CellNumber reads their text: a lone
+// comma, which the card's boxes take for zero, is no number in a cell.
 std::optional<double> BytesNumber(std::string_view s) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
-    unsigned long long digits = 0;
-    int count = 0;
-    int decimals = 0;
-    bool comma = false;
-    for (; i < s.size() && count <= 19; ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<unsigned>(c - '0');
-            ++count;
-            if (comma) ++decimals;
-        } else if (c == ',' && !comma) {
-            comma = true;
-        } else {
-            break;
-        }
-    }
-    if (i == s.size() && count > 0 && count <= 19) {
-        const long double magnitude =
-            static_cast<long double>(digits) / kPowersOfTen[size_t(decimals)];
-        return static_cast<double>(negative ? -magnitude : magnitude);
-    }
-    return CellNumber(archive::DecodeCp1252(s.data(), qsizetype(s.size())));
+    if (s.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;
+    return archive::ParseDecimalBytes(s);
 }
 
 // The file as it is built, handed to the writer a slice at a time. A writer asks for room

@@ -5,7 +5,13 @@
 #include "archive/Numbers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 using archive::Field;
 using archive::recordtype;
@@ -40,6 +46,163 @@ bool ScanArchive(const QString& path,
             if (!visit(r, ++slot)) return true;
         if (progress && !progress(slot, total)) return false;
     }
+    return true;
+}
+
+bool JoinOnePart(const std::function<bool()>& read, const std::function<void()>& join) {
+    bool whole = false;
+    try {
+        whole = read();
+    } catch (const archive::ArchiveError&) {
+        join();
+        throw;
+    } catch (const archive::ConversionError&) {
+        join();
+        throw;
+    }
+    if (whole) join();
+    return whole;
+}
+
+ScanSplit DefaultSplit() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return {static_cast<int>(std::clamp(cores, 1u, 4u)), 65536};
+}
+
+namespace {
+
+// One run of records of a pass in parts, and how its thread got on.
+struct ScanRun {
+    qint64 first = 0;   // index of its first record
+    qint64 records = 0; // how many it reads; the last run reads on to the end of the file
+    std::atomic<qint64> read{0};
+    bool ended = false;       // stopped at a card: a visit answered false or threw
+    std::exception_ptr error; // what the visit or the read threw
+};
+
+} // namespace
+
+bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit& pass,
+                        const archive::ReadProgress& progress) {
+    const auto& visit = pass.visit;
+    const auto& join = pass.join;
+    qint64 total = 0;
+    {
+        archive::ArchiveFile file(path);
+        file.open();
+        total = file.count();
+    }
+    const qint64 minRecords = std::max<qint64>(1, split.minRecords);
+    const int parts =
+        static_cast<int>(std::clamp<qint64>(total / minRecords, 1, std::max(1, split.parts)));
+    if (parts == 1) {
+        // A small archive: a thread would cost more than it saves.
+        if (pass.begin) pass.begin(0, total);
+        return JoinOnePart(
+            [&] {
+                return ScanArchive(
+                    path, [&](const recordtype& r, qint64 slot) { return visit(0, r, slot); },
+                    progress);
+            },
+            [&] { join(0); });
+    }
+
+    std::vector<ScanRun> runs(static_cast<size_t>(parts));
+    for (int p = 0; p < parts; ++p) {
+        ScanRun& run = runs[size_t(p)];
+        run.first = total * p / parts;
+        run.records = total * (p + 1) / parts - run.first;
+        if (pass.begin) pass.begin(p, run.records);
+    }
+    // A part that ended makes the parts after it pointless: they stop at their next block.
+    std::atomic<int> firstEnded{parts};
+    std::atomic<bool> calledOff{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int finished = 0;
+
+    const auto readRun = [&](int p) {
+        ScanRun& run = runs[size_t(p)];
+        const bool last = p == parts - 1;
+        // Each part stops at the end of its run; the last one goes on to the end of the
+        // file as a single pass would, taking in the cards appended meanwhile.
+        const auto goOn = [&] { return !calledOff && firstEnded.load() > p; };
+        try {
+            archive::ArchiveFile file(path);
+            file.open();
+            file.seek(run.first);
+            file.readSequentially();
+            std::vector<recordtype> block;
+            block.reserve(kBlockRecords);
+            qint64 slot = run.first;
+            while (goOn()) {
+                const qint64 left = last ? kBlockRecords : run.first + run.records - slot;
+                if (left <= 0 ||
+                    file.readMany(block, int(std::min<qint64>(left, kBlockRecords))) == 0)
+                    break;
+                for (const recordtype& r : block) {
+                    if (!visit(p, r, ++slot)) {
+                        run.ended = true;
+                        break;
+                    }
+                }
+                run.read = slot - run.first;
+                if (run.ended) break;
+            }
+        } catch (const archive::ArchiveError&) {
+            run.error = std::current_exception();
+            run.ended = true;
+        } catch (const archive::ConversionError&) {
+            run.error = std::current_exception();
+            run.ended = true;
+        }
+        if (run.ended) {
+            int earlier = firstEnded.load();
+            while (p < earlier && !firstEnded.compare_exchange_weak(earlier, p)) {
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++finished;
+        }
+        changed.notify_all();
+    };
+
+    bool goOn = !progress || progress(0, total);
+    if (goOn) {
+        std::vector<std::thread> threads;
+        threads.reserve(size_t(parts));
+        for (int p = 0; p < parts; ++p)
+            threads.emplace_back(readRun, p);
+        // The caller's thread keeps the screen alive and hears the user meanwhile.
+        std::unique_lock<std::mutex> lock(mutex);
+        while (finished < parts) {
+            changed.wait_for(lock, std::chrono::milliseconds(40));
+            if (!progress || !goOn || finished == parts) continue;
+            qint64 read = 0;
+            for (const ScanRun& run : runs)
+                read += run.read;
+            lock.unlock();
+            goOn = progress(std::min(read, total), total);
+            if (!goOn) calledOff = true;
+            lock.lock();
+        }
+        lock.unlock();
+        for (std::thread& t : threads)
+            t.join();
+    }
+    // As a single pass, the figure reaches the end only when no card ended the pass early.
+    if (goOn && progress && firstEnded.load() == parts) {
+        qint64 read = 0;
+        for (const ScanRun& run : runs)
+            read += run.read;
+        goOn = progress(read, std::max(read, total));
+    }
+    if (!goOn) return false;
+    const int last = std::min(firstEnded.load(), parts - 1);
+    for (int p = 0; p <= last; ++p)
+        join(p);
+    if (runs[size_t(last)].error) std::rethrow_exception(runs[size_t(last)].error);
     return true;
 }
 
@@ -188,8 +351,8 @@ bool SearchCriteria::matches(const recordtype& record) const {
 }
 
 std::optional<bool> IsLowStock(const recordtype& record) {
-    const auto stock = archive::ParseDecimal(record.get(Field::varGiacenza));
-    const auto threshold = archive::ParseDecimal(record.get(Field::varSottoscorta));
+    const auto stock = archive::ParseDecimalBytes(record.raw(Field::varGiacenza));
+    const auto threshold = archive::ParseDecimalBytes(record.raw(Field::varSottoscorta));
     if (!stock || !threshold) return std::nullopt;
     return *stock <= *threshold;
 }

@@ -26,6 +26,47 @@ bool ScanArchive(const QString& path,
                  const std::function<bool(const archive::recordtype&, qint64 slot)>& visit,
                  const archive::ReadProgress& progress = {});
 
+// How a pass over a large archive is cut for ScanArchiveInParts: into at most `parts`
+// runs of consecutive records, each at least `minRecords` long (so a small archive is read
+// in one run, on the caller's thread, as ScanArchive reads it).
+struct ScanSplit {
+    int parts;
+    qint64 minRecords;
+};
+// The machine's cores, up to four; runs of 65,536 cards and more.
+ScanSplit DefaultSplit();
+
+// What a pass in parts does with the cards, as ScanArchiveInParts calls it.
+struct PartedVisit {
+    // Optional. Before any card is read, on the caller's thread, for each part: the cards
+    // it is to read (the last part may read more, appended meanwhile).
+    std::function<void(int part, qint64 records)> begin;
+    // On the part's thread, for each of its records in file order, so each part keeps its
+    // own results; false stops the pass at that card.
+    std::function<bool(int part, const archive::recordtype&, qint64 slot)> visit;
+    // Once every part has been read, on the caller's thread, for each part in order: the
+    // caller puts the parts' results together as one pass would have made them.
+    std::function<void(int part)> join;
+};
+
+// The pass of ScanArchive, with the archive read in consecutive runs of records at the
+// same time, each on a thread of its own: the system copies the file out of its cache and
+// the items are built on every core. `progress` is heard on the caller's thread, before
+// the first card and then every few hundredths of a second while the threads read.
+//
+// A visit that answers false, or throws archive::ArchiveError or archive::ConversionError,
+// ends the pass at its card as it ends ScanArchive: the parts before it and its own part
+// are joined, the later ones are not, and then the error is thrown. A pass called off joins
+// nothing and returns false. Throws archive::ArchiveError when the archive cannot be opened.
+bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit& pass,
+                        const archive::ReadProgress& progress = {});
+
+// Runs a pass read in one part (`read` answers as ScanArchive does) and then `join`s what it
+// read, whether it reached the end or ended at a card that threw archive::ArchiveError or
+// archive::ConversionError; the error is thrown again after the join. A pass called off
+// joins nothing.
+bool JoinOnePart(const std::function<bool()>& read, const std::function<void()>& join);
+
 // The text padded with blanks and cut to exactly `width` characters.
 QString Pad(const QString& text, int width);
 // A field's text as the lists show it: decoded and trimmed.

@@ -73,17 +73,31 @@ lists::ListResult TfrmRiepilogo::fillList() {
     ui::ItemList items;
     double total = 0;
     int summed = 0;
+    // What each part of the pass found: its items, and the values to add up. The values
+    // are added in the order of the cards once the parts are joined, so the total is the
+    // same to the last digit as a pass from the first card to the last makes it.
+    struct Part {
+        ui::ItemList items;
+        std::vector<double> values;
+    };
+    std::vector<Part> parts(size_t(std::max(1, split_.parts)));
+    const auto takeInto = [&](Part& part, const archive::recordtype& r) {
+        if (!allItems && !category.matches(r)) return;
+        lists::AddItem(part.items, &lists::AddInventoryItem, r);
+        // The value stored with the card, as the card window last worked it out: at a
+        // past day, the value saved with the stock and cost of then.
+        part.values.push_back(archive::RequireDecimalBytes(r.raw(Field::varValore)));
+    };
+    const auto joinPart = [&](int p) {
+        Part& part = parts[size_t(p)];
+        items.append(std::move(part.items));
+        for (const double value : part.values)
+            total += value;
+        summed += int(part.values.size());
+    };
     std::optional<lists::ListResult::Kind> stop;
     try {
         lstRecords.clear();
-        auto take = [&](const archive::recordtype& r) {
-            if (!allItems && !category.matches(r)) return;
-            lists::AddItem(items, &lists::AddInventoryItem, r);
-            // The value stored with the card, as the card window last worked it out: at a
-            // past day, the value saved with the stock and cost of then.
-            total += archive::RequireDecimal(r.get(Field::varValore));
-            ++summed;
-        };
         // For the length of the pass the status line tells how much is read, and "Annulla"
         // stands where "Esci" is: calling the building off closes the view all the same.
         btnEsci.setVisible(false);
@@ -96,17 +110,31 @@ lists::ListResult TfrmRiepilogo::fillList() {
         bool read = true;
         if (day_) {
             lblMovimenti.setText(DatedText(*day_, archive::JournalStart(app().archivePath())));
-            read = archive::ScanArchiveAsOf(
-                app().archivePath(), *day_, [&](const archive::recordtype& r, qint64) { take(r); },
-                std::ref(progress));
-        } else {
-            read = lists::ScanArchive(
-                app().archivePath(),
-                [&](const archive::recordtype& r, qint64) {
-                    take(r);
-                    return true;
+            // The stock book is replayed in one pass, from the first card to the last: what
+            // it read is taken in whether it reached the end or stopped at a card.
+            read = lists::JoinOnePart(
+                [&] {
+                    return archive::ScanArchiveAsOf(
+                        app().archivePath(), *day_,
+                        [&](const archive::recordtype& r, qint64) { takeInto(parts[0], r); },
+                        std::ref(progress));
                 },
-                std::ref(progress));
+                [&] { joinPart(0); });
+        } else {
+            lists::PartedVisit pass;
+            // Every card gives an item of about 120 bytes: room made at once spares the
+            // list being copied as it grows.
+            if (allItems)
+                pass.begin = [&](int p, qint64 records) {
+                    parts[size_t(p)].items.reserve(size_t(records), size_t(records) * 124);
+                    parts[size_t(p)].values.reserve(size_t(records));
+                };
+            pass.visit = [&](int p, const archive::recordtype& r, qint64) {
+                takeInto(parts[size_t(p)], r);
+                return true;
+            };
+            pass.join = joinPart;
+            read = lists::ScanArchiveInParts(app().archivePath(), split_, pass, std::ref(progress));
         }
         if (!read) return {lists::ListResult::Kind::Cancelled, 0};
     } catch (const archive::ArchiveError& e) {

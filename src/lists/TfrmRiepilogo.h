@@ -54,7 +54,12 @@ public:
     // without a journal).
     static QString DatedText(const QDate& day, const std::optional<QDate>& journalStart);
 
+    // How the pass over today's archive is cut into parts read at once: by default as the
+    // machine allows; a test cuts a small archive to see the parts joined.
+    void setScanSplit(lists::ScanSplit split) { split_ = split; }
+
 private:
     TfrmMenuRiepilogo& choice_;
+    lists::ScanSplit split_ = lists::DefaultSplit();
     std::optional<QDate> day_;
 };

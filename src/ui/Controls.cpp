@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 namespace ui {
 
@@ -93,6 +94,27 @@ void ItemList::add(const QString& text) {
     add(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
+void ItemList::append(ItemList&& other) {
+    if (!order_.empty() || !other.order_.empty())
+        throw std::logic_error("items appended to or from a list already in order");
+    const size_t base = byteCount();
+    for (size_t p = 0; p < other.pieces_.size(); ++p) {
+        if (other.pieces_[p].empty()) continue;
+        // An empty last piece would be written on next; one holding texts is kept as it is.
+        if (pieces_.back().empty()) {
+            pieces_.back() = std::move(other.pieces_[p]);
+            starts_.back() = base + other.starts_[p];
+        } else {
+            pieces_.push_back(std::move(other.pieces_[p]));
+            starts_.push_back(base + other.starts_[p]);
+        }
+    }
+    ends_.reserve(ends_.size() + other.ends_.size());
+    for (const size_t end : other.ends_)
+        ends_.push_back(base + end);
+    other.clear();
+}
+
 namespace {
 
 unsigned char Folded(char c) {
@@ -135,13 +157,30 @@ std::vector<int> ItemList::listOrder() const {
         int index;
     };
     std::vector<Keyed> keyed(static_cast<size_t>(count()));
-    for (int i = 0; i < count(); ++i)
-        keyed[size_t(i)] = {SortKey(at(i)), i};
     // Equal keys fall back on the whole texts, so the order is Utf8ListOrder's, and stable.
-    std::stable_sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+    const auto before = [this](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
         return Utf8ListOrder(at(a.index), at(b.index));
-    });
+    };
+    const auto sortRange = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            keyed[i] = {SortKey(at(int(i))), int(i)};
+        std::stable_sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to),
+                         before);
+    };
+    // A long list is sorted in two halves at once, then merged: the first half's items go
+    // first among equals, so the order stays stable.
+    constexpr size_t kHalvesFrom = 100000;
+    const size_t half = keyed.size() / 2;
+    if (keyed.size() >= kHalvesFrom && std::thread::hardware_concurrency() > 1) {
+        std::thread second(sortRange, half, keyed.size());
+        sortRange(0, half);
+        second.join();
+        std::inplace_merge(keyed.begin(), keyed.begin() + std::ptrdiff_t(half), keyed.end(),
+                           before);
+    } else {
+        sortRange(0, keyed.size());
+    }
     std::vector<int> order(keyed.size());
     for (size_t k = 0; k < keyed.size(); ++k)
         order[k] = keyed[k].index;

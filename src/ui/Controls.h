@@ -4,6 +4,7 @@
 #include "ui/Signal.h"
 
 #include <QString>
+#include <algorithm>
 
 #include <functional>
 #include <map>
@@ -194,30 +195,45 @@ public:
         size_t i = static_cast<size_t>(index);
         if (!order_.empty()) i = static_cast<size_t>(order_.at(i));
         const size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return std::string_view(bytes_).substr(begin, ends_.at(i) - begin);
+        const size_t end = ends_.at(i);
+        // An item lies whole in one piece of the buffer: the last that begins at or
+        // before it.
+        const size_t piece = pieces_.size() == 1
+                                 ? 0
+                                 : size_t(std::upper_bound(starts_.begin(), starts_.end(), begin) -
+                                          starts_.begin()) -
+                                       1;
+        return std::string_view(pieces_[piece]).substr(begin - starts_[piece], end - begin);
     }
     QString text(int index) const;
 
     void reserve(size_t items, size_t bytes) {
         ends_.reserve(items);
-        bytes_.reserve(bytes);
+        pieces_.back().reserve(bytes);
     }
     void add(std::string_view utf8) {
-        bytes_.append(utf8);
+        pieces_.back().append(utf8);
         endItem();
     }
     void add(const QString& text);
     // A new item written straight into the buffer: append to bytes(), then endItem().
-    std::string& bytes() { return bytes_; }
+    std::string& bytes() { return pieces_.back(); }
     void endItem() {
         if (!order_.empty()) throw std::logic_error("items added to a list already in order");
-        ends_.push_back(bytes_.size());
+        ends_.push_back(starts_.back() + pieces_.back().size());
     }
     void clear() {
-        bytes_.clear();
+        pieces_.assign(1, std::string());
+        starts_.assign(1, 0);
         ends_.clear();
         order_.clear();
     }
+    // The bytes of every item's text together.
+    size_t byteCount() const { return starts_.back() + pieces_.back().size(); }
+    // Takes over the items of another list, after these and in the order they were added
+    // there. Their texts are not copied: a list built in parts on several threads is
+    // joined in no time.
+    void append(ItemList&& other);
 
     // The positions of the items in list order (equal items as they came): order[k] is
     // the item that goes k-th. List order goes character by character, a-z read as A-Z, a
@@ -228,8 +244,11 @@ public:
     bool inListOrder() const;
 
 private:
-    std::string bytes_;
-    std::vector<size_t> ends_; // where each item ends in bytes_, in the order added
+    // The texts one after another, in one piece or, once lists are joined, in several;
+    // starts_ holds where each piece begins in the texts as a whole.
+    std::vector<std::string> pieces_{1};
+    std::vector<size_t> starts_{0};
+    std::vector<size_t> ends_; // where each item ends in the texts, in the order added
     std::vector<int> order_;   // empty, or the added item shown at each place
 };
 

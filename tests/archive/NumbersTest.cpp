@@ -32,15 +32,20 @@ struct ParseCase {
 
 class ParseDecimalTest : public testing::TestWithParam<ParseCase> {};
 
+// The text as typed, and the same as a card's stored bytes: the passes over the archive
+// read the plain forms without decoding them, and must read every form alike.
 TEST_P(ParseDecimalTest, ReadsTheTextOrFails) {
     const ParseCase& c = GetParam();
-    const auto value = ParseDecimal(QString::fromUtf8(c.text));
-    if (!c.value) {
-        EXPECT_FALSE(value.has_value()) << "'" << c.text << "' read as " << *value;
-    } else {
-        ASSERT_TRUE(value.has_value()) << "'" << c.text << "'";
-        EXPECT_EQ(*value, *c.value)
-            << "'" << c.text << "'"; // exact: the nearest double, not merely close to it
+    const std::optional<double> values[] = {ParseDecimal(QString::fromUtf8(c.text)),
+                                            ParseDecimalBytes(c.text)};
+    for (const std::optional<double>& value : values) {
+        if (!c.value) {
+            EXPECT_FALSE(value.has_value()) << "'" << c.text << "' read as " << *value;
+        } else {
+            ASSERT_TRUE(value.has_value()) << "'" << c.text << "'";
+            EXPECT_EQ(*value, *c.value)
+                << "'" << c.text << "'"; // exact: the nearest double, not merely close to it
+        }
     }
 }
 
@@ -55,6 +60,11 @@ const ParseCase kParseCases[] = {
     {"0,1", 0.1},
     {"2,7183", 2.7183},
     {"007", 7},
+    {"0,3", 0.3},
+    {"-0,07", -0.07},
+    {"1234567890123456789", 1234567890123456789.0},   // 19 digits: read without decoding
+    {"12345678901234567890", 12345678901234567890.0}, // 20: by the text reader
+    {"123456789,0123456789", 123456789.0123456789},
     // A comma is a number on its own.
     {",", 0},
     {"+,", 0},
@@ -89,6 +99,11 @@ TEST(RequireDecimal, ThrowsWhereParsingFails) {
     EXPECT_EQ(RequireDecimal(QStringLiteral("1,5")), 1.5);
     EXPECT_THROW(RequireDecimal(QStringLiteral("1.5")), ConversionError);
     EXPECT_THROW(RequireDecimal(QString()), ConversionError);
+    EXPECT_EQ(RequireDecimalBytes("1,5"), 1.5);
+    EXPECT_EQ(RequireDecimalBytes(" 1E1"), 10);
+    EXPECT_THROW(RequireDecimalBytes("1.5"), ConversionError);
+    // A byte the code page reads as a letter: no number, decoded or not.
+    EXPECT_THROW(RequireDecimalBytes("\xa4 5"), ConversionError);
 }
 
 TEST(FormatDecimal, WritesTheGeneralForm) {

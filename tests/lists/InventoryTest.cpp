@@ -6,6 +6,8 @@
 #include <QDir>
 
 #include <ostream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 using archive::Field;
@@ -116,6 +118,16 @@ void PrintTo(const TotalCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+} // namespace
+
+namespace lists {
+void PrintTo(const ScanSplit& split, std::ostream* os) {
+    *os << split.parts << " parts";
+}
+} // namespace lists
+
+namespace {
+
 const TotalCase kTotals[] = {
     {"empty_archive", {}, "€ 0,00"},
     {"binary_remainders_rounded_away", {"10,10", "20,20"}, "€ 30,30"},
@@ -129,10 +141,21 @@ const TotalCase kTotals[] = {
     {"three_decimals_kept", {"0,125"}, "€ 0,125"},
 };
 
-class InventoryTotals : public InventoryView, public ::testing::WithParamInterface<TotalCase> {};
+// Each case as one pass reads it, and read in parts at once (as many as three, of a card or
+// more): the parts' values are added in the order of the cards all the same.
+const lists::ScanSplit kSplits[] = {{1, 1}, {3, 1}};
+
+std::string SplitName(const lists::ScanSplit& split) {
+    return split.parts == 1 ? "one_pass" : "in_parts";
+}
+
+class InventoryTotals
+    : public InventoryView,
+      public ::testing::WithParamInterface<std::tuple<TotalCase, lists::ScanSplit>> {};
 
 TEST_P(InventoryTotals, AddsTheStoredValues) {
-    const TotalCase& c = GetParam();
+    const auto& [c, split] = GetParam();
+    view.setScanSplit(split);
     std::vector<recordtype> cards;
     for (const char* value : c.values)
         // Cost and stock that would give another value: the stored one is summed.
@@ -146,8 +169,13 @@ TEST_P(InventoryTotals, AddsTheStoredValues) {
     EXPECT_EQ(v.panInfo.text(), CountText(int(c.values.size())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, InventoryTotals, ::testing::ValuesIn(kTotals),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, InventoryTotals,
+                         ::testing::Combine(::testing::ValuesIn(kTotals),
+                                            ::testing::ValuesIn(kSplits)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    SplitName(std::get<1>(info.param));
+                         });
 
 // ---------------------------------------------------------------------------------------
 // A value that is not a number
@@ -173,12 +201,19 @@ const StopCase kStops[] = {
      "30,3"},
     {"empty_value", {"1,5", "", "5"}, {"V1", "V2"}, "1,5"},
     {"after_a_zero_value", {"0,00", "x", "5"}, {"V1", "V2"}, "0"},
+    // In three parts of two cards, the failing card opens the second part.
+    {"cards_after_it_never_added", {"1", "2", "x", "3", "4", "5"}, {"V1", "V2", "V3"}, "3"},
 };
 
-class InventoryStops : public InventoryView, public ::testing::WithParamInterface<StopCase> {};
+class InventoryStops
+    : public InventoryView,
+      public ::testing::WithParamInterface<std::tuple<StopCase, lists::ScanSplit>> {};
 
+// Read in parts, the cards after the failing one may be read meanwhile by another part:
+// they are never listed nor added.
 TEST_P(InventoryStops, BuildingEndsAtTheCard) {
-    const StopCase& c = GetParam();
+    const auto& [c, split] = GetParam();
+    view.setScanSplit(split);
     std::vector<recordtype> cards;
     int n = 0;
     for (const char* value : c.values) {
@@ -204,8 +239,13 @@ TEST_P(InventoryStops, BuildingEndsAtTheCard) {
     EXPECT_EQ(desktop.messages, std::vector<QString>{incomplete});
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, InventoryStops, ::testing::ValuesIn(kStops),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, InventoryStops,
+                         ::testing::Combine(::testing::ValuesIn(kStops),
+                                            ::testing::ValuesIn(kSplits)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    SplitName(std::get<1>(info.param));
+                         });
 
 TEST_F(InventoryView, ValueOfACardOutsideTheCategoryIsNeverRead) {
     folder.writeCards({

@@ -88,6 +88,72 @@ TEST(ListBoxOrder, TheCompactItemsSortAsTheTextsDo) {
     EXPECT_GT(list.generation(), generation);
 }
 
+// A list built in parts and joined holds the parts' items in their order, and sorts as
+// one list of the same items does, equal items in the order they were added.
+TEST(ItemListParts, JoinedListsReadAndSortAsOne) {
+    const std::vector<std::vector<std::string>> parts{
+        {"b", "", "a"}, {}, {"", "c"}, {"a", "\xc3\xa0", "b"}, {""}};
+    ui::ItemList joined;
+    ui::ItemList whole;
+    std::vector<std::string> texts;
+    for (const auto& part : parts) {
+        ui::ItemList list;
+        for (const std::string& text : part) {
+            list.add(text);
+            whole.add(text);
+            texts.push_back(text);
+        }
+        joined.append(std::move(list));
+        EXPECT_TRUE(list.empty());
+    }
+    ASSERT_EQ(joined.count(), int(texts.size()));
+    EXPECT_EQ(joined.byteCount(), whole.byteCount());
+    for (int i = 0; i < joined.count(); ++i)
+        EXPECT_EQ(joined.at(i), texts[size_t(i)]) << i;
+    // Items added after a join go on the end.
+    joined.add(std::string_view("d"));
+    whole.add(std::string_view("d"));
+    EXPECT_EQ(joined.at(joined.count() - 1), "d");
+    EXPECT_EQ(joined.listOrder(), whole.listOrder());
+    EXPECT_EQ(joined.listOrder(), (std::vector<int>{1, 3, 8, 2, 5, 0, 7, 4, 9, 6}));
+}
+
+// A long list is sorted in two halves at once and merged: the order is the list order
+// all the same, and equal items, wherever they stand, keep the order they were added in.
+TEST(ItemListParts, ALongListSortsStably) {
+    std::mt19937 random(11);
+    const std::string letters = "aAbB z1";
+    ui::ItemList list;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 150000; ++i) {
+        // Short texts of few letters: many items are equal, across the two halves too.
+        std::string text = i % 2 ? "AAAAAAAA" : "";
+        for (int n = int(random() % 4); n > 0; --n)
+            text += letters[random() % letters.size()];
+        list.add(text);
+        texts.push_back(text);
+    }
+    const std::vector<int> order = list.listOrder();
+    ASSERT_EQ(order.size(), texts.size());
+    std::vector<bool> seen(texts.size());
+    const auto folded = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = char(c - 32);
+        return text;
+    };
+    for (size_t k = 0; k < order.size(); ++k) {
+        const size_t i = size_t(order[k]);
+        ASSERT_FALSE(seen[i]);
+        seen[i] = true;
+        if (k == 0) continue;
+        const std::string a = folded(texts[size_t(order[k - 1])]), b = folded(texts[i]);
+        ASSERT_LE(a, b) << k;
+        if (a == b) {
+            ASSERT_LT(order[k - 1], order[k]) << k;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Find in list
 
