@@ -334,7 +334,12 @@ void ArchiveFile::clearSide() {
 
 void ArchiveFile::recover() {
     // A journalled write cut short by a crash is finished before anyone reads the archive.
+    // Only then is the exclusive lock taken: while a backup holds the shared one for a
+    // long copy, opening the archive to read a card must not wait for it.
     if (!JournalExistsBeside(path_)) return;
+    const bool needed = JournalNeedsRecovery(*this);
+    pos_ = 0;
+    if (!needed) return;
     ExclusiveScope scope(*this);
     RecoverJournal(*this);
     pos_ = 0;

@@ -501,55 +501,73 @@ qint64 StockOf(const QString& text) {
     return static_cast<qint64>(std::llround(*v));
 }
 
-void RecoverJournal(ArchiveFile& file) {
+namespace {
+
+// The work of RecoverJournal; with `apply` false it only says whether there is any, and
+// writes nothing.
+bool FinishLastRow(ArchiveFile& file, bool apply) {
     const QString path = JournalPathBeside(file.path());
-    JournalFd j(path, O_RDWR);
+    JournalFd j(path, apply ? O_RDWR : O_RDONLY);
     if (!j.isOpen()) {
-        if (errno == ENOENT) return;
+        if (errno == ENOENT) return false;
         Fail("cannot open", path, errno);
     }
     qint64 size = j.size();
-    if (size == 0) return;
+    if (size == 0) return false;
     // A row not ended by its line feed was cut while it was written: the card was not
     // touched yet (it is written only after its row is on the disk), so the row goes.
     const QByteArray last = j.readAt(size - 1, 1);
     if (last != "\n") {
+        if (!apply) return true;
         size = EndOfLastLine(j, size);
         j.truncate(size);
-        if (size == 0) return;
+        if (size == 0) return true;
     }
     const qint64 start = EndOfLastLine(j, size - 1);
     QByteArray line = j.readAt(start, size - 1 - start);
     if (line.endsWith('\r')) line.chop(1);
     const std::optional<JournalRow> row = ParseJournalLine(line);
-    if (!row) return; // the heading, or a line someone edited by hand: nothing to finish
+    if (!row) return false; // the heading, or a line someone edited by hand: nothing to finish
 
     // The row is on the disk, so its change is reported done: the card is brought to it.
     const qint64 count = file.count();
     if (row->appended) {
-        if (row->slot > count + 1) return;
+        if (row->slot > count + 1) return false;
         const recordtype expected = AppendedCard(*row);
         if (row->slot <= count) {
             recordtype current;
             file.seek(row->slot - 1);
             file.read(current);
-            if (SameTexts(current, expected)) return;
+            if (SameTexts(current, expected)) return false;
         }
+        if (!apply) return true;
         file.seek(row->slot - 1);
         file.write(expected);
         file.flush();
-        return;
+        return true;
     }
-    if (row->slot > count) return;
+    if (row->slot > count) return false;
     recordtype card;
     file.seek(row->slot - 1);
     file.read(card);
-    if (HasAfter(card, *row)) return;
+    if (HasAfter(card, *row)) return false;
+    if (!apply) return true;
     for (const FieldChange& c : row->changes)
         card.set(c.field, c.after);
     file.seek(row->slot - 1);
     file.write(card);
     file.flush();
+    return true;
+}
+
+} // namespace
+
+void RecoverJournal(ArchiveFile& file) {
+    FinishLastRow(file, true);
+}
+
+bool JournalNeedsRecovery(ArchiveFile& file) {
+    return FinishLastRow(file, false);
 }
 
 WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recordtype& card,

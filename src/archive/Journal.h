@@ -110,6 +110,10 @@ WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recor
 // Finishes or removes the journal's last row after a crash. Called with the archive's
 // exclusive lock held (ArchiveFile::open does it).
 void RecoverJournal(ArchiveFile& file);
+// Whether RecoverJournal would find anything to do, found without writing or waiting for
+// the exclusive lock: the state it looks at is one that only a writer that died leaves
+// behind, and a live writer finishes its own row. Under the archive's plain read locks.
+bool JournalNeedsRecovery(ArchiveFile& file);
 
 // Every row of the journal beside the archive, in file order (none when it is missing).
 // Throws ArchiveError when it cannot be read.

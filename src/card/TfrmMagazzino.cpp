@@ -541,6 +541,7 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
             return {Kind::Refused};
         }
     }
+    if (!awaitBackup()) return {Kind::Cancelled};
     try {
         for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta, &txtPercIva, &txtCosto, &txtValore,
                             &txtPrezzo, &txtPrezzo_con_Iva}) {
@@ -634,12 +635,29 @@ bool TfrmMagazzino::writeStoredSlot(const QString& changedQuestion, archive::Int
     return true;
 }
 
+bool TfrmMagazzino::awaitBackup() {
+    // Made only when there is a copy to wait for: a write with none leaves the status line
+    // and the button alone.
+    std::optional<ui::PassProgress> progress;
+    const auto restore = qScopeGuard([this, &progress] {
+        if (progress) btnAnnulla.setVisible(false);
+    });
+    return app().awaitBackup([&](qint64 copied, qint64 total) {
+        if (!progress) {
+            btnAnnulla.setVisible(true);
+            progress.emplace(desktop(), *this, panInfo, kBackupWaitText, btnAnnulla);
+        }
+        return progress->step(copied, total);
+    });
+}
+
 void TfrmMagazzino::cmdEliminaClick() {
     if (archive::Trim(lblPosizione.text()).isEmpty()) {
         desktop().message(kNoDeleteMessage);
         return;
     }
     if (!desktop().confirm(kDeleteQuestion)) return;
+    if (!awaitBackup()) return;
     try {
         qrecord = archive::recordtype::blankCard();
         // The user agreed to delete the card this window shows; a card another copy saved

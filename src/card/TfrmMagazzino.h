@@ -61,6 +61,9 @@ public:
     ui::Button btnAnnulla{"btnAnnulla", "Annulla"};
     static inline const QString kCodeWaitText =
         QStringLiteral("Ricerca della scheda in corso. Attendere...");
+    // The status line while a write waits for the day's backup to finish its copy.
+    static inline const QString kBackupWaitText =
+        QStringLiteral("Copia di sicurezza del giorno in corso. Attendere...");
     ui::Image cmdEtichette{"cmdEtichette", "Etichette"};
 
     // The edit box at a tab position (0 = txtCodice ... 19 = txtNote).
@@ -96,7 +99,8 @@ public:
     // the failure was not the system's).
     struct SaveOutcome {
         // Reloaded: another copy had changed the slot and the user chose not to overwrite.
-        enum class Kind { Inserted, Saved, Reloaded, Refused, Failed, ArchiveFailed };
+        // Cancelled: the user gave up waiting for the day's backup; nothing was written.
+        enum class Kind { Inserted, Saved, Reloaded, Refused, Failed, ArchiveFailed, Cancelled };
         Kind kind = Kind::Refused;
         int systemError = 0;
         // The slot written by an Inserted or Saved card; 0 otherwise.
@@ -232,6 +236,9 @@ private:
     // `changedQuestion`: Yes writes all the same, No shows the slot as it now stands and writes
     // nothing (false).
     bool writeStoredSlot(const QString& changedQuestion, archive::Intent intent);
+    // Before a write: waits for the day's backup, if it is still copying, with its progress
+    // in the status line and "Annulla" to give up. False when the user gave up.
+    bool awaitBackup();
 
     // Takes the card as it stands as the one stored (loaded, blanked or saved).
     void keepAsStored();

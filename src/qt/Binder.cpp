@@ -173,10 +173,8 @@ QWidget* Binder::panel(ui::Panel& model, QWidget* widget) {
 
 // ----------------------------------------------------------------------------------------
 
-ScreenWindow::ScreenWindow(ui::Form& form) : form_(form), binder_(form, this) {
+ScreenWindow::ScreenWindow(ui::Form& form) : form_(form) {
     setObjectName(form.name());
-    spec_ = FindViewBuilder(form)(form, binder_, this);
-    if (spec_.size.isValid()) resize(spec_.size);
     connection_ = form.changed.connect([this] { sync(); });
     sync();
 }
@@ -186,6 +184,11 @@ ScreenWindow::~ScreenWindow() {
 }
 
 void ScreenWindow::sync() {
+    if (form_.visible() && !binder_) {
+        binder_ = std::make_unique<Binder>(form_, this);
+        spec_ = FindViewBuilder(form_)(form_, *binder_, this);
+        if (spec_.size.isValid()) resize(spec_.size);
+    }
     if (form_.visible() && !isVisible()) {
         if (spec_.maximized) {
             // Without a window manager a maximised window keeps its own size: fill the
@@ -210,7 +213,7 @@ void ScreenWindow::closeEvent(QCloseEvent* event) {
 
 void ScreenWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    binder_.followFocus();
+    if (binder_) binder_->followFocus();
 }
 
 // ----------------------------------------------------------------------------------------

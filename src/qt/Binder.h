@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -76,7 +77,9 @@ protected:
 private:
     void sync();
     ui::Form& form_;
-    Binder binder_;
+    // Made when the screen is first shown: the program starts with only the access window
+    // built, and a screen the user never opens costs nothing.
+    std::unique_ptr<Binder> binder_;
     WindowSpec spec_;
     int connection_ = 0;
 

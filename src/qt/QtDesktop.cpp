@@ -23,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace qtview {
 
@@ -251,7 +252,9 @@ bool IsUserInput(QEvent::Type type) {
 // the pass) except what calls the pass off.
 class QtPassWatch : public QObject, public ui::PassWatch {
 public:
-    QtPassWatch(const ui::Form& form, const ui::Control& cancel) {
+    QtPassWatch(QtDesktop& desktop, const ui::Form& form, const ui::Control& cancel)
+        : desktop_(desktop) {
+        ++desktop_.passes_;
         // The pass's window and its cancel button, by the names the views gave them.
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == form.name() && (!window_ || w->isVisible())) window_ = w;
@@ -262,6 +265,8 @@ public:
     ~QtPassWatch() override {
         QApplication::restoreOverrideCursor();
         qApp->removeEventFilter(this);
+        if (--desktop_.passes_ == 0 && !desktop_.pending_.isEmpty())
+            QTimer::singleShot(0, qApp, [d = &desktop_] { d->showPendingMessages(); });
     }
 
     bool goOn() override {
@@ -301,6 +306,7 @@ protected:
 
 private:
     static constexpr int kSliceMs = 40;
+    QtDesktop& desktop_;
     QWidget* window_ = nullptr;
     QWidget* cancel_ = nullptr;
     QElapsedTimer clock_;
@@ -308,7 +314,22 @@ private:
 };
 
 std::unique_ptr<ui::PassWatch> QtDesktop::watchPass(ui::Form& window, const ui::Control& cancel) {
-    return std::make_unique<QtPassWatch>(window, cancel);
+    return std::make_unique<QtPassWatch>(*this, window, cancel);
+}
+
+void QtDesktop::messageFromEventLoop(const QString& text) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [this, text] {
+            pending_ << text;
+            showPendingMessages();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtDesktop::showPendingMessages() {
+    while (passes_ == 0 && !pending_.isEmpty())
+        message(pending_.takeFirst());
 }
 
 void QtDesktop::terminate() {
@@ -321,6 +342,10 @@ void QtDesktop::attach(Application& app) {
              &app.frmPassword(), &app.frmCambiaPassword(), &app.frmAvvio(), &app.frmMagazzino(),
              &app.frmMenuRiepilogo()})
         screens_.push_back(std::make_unique<ScreenWindow>(*f));
+}
+
+void QtDesktop::detach() {
+    screens_.clear();
 }
 
 } // namespace qtview

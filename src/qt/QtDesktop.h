@@ -42,6 +42,15 @@ public:
 
     // Creates the windows of the five screens; each then shows and hides as its form says.
     void attach(Application& app);
+    // Takes those windows down again: they watch the forms of the Application, and must go
+    // before it does.
+    void detach();
+
+    // A message that comes from no command of the user's (the day's backup failing on its
+    // own thread); it may be called from any thread. The event loop shows it, after the
+    // pass running meanwhile, if any: a message box under a pass's input filter could not
+    // be answered.
+    void messageFromEventLoop(const QString& text);
 
     // How a message text is shown: its line-break pairs become line breaks.
     static QString displayText(const QString& text);
@@ -55,7 +64,12 @@ public:
     static void setUpFileDialog(QFileDialog& dialog, const QString& filter);
 
 private:
+    friend class QtPassWatch;
+    void showPendingMessages();
+
     std::vector<std::unique_ptr<ScreenWindow>> screens_;
+    int passes_ = 0;      // passes running, each under its watch
+    QStringList pending_; // messages waiting for the passes to end
     std::unique_ptr<class PrinterCanvas> printer_;
     QString dataFolder_; // whose data files no print may overwrite
 };

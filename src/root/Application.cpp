@@ -75,6 +75,15 @@ void Application::openImport() {
     ShowDialog<TfrmImporta>(*this);
 }
 
+bool Application::awaitBackup(const std::function<bool(qint64, qint64)>& progress) {
+    return !backup_ || backup_->wait(progress);
+}
+
+void Application::startDailyBackup(const QDate& today, backup::DailyBackup::Finished finished,
+                                   backup::CopyPort* port) {
+    backup_ = std::make_unique<backup::DailyBackup>(folder_, today, std::move(finished), port);
+}
+
 bool Application::leaveCard() {
     return frmMagazzino_->leaveCard();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/Backup.h"
 #include "window/Program.h"
 
+#include <QDate>
 #include <QString>
 
 #include <memory>
@@ -43,6 +45,14 @@ public:
     bool leaveCard() override;
     void loadCard(const archive::recordtype& record, qint64 slot) override;
     int& labelSheet() override;
+    bool awaitBackup(const std::function<bool(qint64, qint64)>& progress) override;
+
+    // Starts the day's backup on a thread of its own (see backup::DailyBackup); `finished`
+    // hears from that thread how it went, `port` (not owned; none for the kernel's)
+    // carries its copies. A backup still running when the program ends is called off with
+    // the Application.
+    void startDailyBackup(const QDate& today, backup::DailyBackup::Finished finished,
+                          backup::CopyPort* port = nullptr);
 
     TfrmPassword& frmPassword() const { return *frmPassword_; } // the main window
     TfrmAvvio& frmAvvio() const { return *frmAvvio_; }
@@ -60,4 +70,6 @@ private:
     std::unique_ptr<TfrmMagazzino> frmMagazzino_;
     std::unique_ptr<TfrmCambiaPassword> frmCambiaPassword_;
     std::unique_ptr<TfrmMenuRiepilogo> frmMenuRiepilogo_;
+    // Last, so that it is called off before the windows go.
+    std::unique_ptr<backup::DailyBackup> backup_;
 };

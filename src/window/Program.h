@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace archive {
@@ -46,6 +47,16 @@ public:
     virtual void loadCard(const archive::recordtype& record, qint64 slot) = 0;
     // The label sheet chosen last, kept by the card window and preset for the next labels.
     virtual int& labelSheet() = 0;
+
+    // The day's backup may still be copying the data files, under the archive's shared
+    // lock, when the user writes a card: the write waits for the copy here rather than
+    // frozen on the lock. `progress` is told the bytes copied of the bytes to copy every few
+    // tens of milliseconds and answers false when the user gives up waiting; then this
+    // answers false and nothing may be written. True at once when no copy runs.
+    virtual bool awaitBackup(const std::function<bool(qint64 copied, qint64 total)>& progress) {
+        (void)progress;
+        return true;
+    }
 };
 
 // The same program on another desktop: a window made on it speaks through that desktop,
@@ -72,6 +83,9 @@ public:
         program_.loadCard(record, slot);
     }
     int& labelSheet() override { return program_.labelSheet(); }
+    bool awaitBackup(const std::function<bool(qint64, qint64)>& progress) override {
+        return program_.awaitBackup(progress);
+    }
 
 private:
     Program& program_;

@@ -1,5 +1,6 @@
 #include "archive/Journal.h"
 #include "archive/ArchiveFile.h"
+#include "archive/Numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <random>
 #include <thread>
@@ -192,6 +194,38 @@ TEST_F(JournalTest, AChangeCutShortByACrashIsInBothOrInNeither) {
         save(std::nullopt, Card("C", "1"));
         EXPECT_EQ(ReadJournal(archive()).back().code, QStringLiteral("C"));
     }
+}
+
+// A backup holds the shared lock while it copies the archive. Opening the archive to read a
+// card goes on meanwhile; only a change a crash left unfinished waits to be finished under
+// the exclusive lock, once the copy is done.
+TEST_F(JournalTest, OpeningWaitsForTheSharedLockOnlyWithACrashToFinish) {
+    using namespace std::chrono_literals;
+    save(std::nullopt, Card("A", "10"));
+    ArchiveFile copying(archive());
+    copying.open();
+    copying.whileShared([&] {
+        auto code = std::async(std::launch::async, [&] { return cardAt(1).get(Field::varCodice); });
+        ASSERT_EQ(code.wait_for(5s), std::future_status::ready);
+        EXPECT_EQ(Trim(code.get()), "A");
+    });
+
+    {
+        ArchiveFile f(archive());
+        f.open();
+        EXPECT_THROW(WriteCard(f, 1, Card("B", "12"), Intent::Save, {}, kMorning,
+                               [](WriteStage s) {
+                                   if (s == WriteStage::RowWritten)
+                                       throw std::runtime_error("crash");
+                               }),
+                     std::runtime_error);
+    }
+    std::future<QString> code;
+    copying.whileShared([&] {
+        code = std::async(std::launch::async, [&] { return cardAt(1).get(Field::varCodice); });
+        EXPECT_EQ(code.wait_for(300ms), std::future_status::timeout);
+    });
+    EXPECT_EQ(Trim(code.get()), "B");
 }
 
 TEST_F(JournalTest, RecoveryRemovesATornHeadingAndLeavesAHandEditedLineAlone) {
