@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -125,17 +126,24 @@ int main(int argc, char** argv) {
     // them. The copy of a large archive takes a while, so it starts once the access window
     // is on the screen and runs on a thread of its own; a write waits for it. A copy that
     // fails is said once; the program works on regardless.
-    FirstExpose firstWindow([&] {
+    bool backupStarted = false;
+    const auto startBackup = [&] {
+        if (std::exchange(backupStarted, true)) return;
         app.startDailyBackup(QDate::currentDate(),
                              [&desktop](const std::optional<QString>& failure) {
                                  if (failure) desktop.messageFromEventLoop(*failure);
                              });
+    };
+    FirstExpose firstWindow([&] {
+        startBackup();
         if (timeStart) {
             std::printf("%ld\n", MillisecondsSinceProcessStart());
             std::fflush(stdout);
             QCoreApplication::quit();
         }
     });
+    // A window the system never shows (started minimised, say) still gets its copy.
+    QTimer::singleShot(3000, qApp, startBackup);
     app.start();
     const int code = QApplication::exec();
     desktop.detach();
