@@ -73,8 +73,8 @@ void MeasureCommandLine(const QString& folder, const QString& archive, long long
     const double readMs = bench::Median(reads);
     std::printf("%-34s %10.1f ms %8.0f MB/s (mediana di %d)\n", "lettura semplice (dd bs=1M)",
                 readMs, archiveBytes / 1e6 / (readMs / 1000.0), kReadRuns);
-    std::printf("%-10s %10s %10s %10s %10s %10s\n", "formato", "tempo ms", "x lettura", "min ms",
-                "picco MB", "file MB");
+    std::printf("%-10s %10s %10s %10s %10s %10s %10s %10s\n", "formato", "tempo ms", "x lettura",
+                "min ms", "picco MB", "file MB", "copia ms", "x copia");
     for (const char* extension : {".xls", ".csv", ".xlsx"}) {
         const QString file =
             QDir(folder).filePath(QStringLiteral("esporta-cli") + QLatin1String(extension));
@@ -93,13 +93,26 @@ void MeasureCommandLine(const QString& folder, const QString& archive, long long
         }
         if (times.empty()) continue;
         const double ms = bench::Median(times);
-        std::printf("%-10s %10.1f %10.1f %10.1f %10.1f %10.1f\n", extension, ms, ms / readMs,
-                    *std::min_element(times.begin(), times.end()), peakKb / 1024.0,
-                    QFileInfo(file).size() / 1e6);
+        // The other yardstick: the file the export wrote, copied by dd and made durable as
+        // the export makes it, which is what writing that many bytes costs on this disk.
+        const QString copy = file + QStringLiteral(".copia");
+        std::vector<double> copies;
+        for (int run = 0; run < kReadRuns; ++run) {
+            const bench::ChildRun dd =
+                bench::RunChild({"dd", "if=" + file.toStdString(), "of=" + copy.toStdString(),
+                                 "bs=1M", "conv=fdatasync"});
+            if (dd.exitCode == 0) copies.push_back(dd.ms);
+        }
+        const double copyMs = copies.empty() ? -1 : bench::Median(copies);
+        std::printf("%-10s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f %10.2f\n", extension, ms,
+                    ms / readMs, *std::min_element(times.begin(), times.end()), peakKb / 1024.0,
+                    QFileInfo(file).size() / 1e6, copyMs, copyMs > 0 ? ms / copyMs : 0.0);
         QFile::remove(file);
+        QFile::remove(copy);
     }
-    std::printf("(x lettura: la mediana dell'esportazione sulla mediana di dd; picco: il "
-                "massimo di ru_maxrss delle esecuzioni)\ncarico del sistema alla fine: %s\n",
+    std::printf("(x lettura: la mediana dell'esportazione sulla mediana di dd; copia: dd del "
+                "file esportato su disco con conv=fdatasync, mediana; picco: il massimo di "
+                "ru_maxrss delle esecuzioni)\ncarico del sistema alla fine: %s\n",
                 LoadAverage().c_str());
 }
 

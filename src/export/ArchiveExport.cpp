@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -149,6 +150,108 @@ void PutXlsRetouch(Output& out, const QString& text) {
     out.put(markup::kCellEnd);
 }
 
+// The text NumberText gives `value`, the number a plain field holds (a sign, digits, a
+// comma and decimals: "12", "12,50", "-3"), written from the field's bytes instead of
+// worked out from the double. Up to 15 significant digits, the double nearest to them
+// prints them back as its shortest form; they go in the shorter of the plain form and the
+// exponent form, the plain one on a tie, as NumberText writes them ("100", "1e+05",
+// "0.000123", "1e-04"). The field's value is read in extended precision, which now and then
+// lands a step away from that nearest double: then, as for any other text, the answer is 0
+// and the text is left to NumberText.
+size_t PlainNumberText(std::string_view s, double value, char (&out)[48]) {
+    size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) ++i;
+    // The significant digits, and how many of them stand before the decimal point.
+    char digits[16];
+    int count = 0;
+    int point = 0; // the value is 0.digits x 10^point
+    bool comma = false;
+    bool anyDigit = false;
+    int trailingZeros = 0; // zeros after the last nonzero digit, not yet taken
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == ',' && !comma) {
+            comma = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return 0;
+        anyDigit = true;
+        if (c == '0') {
+            if (count == 0) {
+                if (comma) --point; // a zero after the comma before any other digit
+            } else {
+                ++trailingZeros;
+                if (!comma) ++point;
+            }
+            continue;
+        }
+        if (count + trailingZeros + 1 > 15) return 0;
+        for (; trailingZeros > 0; --trailingZeros)
+            digits[count++] = '0';
+        digits[count++] = c;
+        if (!comma) ++point;
+    }
+    if (!anyDigit) return 0;
+    if (count == 0) {
+        out[0] = '0'; // a zero, with a sign or not
+        return 1;
+    }
+    char decimal[24];
+    std::memcpy(decimal, digits, size_t(count));
+    decimal[count] = 'e';
+    const auto written =
+        std::to_chars(decimal + count + 1, decimal + sizeof decimal, point - count);
+    double nearest = 0;
+    std::from_chars(decimal, written.ptr, nearest);
+    if (nearest != (negative ? -value : value)) return 0;
+
+    const int exponent = point - 1;
+    const int absExponent = exponent < 0 ? -exponent : exponent;
+    const int exponentDigits = absExponent >= 100 ? 3 : 2;
+    const int scientific = 1 + (count > 1 ? count : 0) + 2 + exponentDigits;
+    const int plain = point >= count ? point : point > 0 ? count + 1 : 2 - point + count;
+    char* p = out;
+    if (negative) *p++ = '-';
+    if (plain <= scientific) {
+        if (point <= 0) {
+            *p++ = '0';
+            *p++ = '.';
+            for (int z = 0; z < -point; ++z)
+                *p++ = '0';
+            for (int d = 0; d < count; ++d)
+                *p++ = digits[d];
+        } else {
+            for (int d = 0; d < std::max(count, point); ++d) {
+                if (d == point) *p++ = '.';
+                *p++ = d < count ? digits[d] : '0';
+            }
+        }
+    } else {
+        *p++ = digits[0];
+        if (count > 1) {
+            *p++ = '.';
+            for (int d = 1; d < count; ++d)
+                *p++ = digits[d];
+        }
+        *p++ = 'e';
+        *p++ = exponent < 0 ? '-' : '+';
+        if (exponentDigits == 3) *p++ = char('0' + absExponent / 100);
+        *p++ = char('0' + absExponent / 10 % 10);
+        *p++ = char('0' + absExponent % 10);
+    }
+    return size_t(p - out);
+}
+
+void PutXlsNumber(Output& out, CellKind kind, std::string_view number) {
+    const bool money = kind == CellKind::Money;
+    out.put(money ? markup::kMoneyCell : markup::kWholeCell);
+    out.put(number);
+    out.put(markup::kValueAgain);
+    out.put(number);
+    out.put(money ? markup::kMoneyCellEnd : markup::kWholeCellEnd);
+}
+
 void PutXlsRow(Output& out, const recordtype& record, const QString* accessori = nullptr) {
     out.put(markup::kRowStart);
     for (const Column& column : XlsColumnsOfRecord()) {
@@ -157,16 +260,16 @@ void PutXlsRow(Output& out, const recordtype& record, const QString* accessori =
             continue;
         }
         const std::string_view text = TrimmedBytes(record.raw(column.field));
+        char plain[48];
+        size_t plainLength = 0;
         const std::optional<double> value =
             column.kind == CellKind::Text ? std::nullopt : BytesNumber(text);
-        if (value) {
-            const bool money = column.kind == CellKind::Money;
+        if (value) plainLength = PlainNumberText(text, *value, plain);
+        if (plainLength > 0) {
+            PutXlsNumber(out, column.kind, std::string_view(plain, plainLength));
+        } else if (value) {
             const QByteArray number = NumberText(*value);
-            out.put(money ? markup::kMoneyCell : markup::kWholeCell);
-            out.put(number);
-            out.put(markup::kValueAgain);
-            out.put(number);
-            out.put(money ? markup::kMoneyCellEnd : markup::kWholeCellEnd);
+            PutXlsNumber(out, column.kind, std::string_view(number.constData(), number.size()));
         } else {
             out.put(markup::kTextCell);
         }

@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+#ifdef __linux__
+#include <fcntl.h>
+#endif
+
 namespace exporting {
 
 using archive::Field;
@@ -287,6 +291,8 @@ public:
     }
     void write(const QByteArray& bytes) {
         if (file_->write(bytes) != bytes.size()) fail("cannot write");
+        written_ += bytes.size();
+        startWriteBack();
     }
     // Renames the finished temporary file over the target. Until then, and whenever
     // something fails, the QSaveFile removes its temporary file as it goes.
@@ -299,7 +305,23 @@ private:
         throw ExportError(std::string(what) + " " + file_->fileName().toStdString() + ": " +
                           file_->errorString().toStdString());
     }
+    // A large export is flushed to the disk by the commit, which would then wait for the
+    // whole file: the system is told to start writing each few megabytes as they come, so
+    // the disk works while the rest is built and the commit finds little left to do. Only
+    // a hint: it changes nothing of what is written nor of when the file counts as saved.
+    void startWriteBack() {
+#ifdef __linux__
+        constexpr qint64 kStep = qint64(8) << 20;
+        if (written_ - started_ < kStep) return;
+        const int fd = file_->handle();
+        if (fd >= 0) ::sync_file_range(fd, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+#endif
+    }
+
     std::unique_ptr<QSaveFile> file_;
+    qint64 written_ = 0;
+    qint64 started_ = 0;
 };
 
 } // namespace

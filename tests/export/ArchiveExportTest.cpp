@@ -86,6 +86,25 @@ const char* const kNumberTexts[] = {
     "123456789012345678,9",
     "\xB2",
     "-,5",
+    // Where the shortest form of a number turns to its exponent form and back.
+    "100",
+    "100000",
+    "123456",
+    "120000000",
+    "1000000000000000",
+    "999999999999999",
+    "0,001",
+    "0,0001",
+    "0,000123",
+    "0,00012",
+    "-0,00001",
+    "00000,000010",
+    "10,50",
+    "1005",
+    // Read in extended precision, these land a step away from the double nearest to them:
+    // the cell holds that value and its own shortest form, not the digits as typed.
+    "1155,9619454292",
+    "33,16289693477",
 };
 
 // Every card that has given trouble somewhere: blank ones, every escaped character,
@@ -151,8 +170,16 @@ std::vector<recordtype> AwkwardCards() {
         r.set(Field::varCodice, QStringLiteral("R-%1").arg(i));
         for (Field f : kNumberFields) {
             QByteArray text = random() % 5 == 0 ? "-" : "";
-            text += digits(int(random() % 21));
-            if (random() % 2) text += ',' + digits(int(random() % 21));
+            if (i % 2) {
+                text += digits(int(random() % 21));
+                if (random() % 2) text += ',' + digits(int(random() % 21));
+            } else {
+                // A few digits among zeros, as amounts and quantities mostly are: the
+                // shortest forms, plain and with exponents, of numbers of every size.
+                const QByteArray zeros(int(random() % 10), '0');
+                text += zeros.left(int(random() % 3)) + digits(1 + int(random() % 6)) + zeros;
+                if (random() % 2) text.insert(qsizetype(random() % text.size()), ',');
+            }
             SetRaw(r, f, text);
         }
         for (const Field f : {Field::varNote, Field::varDescrizione, Field::varAccessori}) {
