@@ -224,10 +224,24 @@ void TfrmImporta::btnImportaClick() {
         steps.rows = [&](qint64 done, qint64 total) {
             return stage(kImportWaitText).step(done, total);
         };
-        result_ = card::RunImport(
-            *typingCard_, typing_, *plan_, options,
-            [this](const card::RowReport&, qsizetype done) { prbAvanzamento.setValue(done); },
-            steps);
+        // Every row is a save: while the day's backup copies the archive, the import waits
+        // for it here, where the user sees it and may give up before anything is written.
+        if (app().awaitBackup([&](qint64 copied, qint64 total) {
+                return stage(kBackupWaitText).step(copied, total);
+            }))
+            result_ = card::RunImport(
+                *typingCard_, typing_, *plan_, options,
+                [this](const card::RowReport&, qsizetype done) { prbAvanzamento.setValue(done); },
+                steps);
+    }
+    if (!result_) {
+        // Given up while waiting for the backup: nothing written, the import may be started
+        // again.
+        prbAvanzamento.setVisible(false);
+        btnImporta.setEnabled(true);
+        btnScegli.setEnabled(true);
+        chkAggiorna.setEnabled(true);
+        return;
     }
     btnScegli.setEnabled(true);
     chkAggiorna.setEnabled(true);

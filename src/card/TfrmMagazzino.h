@@ -61,9 +61,6 @@ public:
     ui::Button btnAnnulla{"btnAnnulla", "Annulla"};
     static inline const QString kCodeWaitText =
         QStringLiteral("Ricerca della scheda in corso. Attendere...");
-    // The status line while a write waits for the day's backup to finish its copy.
-    static inline const QString kBackupWaitText =
-        QStringLiteral("Copia di sicurezza del giorno in corso. Attendere...");
     ui::Image cmdEtichette{"cmdEtichette", "Etichette"};
 
     // The edit box at a tab position (0 = txtCodice ... 19 = txtNote).

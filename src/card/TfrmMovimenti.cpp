@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 
 #include <functional>
+#include <optional>
 
 using archive::JournalRow;
 
@@ -127,6 +128,7 @@ void TfrmMovimenti::btnAnnullaClick() {
         return;
     }
     if (!desktop().confirm(UndoQuestion(rows_.front()))) return;
+    if (!awaitBackup()) return;
     try {
         archive::ArchiveFile file(app().archivePath());
         file.open();
@@ -144,6 +146,25 @@ void TfrmMovimenti::btnAnnullaClick() {
     // The change is undone whether or not the list is read again.
     if (load() == Loaded::Cancelled) close();
     desktop().message(kUndoneMessage);
+}
+
+bool TfrmMovimenti::awaitBackup() {
+    // Made only when there is a copy to wait for: with none, the window does not change.
+    std::optional<ui::PassProgress> progress;
+    const auto restore = qScopeGuard([this, &progress] {
+        if (!progress) return;
+        progress.reset();
+        btnAnnullaLettura.setVisible(false);
+        btnChiudi.setVisible(true);
+    });
+    return app().awaitBackup([&](qint64 copied, qint64 total) {
+        if (!progress) {
+            btnChiudi.setVisible(false);
+            btnAnnullaLettura.setVisible(true);
+            progress.emplace(desktop(), *this, lblInizio, kBackupWaitText, btnAnnullaLettura);
+        }
+        return progress->step(copied, total);
+    });
 }
 
 print::ListDocument TfrmMovimenti::printDocument() const {

@@ -49,6 +49,9 @@ private:
     // has no rows; called off (Esc, "Annulla"), leaves the list as it was.
     enum class Loaded { Shown, Failed, Cancelled };
     Loaded load();
+    // Waits, when the day's backup is copying the archive, for the copy to end, in the
+    // line under the list with "Annulla"; false when the user gives up.
+    bool awaitBackup();
 
     qint64 slot_ = 0;
     bool undone_ = false;

@@ -8,3 +8,7 @@ inline const QString kAccessMessage = QStringLiteral(
     "Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\r"
     "Accertarsi di possedere i privilegi di scrittura nella cartella di installazione del "
     "programma.");
+
+// The wait line of a write that waits for the day's backup to finish its copy.
+inline const QString kBackupWaitText =
+    QStringLiteral("Copia di sicurezza del giorno in corso. Attendere...");

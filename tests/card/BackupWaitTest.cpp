@@ -3,6 +3,8 @@
 
 #include "CardWindowFixture.h"
 #include "CopyPorts.h"
+#include "card/TfrmImporta.h"
+#include "card/TfrmMovimenti.h"
 
 #include <QDate>
 
@@ -72,6 +74,85 @@ TEST_F(BackupWaitTest, WaitingSavesOnceTheCopyIsWhole) {
     // The day's copy is of the archive before the save.
     EXPECT_EQ(ReadFile(folder.file("Backup/2026-12-15/Magazzino.pro")), before);
     EXPECT_EQ(folder.readArchive().size(), 3 * 4950);
+}
+
+// The other windows that write wait for the copy the same way, in their own wait line;
+// given up, they write nothing and can be used again.
+TEST_F(BackupWaitTest, UndoingAMovementWaitsForTheCopyAndMayGiveUp) {
+    // The card typed is saved once the copy is whole, which gives a movement to undo; the
+    // next day's copy then holds the archive while the undo is asked for.
+    desktop.onPassStep = [&](ui::Form&) {
+        port.open();
+        return true;
+    };
+    ASSERT_EQ(card.save().kind, TfrmMagazzino::SaveOutcome::Kind::Inserted);
+    SteppedCopyPort next{4950};
+    app.startDailyBackup(QDate(2026, 12, 16), {}, &next);
+    next.waitForPiece();
+    const QByteArray saved = folder.readArchive();
+
+    TfrmMovimenti w(app);
+    w.setSlot(3);
+    desktop.onPassStep = nullptr;
+    w.show();
+    ASSERT_EQ(w.grdMovimenti.rowCount(), 1);
+    const QString line = w.lblInizio.text();
+    desktop.passes.clear();
+    desktop.messages.clear();
+    QStringList shown;
+    desktop.onPassStep = [&](ui::Form&) {
+        shown << w.lblInizio.text();
+        EXPECT_TRUE(w.btnAnnullaLettura.visible());
+        EXPECT_FALSE(w.btnChiudi.visible());
+        return false;
+    };
+
+    w.btnAnnulla.click();
+
+    EXPECT_EQ(shown, QStringList{"Copia di sicurezza del giorno in corso. Attendere... 0%"});
+    EXPECT_EQ(desktop.passes, std::vector<QString>{"frmMovimenti|btnAnnullaLettura"});
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_FALSE(w.undone());
+    EXPECT_EQ(w.lblInizio.text(), line);
+    EXPECT_TRUE(w.btnChiudi.visible());
+    EXPECT_FALSE(w.btnAnnullaLettura.visible());
+    next.open();
+    EXPECT_TRUE(app.awaitBackup({}));
+    EXPECT_EQ(folder.readArchive(), saved);
+}
+
+TEST_F(BackupWaitTest, AnImportWaitsForTheCopyAndMayGiveUpBeforeItsFirstRow) {
+    TfrmImporta w(app);
+    w.show();
+    const QString csv = folder.file("schede.csv");
+    WriteFile(csv, "Codice articolo;Marca\nC;c\nD;d\n");
+    ASSERT_TRUE(w.LoadFile(csv));
+    QStringList shown;
+    desktop.onPassStep = [&](ui::Form&) {
+        shown << w.lblRiepilogo.text();
+        return false;
+    };
+
+    w.btnImporta.click();
+
+    EXPECT_EQ(shown, QStringList{"Copia di sicurezza del giorno in corso. Attendere... 0%"});
+    EXPECT_FALSE(w.result());
+    EXPECT_TRUE(w.btnImporta.enabled());
+    EXPECT_TRUE(w.btnChiudi.visible());
+    EXPECT_FALSE(w.btnAnnulla.visible());
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_EQ(folder.readArchive(), before);
+
+    // Once the copy is whole, the import goes through.
+    desktop.onPassStep = [&](ui::Form&) {
+        port.open();
+        return true;
+    };
+    w.btnImporta.click();
+    ASSERT_TRUE(w.result());
+    EXPECT_EQ(w.result()->inserted, 2);
+    EXPECT_EQ(folder.readArchive().size(), 4 * 4950);
+    EXPECT_EQ(ReadFile(folder.file("Backup/2026-12-15/Magazzino.pro")), before);
 }
 
 // With the day's copy made (or none due) a write neither waits nor shows a wait.

@@ -934,8 +934,11 @@ TEST_F(Import, ACallOffStopsCleanlyBetweenRows) {
         for (const archive::recordtype& r : cards())
             codes.push_back(r.get(Field::varCodice));
         EXPECT_EQ(codes, c.codes);
-        if (c.cancelled)
+        if (c.cancelled) {
             EXPECT_EQ(card::ImportCancelledMessage(result), QString::fromUtf8(c.message));
-        if (c.duringCodes) EXPECT_EQ(folder.readArchive(), before);
+        }
+        if (c.duringCodes) {
+            EXPECT_EQ(folder.readArchive(), before);
+        }
     }
 }
