@@ -4,6 +4,8 @@
 #include "archive/Cp1252.h"
 #include "archive/Numbers.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -171,6 +173,13 @@ bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit&
     bool goOn = !progress || progress(0, total);
     if (goOn) {
         std::vector<std::thread> threads;
+        // Whatever leaves this block, no thread outlives what it reads into: they are called
+        // off and waited for (on the way through, they have all ended already).
+        const auto joinThreads = qScopeGuard([&] {
+            calledOff = true;
+            for (std::thread& t : threads)
+                if (t.joinable()) t.join();
+        });
         threads.reserve(size_t(parts));
         for (int p = 0; p < parts; ++p)
             threads.emplace_back(readRun, p);
@@ -188,8 +197,6 @@ bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit&
             lock.lock();
         }
         lock.unlock();
-        for (std::thread& t : threads)
-            t.join();
     }
     // As a single pass, the figure reaches the end only when no card ended the pass early.
     if (goOn && progress && firstEnded.load() == parts) {
