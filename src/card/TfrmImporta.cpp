@@ -47,23 +47,6 @@ TfrmImporta::TfrmImporta(Program& app)
 
 TfrmImporta::~TfrmImporta() = default;
 
-class TfrmImporta::PassButtons {
-public:
-    explicit PassButtons(TfrmImporta& w) : w_(w) {
-        w_.btnChiudi.setVisible(false);
-        w_.btnAnnulla.setVisible(true);
-    }
-    ~PassButtons() {
-        w_.btnAnnulla.setVisible(false);
-        w_.btnChiudi.setVisible(true);
-    }
-    PassButtons(const PassButtons&) = delete;
-    PassButtons& operator=(const PassButtons&) = delete;
-
-private:
-    TfrmImporta& w_;
-};
-
 void TfrmImporta::FormShow() {
     setFocus(btnScegli);
 }
@@ -141,7 +124,7 @@ void TfrmImporta::showForecast() {
     options.dryRun = true;
     card::ImportResult forecast;
     {
-        PassButtons buttons(*this);
+        const ui::CancelInPlace buttons(btnChiudi, btnAnnulla);
         ui::PassProgress progress(desktop(), *this, lblRiepilogo, kCheckWaitText, btnAnnulla);
         forecast = card::RunImport(*typingCard_, typing_, *plan_, options, {},
                                    {.codes = std::ref(progress), .rows = {}});
@@ -206,7 +189,7 @@ void TfrmImporta::btnImportaClick() {
     {
         // Updating, the archive's codes are read first, then the rows are saved one by one:
         // each stage has its own wait text, and either can be called off.
-        PassButtons buttons(*this);
+        const ui::CancelInPlace buttons(btnChiudi, btnAnnulla);
         std::optional<ui::PassProgress> progress;
         const QString* shown = nullptr;
         const auto stage = [&](const QString& waitText) -> ui::PassProgress& {

@@ -56,8 +56,6 @@ public:
     const std::optional<card::ImportResult>& result() const { return result_; }
 
 private:
-    // "Annulla" in the place of "Chiudi" for the length of a pass.
-    class PassButtons;
     void showForecast();
     void showRefused(const std::vector<card::RowReport>& rows);
 

@@ -73,12 +73,7 @@ TfrmMovimenti::Loaded TfrmMovimenti::load() {
         }
         file.close();
         {
-            btnChiudi.setVisible(false);
-            btnAnnullaLettura.setVisible(true);
-            const auto restore = qScopeGuard([this] {
-                btnAnnullaLettura.setVisible(false);
-                btnChiudi.setVisible(true);
-            });
+            const ui::CancelInPlace buttons(btnChiudi, btnAnnullaLettura);
             ui::PassProgress progress(desktop(), *this, lblInizio, kWaitText, btnAnnullaLettura);
             std::optional<std::vector<JournalRow>> read =
                 archive::JournalRowsOf(app().archivePath(), slot_, std::ref(progress));
@@ -150,17 +145,11 @@ void TfrmMovimenti::btnAnnullaClick() {
 
 bool TfrmMovimenti::awaitBackup() {
     // Made only when there is a copy to wait for: with none, the window does not change.
+    std::optional<ui::CancelInPlace> buttons;
     std::optional<ui::PassProgress> progress;
-    const auto restore = qScopeGuard([this, &progress] {
-        if (!progress) return;
-        progress.reset();
-        btnAnnullaLettura.setVisible(false);
-        btnChiudi.setVisible(true);
-    });
     return app().awaitBackup([&](qint64 copied, qint64 total) {
         if (!progress) {
-            btnChiudi.setVisible(false);
-            btnAnnullaLettura.setVisible(true);
+            buttons.emplace(btnChiudi, btnAnnullaLettura);
             progress.emplace(desktop(), *this, lblInizio, kBackupWaitText, btnAnnullaLettura);
         }
         return progress->step(copied, total);

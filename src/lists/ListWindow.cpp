@@ -26,16 +26,13 @@ void ListWindow::btnTrovaClick() {
 ListWindow::ListPass::ListPass(ListWindow& window, const PassControls& controls,
                                const QString& waitText)
     : controls_(controls), waitWasVisible_(controls.wait.visible()),
+      buttons_(controls.close, controls.cancel),
       progress_(window.desktop(), window, controls.wait, waitText, controls.cancel) {
     controls_.wait.setVisible(true);
-    controls_.close.setVisible(false);
-    controls_.cancel.setVisible(true);
 }
 
 ListWindow::ListPass::~ListPass() {
     controls_.wait.setVisible(waitWasVisible_);
-    controls_.cancel.setVisible(false);
-    controls_.close.setVisible(true);
 }
 
 void ListWindow::openChosenCard(const lists::ItemKind& kind, const PassControls& controls) {

@@ -82,6 +82,7 @@ protected:
     private:
         PassControls controls_;
         bool waitWasVisible_;
+        ui::CancelInPlace buttons_;
         ui::PassProgress progress_;
     };
 

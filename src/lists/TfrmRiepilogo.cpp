@@ -100,12 +100,7 @@ lists::ListResult TfrmRiepilogo::fillList() {
         lstRecords.clear();
         // For the length of the pass the status line tells how much is read, and "Annulla"
         // stands where "Esci" is: calling the building off closes the view all the same.
-        btnEsci.setVisible(false);
-        btnAnnulla.setVisible(true);
-        const auto restore = qScopeGuard([this] {
-            btnAnnulla.setVisible(false);
-            btnEsci.setVisible(true);
-        });
+        const ui::CancelInPlace buttons(btnEsci, btnAnnulla);
         ui::PassProgress progress(desktop(), *this, panInfo, kWaitText, btnAnnulla);
         bool read = true;
         if (day_) {

@@ -42,13 +42,8 @@ lists::ListResult TfrmSottoscorta::fillList() {
         // For the length of the pass the wait label is up and "Annulla" stands where
         // "Chiudi" is: calling the building off closes the window all the same.
         lblAttendere.setVisible(true);
-        btnChiudi.setVisible(false);
-        btnAnnulla.setVisible(true);
-        const auto restore = qScopeGuard([this] {
-            lblAttendere.setVisible(false);
-            btnAnnulla.setVisible(false);
-            btnChiudi.setVisible(true);
-        });
+        const auto hideWait = qScopeGuard([this] { lblAttendere.setVisible(false); });
+        const ui::CancelInPlace buttons(btnChiudi, btnAnnulla);
         ui::PassProgress progress(desktop(), *this, lblAttendere, kWaitText, btnAnnulla);
         const bool read = lists::ScanArchive(
             app().archivePath(),

@@ -39,4 +39,24 @@ private:
     bool cancelled_ = false;
 };
 
+// For the length of a pass, the button that calls it off stands in the place of the
+// window's close button; when this goes, the close button is back.
+class CancelInPlace {
+public:
+    CancelInPlace(Button& close, Button& cancel) : close_(close), cancel_(cancel) {
+        close_.setVisible(false);
+        cancel_.setVisible(true);
+    }
+    ~CancelInPlace() {
+        cancel_.setVisible(false);
+        close_.setVisible(true);
+    }
+    CancelInPlace(const CancelInPlace&) = delete;
+    CancelInPlace& operator=(const CancelInPlace&) = delete;
+
+private:
+    Button& close_;
+    Button& cancel_;
+};
+
 } // namespace ui
