@@ -22,10 +22,6 @@ const QByteArray kFirstStore =
     "[Accesso]\r\nValore=" +
     TCrypt::Encripta(QString::fromUtf8(buildconfig::kFirstPassword).toUpper()).toLatin1() + "\r\n";
 
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
 struct ChoiceCase {
     const char* name;
     QStringList arguments; // "@chosen" stands for an existing folder

@@ -28,11 +28,6 @@ CliRun Esporta(const TempFolder& folder, const QStringList& args) {
     return RunCliIn(folder, QStringList{QStringLiteral("esporta")} + args);
 }
 
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                  QDir::Name);
-}
-
 TEST(CliEsporta, WritesTheArchiveToMagazzinoXlsInTheProgramFolder) {
     TempFolder folder;
     archive::recordtype second;

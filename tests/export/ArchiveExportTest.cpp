@@ -217,11 +217,6 @@ std::map<std::string, QByteArray> WorkbookMembers(const QString& path) {
     return members;
 }
 
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                  QDir::Name);
-}
-
 struct Three {
     QString window;
     QString stream;

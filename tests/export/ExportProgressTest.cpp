@@ -39,10 +39,7 @@ protected:
             cards.push_back(CardWithCode(QStringLiteral("C%1").arg(i)));
         folder.writeCards(cards);
     }
-    QStringList entries() const {
-        return QDir(folder.path())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    }
+    QStringList entries() const { return Entries(folder.path()); }
 
     TempFolder folder;
     FakeDesktop desktop;

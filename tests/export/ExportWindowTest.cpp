@@ -81,10 +81,7 @@ protected:
     ExportWindowTest() : app(desktop, folder.path()) {}
 
     QString xls() const { return folder.file("Magazzino.xls"); }
-    QStringList entries() const {
-        return QDir(folder.path())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    }
+    QStringList entries() const { return Entries(folder.path()); }
 
     TempFolder folder;
     FakeDesktop desktop;

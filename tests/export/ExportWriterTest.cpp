@@ -27,11 +27,6 @@ ExportRow RowWith(std::initializer_list<std::pair<int, QString>> cells) {
     return row;
 }
 
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                  QDir::Name);
-}
-
 TEST(ExportBytes, OneRecordFileIsHeadThenItsRowThenTheClosingTags) {
     const QByteArray bytes = exporting::ExportBytes({RowWith({{0, "ABC"}})});
 

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveFile.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -57,4 +58,9 @@ archive::recordtype CardWithCode(const QString& code) {
     archive::recordtype r;
     r.set(archive::Field::varCodice, code);
     return r;
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
 }

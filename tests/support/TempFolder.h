@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -31,6 +32,9 @@ private:
 // (a failure fails the test).
 QByteArray ReadFile(const QString& path);
 void WriteFile(const QString& path, const QByteArray& bytes);
+
+// Every entry of a folder, hidden ones too, by name: to see what a write left behind.
+QStringList Entries(const QString& folder);
 
 // A card whose code is the given text and whose other fields are empty.
 archive::recordtype CardWithCode(const QString& code);
