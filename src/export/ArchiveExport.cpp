@@ -10,9 +10,14 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace exporting {
@@ -36,14 +41,21 @@ std::optional<double> BytesNumber(std::string_view s) {
 
 // The file as it is built, handed to the writer a slice at a time. A writer asks for room
 // for the most bytes it may write, writes through the pointer and says where it stopped.
+// Without a writer the bytes stay in the buffer, which grows to hold them: the bytes of one
+// block of cards, built apart from the file and put into it afterwards.
 class Output {
 public:
-    explicit Output(const SliceSink& sink) : sink_(sink), buffer_(kSlice + 64 * 1024) {}
+    explicit Output(const SliceSink& sink) : sink_(&sink), buffer_(kSlice + 64 * 1024) {}
+    Output() : buffer_(kSlice + 64 * 1024) {}
 
     char* room(size_t bytes) {
         if (used_ + bytes > buffer_.size()) {
-            flush();
-            if (bytes > buffer_.size()) buffer_.resize(bytes);
+            if (sink_) {
+                flush();
+                if (bytes > buffer_.size()) buffer_.resize(bytes);
+            } else {
+                buffer_.resize(std::max(2 * buffer_.size(), used_ + bytes));
+            }
         }
         return buffer_.data() + used_;
     }
@@ -56,16 +68,25 @@ public:
     void put(const QByteArray& bytes) { put(std::string_view(bytes.constData(), bytes.size())); }
     // Between records: a full slice goes to the file.
     void recordDone() {
-        if (used_ >= kSlice) flush();
+        if (sink_ && used_ >= kSlice) flush();
     }
     void flush() {
-        if (used_ == 0) return;
-        sink_(QByteArray::fromRawData(buffer_.data(), qsizetype(used_)));
+        if (used_ == 0 || !sink_) return;
+        (*sink_)(QByteArray::fromRawData(buffer_.data(), qsizetype(used_)));
         used_ = 0;
+    }
+    // A block's buffer, emptied to take the next block.
+    void clear() { used_ = 0; }
+    // A block's bytes go to the file as they are, after whatever came before them.
+    void putBlock(const Output& block) {
+        if (block.used_ == 0) return;
+        flush();
+        if (!sink_) throw std::logic_error("a block put into a block");
+        (*sink_)(QByteArray::fromRawData(block.buffer_.data(), qsizetype(block.used_)));
     }
 
 private:
-    const SliceSink& sink_;
+    const SliceSink* sink_ = nullptr;
     std::vector<char> buffer_;
     size_t used_ = 0;
 };
@@ -353,6 +374,131 @@ void ForEachCard(archive::ArchiveFile& file, qint64 total, const archive::ReadPr
     }
 }
 
+// Threads that turn blocks of cards into bytes: one a core, up to four, and two at least
+// so that the same code runs on every machine.
+int FormatThreads() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+}
+
+// The first `total` cards into `out` in card order, each written by `row(output, card,
+// index)`, as ForEachCard reads them and with the same progress. Building a row's bytes is
+// most of an export's work, so blocks are built on FormatThreads() threads at once while
+// this thread reads the next blocks and hands the finished ones to the file in turn.
+// `row` is called on those threads, several at a time: it may read only the card and what
+// stays unchanged during the export. An archive cut short, a file that cannot be written
+// or a call-off ends the export here as in ForEachCard, once the threads have stopped;
+// an error thrown by `row` is thrown again here when its block's turn comes.
+template <class Row>
+void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
+              const archive::ReadProgress& progress, const Row& row) {
+    if (total <= kBlockRecords) {
+        ForEachCard(file, total, progress, [&](const recordtype& record, qint64 index) {
+            row(out, record, index);
+            out.recordDone();
+        });
+        return;
+    }
+    struct Block {
+        std::vector<recordtype> records;
+        qint64 first = 0;
+        Output bytes;
+        bool built = false;
+        std::exception_ptr error;
+    };
+    const int threads = FormatThreads();
+    // Two blocks a thread: one being built while the other waits for its turn in the file.
+    std::vector<Block> blocks(size_t(2 * threads));
+    std::mutex mutex;
+    std::condition_variable work;  // a block was read, or the builders must stop
+    std::condition_variable built; // a block was built
+    std::deque<Block*> waiting;
+    bool stop = false;
+
+    const auto build = [&] {
+        for (;;) {
+            Block* block = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                work.wait(lock, [&] { return stop || !waiting.empty(); });
+                if (stop) return;
+                block = waiting.front();
+                waiting.pop_front();
+            }
+            try {
+                block->bytes.clear();
+                for (size_t i = 0; i < block->records.size(); ++i)
+                    row(block->bytes, block->records[i], block->first + qint64(i));
+            } catch (...) {
+                block->error = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                block->built = true;
+            }
+            built.notify_one();
+        }
+    };
+    // Stops and waits for the builders however this function is left.
+    struct Builders {
+        std::mutex& mutex;
+        std::condition_variable& work;
+        bool& stop;
+        std::vector<std::thread> threads;
+        ~Builders() {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                stop = true;
+            }
+            work.notify_all();
+            for (std::thread& t : threads)
+                t.join();
+        }
+    } builders{mutex, work, stop, {}};
+    for (int t = 0; t < threads; ++t)
+        builders.threads.emplace_back(build);
+
+    file.readSequentially();
+    if (progress && !progress(0, total)) throw CalledOff{};
+    qint64 read = 0;
+    qint64 written = 0;
+    size_t nextRead = 0;  // the block the next cards are read into
+    size_t nextWrite = 0; // the block whose bytes go to the file next
+    size_t inFlight = 0;
+    for (;;) {
+        while (read < total && inFlight < blocks.size()) {
+            Block& block = blocks[nextRead];
+            const int got =
+                file.readMany(block.records, int(std::min<qint64>(kBlockRecords, total - read)));
+            if (got <= 0)
+                throw archive::ArchiveError("the archive " + file.path().toStdString() +
+                                            " ended after " + std::to_string(read) + " of its " +
+                                            std::to_string(total) + " cards");
+            block.first = read;
+            read += got;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                block.built = false;
+                waiting.push_back(&block);
+            }
+            work.notify_one();
+            nextRead = (nextRead + 1) % blocks.size();
+            ++inFlight;
+        }
+        if (inFlight == 0) break;
+        Block& block = blocks[nextWrite];
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            built.wait(lock, [&] { return block.built; });
+        }
+        if (block.error) std::rethrow_exception(block.error);
+        out.putBlock(block.bytes);
+        written += qint64(block.records.size());
+        nextWrite = (nextWrite + 1) % blocks.size();
+        --inFlight;
+        if (progress && !progress(written, total)) throw CalledOff{};
+    }
+}
+
 void ExportXls(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,
                const QString& path, const archive::SaveFileFactory& open,
                const archive::ReadProgress& progress) {
@@ -365,10 +511,10 @@ void ExportXls(archive::ArchiveFile& file, qint64 total, const Retouched& access
             if (total == 0)
                 for (int r = 0; r < TfrmExpMagazzino::kInitialRows; ++r)
                     PutXlsRow(out, recordtype(), RetouchOf(accessori, r));
-            ForEachCard(file, total, progress, [&](const recordtype& record, qint64 row) {
-                PutXlsRow(out, record, RetouchOf(accessori, row));
-                out.recordDone();
-            });
+            PutCards(out, file, total, progress,
+                     [&](Output& bytes, const recordtype& record, qint64 row) {
+                         PutXlsRow(bytes, record, RetouchOf(accessori, row));
+                     });
             out.put(markup::kTail);
             out.flush();
         },
@@ -383,10 +529,10 @@ void ExportCsv(archive::ArchiveFile& file, qint64 total, const Retouched& access
         [&](const SliceSink& sink) {
             Output out(sink);
             out.put(CsvHead());
-            ForEachCard(file, total, progress, [&](const recordtype& record, qint64 row) {
-                PutCsvRow(out, record, RetouchOf(accessori, row));
-                out.recordDone();
-            });
+            PutCards(out, file, total, progress,
+                     [&](Output& bytes, const recordtype& record, qint64 row) {
+                         PutCsvRow(bytes, record, RetouchOf(accessori, row));
+                     });
             out.flush();
         },
         open);

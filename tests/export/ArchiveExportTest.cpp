@@ -332,6 +332,72 @@ TEST_P(ArchiveExport, ADiskFullPartWayLeavesTheEarlierFileWhole) {
     EXPECT_NEAR(double(QFileInfo(path).size()), double(size), double(slack));
 }
 
+// Texts retouched in the preview at both ends of the archive's blocks and in the middle of
+// one: each goes into its own row, as the text writers put it there, and no other row
+// changes.
+TEST_P(ArchiveExport, RetouchedTextsReachTheirOwnRowsInEveryBlock) {
+    TempFolder shop;
+    TempFolder out;
+    std::vector<recordtype> cards;
+    for (int i = 0; i < 1000; ++i) {
+        recordtype card = CardWithCode(QStringLiteral("C%1").arg(i));
+        card.set(Field::varAccessori, QStringLiteral("proprio %1").arg(i));
+        cards.push_back(card);
+    }
+    shop.writeCards(cards);
+    const exporting::Retouched retouched{{0, QStringLiteral("primo")},
+                                         {255, QStringLiteral("fine del primo blocco")},
+                                         {256, QStringLiteral("inizio del secondo")},
+                                         {700, QStringLiteral(" <&> \"sette\"; cento ")},
+                                         {999, QString::fromUtf8("ultimo €")}};
+    const QString ext = exporting::Extension(GetParam());
+    const QString stream = out.file("flusso" + ext);
+    const QString text = out.file("testi" + ext);
+
+    ASSERT_TRUE(exporting::ExportPreview(shop.archivePath(), stream, GetParam(), 1000, retouched));
+    exporting::WriteSheet(GetParam(), text, 1000, [&](qsizetype r) {
+        exporting::SheetRow row;
+        for (int c = 0; c < exporting::kSheetColumns; ++c) {
+            const Field field = exporting::SheetColumns()[size_t(c)].field;
+            const auto edit = retouched.find(int(r));
+            row[size_t(c)] = field == Field::varAccessori && edit != retouched.end()
+                                 ? edit->second
+                                 : cards[size_t(r)].get(field);
+        }
+        return row;
+    });
+
+    if (GetParam() == ExportFormat::Xlsx) {
+        EXPECT_TRUE(WorkbookMembers(stream) == WorkbookMembers(text));
+        return;
+    }
+    const QByteArray written = ReadFile(stream);
+    const QByteArray expected = ReadFile(text);
+    EXPECT_TRUE(written == expected) << "differ at byte " << FirstDifference(written, expected);
+    EXPECT_TRUE(written.contains("inizio del secondo"));
+    EXPECT_FALSE(written.contains("proprio 256"));
+    EXPECT_TRUE(written.contains("proprio 257"));
+}
+
+// The archive holds fewer cards than were counted (another copy cut it short meanwhile):
+// whether it ends in the last block or blocks before the count, the export fails and the
+// earlier file keeps every byte, with no temporary file beside it.
+TEST_P(ArchiveExport, AnArchiveShorterThanCountedLeavesTheEarlierFileWhole) {
+    TempFolder shop;
+    TempFolder out;
+    shop.writeCards(std::vector<recordtype>(1000, CardWithCode(QStringLiteral("ABC"))));
+    const QString path = out.file("Magazzino" + exporting::Extension(GetParam()));
+    WriteFile(path, "export di ieri");
+
+    for (const qint64 counted : {qint64(1001), qint64(5000)}) {
+        SCOPED_TRACE(counted);
+        EXPECT_THROW(exporting::ExportPreview(shop.archivePath(), path, GetParam(), counted, {}),
+                     archive::ArchiveError);
+        EXPECT_EQ(ReadFile(path), "export di ieri");
+        EXPECT_EQ(Entries(out.path()), QStringList{path.section('/', -1)});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     , ArchiveExport, ::testing::Values(ExportFormat::Xls, ExportFormat::Xlsx, ExportFormat::Csv),
     [](const auto& info) { return exporting::Extension(info.param).mid(1).toStdString(); });
