@@ -57,6 +57,8 @@ long long WarmPageCache(const QString& path);
 // Asks the system to drop the file's pages from its cache, so the next read comes from the
 // disk (or from whatever cache lies below this system's). False when it refused.
 bool EvictFromPageCache(const QString& path);
+// Waits `ms` milliseconds (none when 0).
+void Pause(int ms);
 // A plain sequential read of the file, the yardstick of the passes: dd with 1 MB blocks,
 // run as its own process. Its wall time in ms, or -1 when dd could not run.
 double TimeDd(const QString& path);

@@ -37,6 +37,8 @@ using bench::ResidentKb;
 constexpr int kRuns = 3;
 // Runs of the plain read (dd); the median is the yardstick.
 constexpr int kReadRuns = 5;
+// How long the cold runs leave the memory to settle after dropping the archive.
+constexpr int kSettleMs = 3000;
 
 // The search: two criteria, as a user would type them. "cavi" takes two categories of
 // forty, "magazzino" about one note in six: some hundreds of cards on 100000.
@@ -231,27 +233,45 @@ int main(int argc, char** argv) {
 
     const long peakKb = MaxRssKb();
 
-    // Cold: the archive dropped from the cache before each run, dd likewise. Medians.
-    std::vector<double> coldMs(passes.size(), -1);
-    std::vector<double> coldReads;
+    // Cold: the archive dropped from the cache before each run. The runs go in rounds, dd
+    // and then each pass, so that a drift of the machine meanwhile touches them alike.
+    // Dropping the archive frees its pages, and a read straight after takes those very
+    // pages again. On a virtual machine that hands free memory back to its host after a
+    // moment, a read that waits first finds memory the host must supply anew, as a read
+    // long after the file left the cache does: the two cases can differ several times over,
+    // so both are measured, right after the drop and after kSettleMs.
+    struct Cold {
+        const char* name;
+        int settleMs;
+        double ddMs = -1;
+        std::vector<double> passMs;
+    };
+    std::vector<Cold> colds{{"subito dopo", 0, -1, {}},
+                            {"dopo una pausa di 3 s", kSettleMs, -1, {}}};
     bool evicted = true;
-    for (int run = 0; run < kRuns && evicted; ++run) {
-        evicted = bench::EvictFromPageCache(path);
-        if (const double ms = bench::TimeDd(path); ms >= 0 && evicted) coldReads.push_back(ms);
-    }
-    const double coldDdMs = coldReads.empty() ? -1 : bench::Median(coldReads);
-    for (size_t p = 0; p < passes.size() && evicted; ++p) {
-        std::vector<double> times;
-        for (int run = 0; run < kRuns; ++run) {
-            passes[p].before();
+    for (Cold& cold : colds) {
+        std::vector<double> reads;
+        std::vector<std::vector<double>> times(passes.size());
+        for (int run = 0; run < kRuns && evicted; ++run) {
             evicted = bench::EvictFromPageCache(path);
-            const auto start = Clock::now();
-            passes[p].run();
-            times.push_back(Milliseconds(Clock::now() - start));
+            bench::Pause(cold.settleMs);
+            if (const double ms = bench::TimeDd(path); ms >= 0) reads.push_back(ms);
+            for (size_t p = 0; p < passes.size() && evicted; ++p) {
+                passes[p].before();
+                evicted = bench::EvictFromPageCache(path);
+                bench::Pause(cold.settleMs);
+                const auto start = Clock::now();
+                passes[p].run();
+                times[p].push_back(Milliseconds(Clock::now() - start));
+            }
         }
-        coldMs[p] = bench::Median(times);
-        passes[p].before();
+        if (!evicted || reads.empty()) break;
+        cold.ddMs = bench::Median(reads);
+        for (const std::vector<double>& t : times)
+            cold.passMs.push_back(bench::Median(t));
     }
+    for (const Pass& pass : passes)
+        pass.before();
 
     std::printf("\nArchivio: %lld schede, %.1f MB; migliore di %d esecuzioni\n", cards, bytes / 1e6,
                 kRuns);
@@ -298,15 +318,18 @@ int main(int argc, char** argv) {
     std::printf("\n");
     for (const PassResult& r : results)
         if (!r.detail.empty()) std::printf("%s: %s\n", r.name.c_str(), r.detail.c_str());
-    if (coldDdMs > 0) {
-        std::printf(
-            "A freddo (archivio tolto dalla cache prima di ogni esecuzione; mediane di %d): "
-            "dd %.1f ms\n",
-            kRuns, coldDdMs);
-        for (size_t p = 0; p < passes.size(); ++p)
-            std::printf("  %-44s %9.1f ms  %.2f x dd  (obiettivo <= 1,3 x: %s)\n",
-                        results[p].name.c_str(), coldMs[p], coldMs[p] / coldDdMs,
-                        coldMs[p] / coldDdMs <= 1.3 ? "raggiunto" : "no");
+    if (colds.front().ddMs > 0) {
+        std::printf("A freddo (archivio tolto dalla cache prima di ogni esecuzione; a turno dd e "
+                    "le passate; mediane di %d):\n",
+                    kRuns);
+        for (const Cold& cold : colds) {
+            if (cold.ddMs <= 0) continue;
+            std::printf(" %s: dd %.1f ms\n", cold.name, cold.ddMs);
+            for (size_t p = 0; p < cold.passMs.size(); ++p)
+                std::printf("  %-44s %9.1f ms  %.2f x dd  (obiettivo <= 1,3 x: %s)\n",
+                            results[p].name.c_str(), cold.passMs[p], cold.passMs[p] / cold.ddMs,
+                            cold.passMs[p] / cold.ddMs <= 1.3 ? "raggiunto" : "no");
+        }
     } else {
         std::printf("A freddo: non misurato (il sistema non toglie l'archivio dalla cache)\n");
     }
