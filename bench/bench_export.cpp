@@ -26,7 +26,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +59,38 @@ std::string LoadAverage() {
     return text;
 }
 
+struct CliExport {
+    std::vector<double> times;
+    long peakKb = 0;
+};
+
+// kCliRuns command-line exports of the archive in `folder` to `file`.
+CliExport RunCliExport(const QString& folder, const QString& file, const char* extension) {
+    CliExport result;
+    for (int run = 0; run < kCliRuns; ++run) {
+        const bench::ChildRun cli =
+            bench::RunChild({STOCKARO_CLI, "--cartella", folder.toStdString(), "esporta", "--file",
+                             file.toStdString()});
+        if (cli.exitCode != 0) {
+            std::fprintf(stderr, "esporta %s: uscita %d\n", extension, cli.exitCode);
+            break;
+        }
+        result.times.push_back(cli.ms);
+        result.peakKb = std::max(result.peakKb, cli.peakKb);
+    }
+    return result;
+}
+
+// A new folder in /dev/shm when it is a memory file system with room for a file as large
+// as the archive; empty otherwise.
+QString MemoryFolder(long long archiveBytes) {
+    struct statfs fs;
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return {};
+    if (static_cast<long double>(fs.f_bavail) * fs.f_bsize < 1.2L * archiveBytes) return {};
+    const QString folder = QStringLiteral("/dev/shm/stockaro-bench-%1").arg(::getpid());
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
 // The command-line export of each form against dd reading the archive, each a process of
 // its own.
 void MeasureCommandLine(const QString& folder, const QString& archive, long long archiveBytes) {
@@ -73,26 +110,17 @@ void MeasureCommandLine(const QString& folder, const QString& archive, long long
     const double readMs = bench::Median(reads);
     std::printf("%-34s %10.1f ms %8.0f MB/s (mediana di %d)\n", "lettura semplice (dd bs=1M)",
                 readMs, archiveBytes / 1e6 / (readMs / 1000.0), kReadRuns);
-    std::printf("%-10s %10s %10s %10s %10s %10s %10s %10s\n", "formato", "tempo ms", "x lettura",
-                "min ms", "picco MB", "file MB", "copia ms", "x copia");
+    // A folder in memory, when the system has one with room: there the export's time is
+    // its own work, with no disk to wait for.
+    const QString memoryFolder = MemoryFolder(archiveBytes);
+    std::printf("%-10s %10s %10s %10s %10s %10s %10s %10s %12s\n", "formato", "tempo ms",
+                "x lettura", "min ms", "picco MB", "file MB", "copia ms", "x copia", "in mem. ms");
     for (const char* extension : {".xls", ".csv", ".xlsx"}) {
-        const QString file =
-            QDir(folder).filePath(QStringLiteral("esporta-cli") + QLatin1String(extension));
-        std::vector<double> times;
-        long peakKb = 0;
-        for (int run = 0; run < kCliRuns; ++run) {
-            const bench::ChildRun cli =
-                bench::RunChild({STOCKARO_CLI, "--cartella", folder.toStdString(), "esporta",
-                                 "--file", file.toStdString()});
-            if (cli.exitCode != 0) {
-                std::fprintf(stderr, "esporta %s: uscita %d\n", extension, cli.exitCode);
-                break;
-            }
-            times.push_back(cli.ms);
-            peakKb = std::max(peakKb, cli.peakKb);
-        }
-        if (times.empty()) continue;
-        const double ms = bench::Median(times);
+        const QString name = QStringLiteral("esporta-cli") + QLatin1String(extension);
+        const QString file = QDir(folder).filePath(name);
+        const CliExport run = RunCliExport(folder, file, extension);
+        if (run.times.empty()) continue;
+        const double ms = bench::Median(run.times);
         // The other yardstick: the file the export wrote, copied by dd and made durable as
         // the export makes it, which is what writing that many bytes costs on this disk.
         const QString copy = file + QStringLiteral(".copia");
@@ -104,15 +132,31 @@ void MeasureCommandLine(const QString& folder, const QString& archive, long long
             if (dd.exitCode == 0) copies.push_back(dd.ms);
         }
         const double copyMs = copies.empty() ? -1 : bench::Median(copies);
-        std::printf("%-10s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f %10.2f\n", extension, ms,
-                    ms / readMs, *std::min_element(times.begin(), times.end()), peakKb / 1024.0,
-                    QFileInfo(file).size() / 1e6, copyMs, copyMs > 0 ? ms / copyMs : 0.0);
+        const qint64 fileBytes = QFileInfo(file).size();
         QFile::remove(file);
         QFile::remove(copy);
+        // The workbook's time is its compression's: in memory it would tell nothing new.
+        double memoryMs = -1;
+        if (!memoryFolder.isEmpty() && std::string_view(extension) != ".xlsx") {
+            const QString inMemory = QDir(memoryFolder).filePath(name);
+            const CliExport there = RunCliExport(folder, inMemory, extension);
+            if (!there.times.empty()) memoryMs = bench::Median(there.times);
+            QFile::remove(inMemory);
+        }
+        char memoryText[32] = "n/d";
+        if (memoryMs > 0)
+            std::snprintf(memoryText, sizeof memoryText, "%.1f (%.1f x)", memoryMs,
+                          memoryMs / readMs);
+        std::printf("%-10s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f %10.2f %12s\n", extension, ms,
+                    ms / readMs, *std::min_element(run.times.begin(), run.times.end()),
+                    run.peakKb / 1024.0, fileBytes / 1e6, copyMs, copyMs > 0 ? ms / copyMs : 0.0,
+                    memoryText);
     }
+    if (!memoryFolder.isEmpty()) QDir(memoryFolder).removeRecursively();
     std::printf("(x lettura: la mediana dell'esportazione sulla mediana di dd; copia: dd del "
                 "file esportato su disco con conv=fdatasync, mediana; picco: il massimo di "
-                "ru_maxrss delle esecuzioni)\ncarico del sistema alla fine: %s\n",
+                "ru_maxrss delle esecuzioni; in mem.: la stessa esportazione in una cartella "
+                "in memoria, tmpfs, mediana e volte dd)\ncarico del sistema alla fine: %s\n",
                 LoadAverage().c_str());
 }
 
