@@ -349,6 +349,12 @@ const char* Utf8(std::string& buffer, std::string_view bytes) {
 // commits its file; caught where the export began.
 struct CalledOff {};
 
+[[noreturn]] void EndedEarly(const archive::ArchiveFile& file, qint64 done, qint64 total) {
+    throw archive::ArchiveError("the archive " + file.path().toStdString() + " ended after " +
+                                std::to_string(done) + " of its " + std::to_string(total) +
+                                " cards");
+}
+
 // Reads the first `total` cards a block at a time and hands each to `visit` with its
 // index, telling `progress` (when given) how far it has got before the first block and
 // after each. Fewer cards than counted (the file cut short meanwhile) is an archive error:
@@ -363,10 +369,7 @@ void ForEachCard(archive::ArchiveFile& file, qint64 total, const archive::ReadPr
     if (progress && !progress(0, total)) throw CalledOff{};
     while (done < total) {
         const int got = file.readMany(block, int(std::min<qint64>(kBlockRecords, total - done)));
-        if (got <= 0)
-            throw archive::ArchiveError("the archive " + file.path().toStdString() +
-                                        " ended after " + std::to_string(done) + " of its " +
-                                        std::to_string(total) + " cards");
+        if (got <= 0) EndedEarly(file, done, total);
         for (int i = 0; i < got; ++i)
             visit(block[size_t(i)], done + i);
         done += got;
@@ -469,10 +472,7 @@ void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
             Block& block = blocks[nextRead];
             const int got =
                 file.readMany(block.records, int(std::min<qint64>(kBlockRecords, total - read)));
-            if (got <= 0)
-                throw archive::ArchiveError("the archive " + file.path().toStdString() +
-                                            " ended after " + std::to_string(read) + " of its " +
-                                            std::to_string(total) + " cards");
+            if (got <= 0) EndedEarly(file, read, total);
             block.first = read;
             read += got;
             {
