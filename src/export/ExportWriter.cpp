@@ -6,10 +6,14 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #ifdef __linux__
 #include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace exporting {
@@ -289,6 +293,10 @@ public:
         // Unbuffered: a write the disk refuses, even in part, is seen at once.
         if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail("cannot create");
     }
+    ~TargetFile() { awaitFlush(); } // the flush works on the file, which goes next
+    TargetFile(const TargetFile&) = delete;
+    TargetFile& operator=(const TargetFile&) = delete;
+
     void write(const QByteArray& bytes) {
         if (file_->write(bytes) != bytes.size()) fail("cannot write");
         written_ += bytes.size();
@@ -297,6 +305,7 @@ public:
     // Renames the finished temporary file over the target. Until then, and whenever
     // something fails, the QSaveFile removes its temporary file as it goes.
     void commit() {
+        awaitFlush();
         if (!file_->commit()) fail("cannot replace");
     }
 
@@ -306,22 +315,44 @@ private:
                           file_->errorString().toStdString());
     }
     // A large export is flushed to the disk by the commit, which would then wait for the
-    // whole file: the system is told to start writing each few megabytes as they come, so
-    // the disk works while the rest is built and the commit finds little left to do. Only
-    // a hint: it changes nothing of what is written nor of when the file counts as saved.
+    // whole file. So the system is told to start writing each few megabytes as they come,
+    // and every few tens of megabytes a thread of its own asks for what is written so far
+    // to be made durable (the disk's own cache included), while the rest is built: the
+    // commit finds only the last part left to flush. Only a head start: it changes nothing
+    // of what is written, the commit still flushes the whole file before the rename, and a
+    // flush that fails early fails again there, where it is reported.
     void startWriteBack() {
 #ifdef __linux__
         constexpr qint64 kStep = qint64(8) << 20;
+        constexpr qint64 kDurableStep = qint64(64) << 20;
         if (written_ - started_ < kStep) return;
         const int fd = file_->handle();
         if (fd >= 0) ::sync_file_range(fd, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
         started_ = written_;
+        if (fd < 0 || written_ - durable_ < kDurableStep || flushing_) return;
+        awaitFlush();
+        durable_ = written_;
+        flushing_ = true;
+        try {
+            flusher_ = std::thread([this, fd] {
+                ::fdatasync(fd);
+                flushing_ = false;
+            });
+        } catch (const std::system_error&) {
+            flushing_ = false; // no thread to spare: the commit flushes it all
+        }
 #endif
+    }
+    void awaitFlush() {
+        if (flusher_.joinable()) flusher_.join();
     }
 
     std::unique_ptr<QSaveFile> file_;
     qint64 written_ = 0;
-    qint64 started_ = 0;
+    qint64 started_ = 0; // written up to here, the system was told to start writing
+    qint64 durable_ = 0; // written up to here, a flush was asked for
+    std::atomic<bool> flushing_{false};
+    std::thread flusher_;
 };
 
 } // namespace

@@ -235,6 +235,45 @@ TEST(WriteExport, ADiskFullPartWayLeavesTheEarlierFileWholeAndNoTemporaryFile) {
     EXPECT_TRUE(ReadFile(path) == bytes);
 }
 
+// A file of more than 64 MB, past the point where the writer starts making what it has
+// written durable while the rest comes: whole when every slice is written; when the
+// producer or the disk fails after that point, the earlier file keeps every byte and no
+// temporary file stays behind.
+TEST(WriteExport, ALargeFileIsWrittenWholeOrNotAtAll) {
+    TempFolder folder;
+    const QString path = folder.file("Magazzino.xls");
+    constexpr int kSlices = 72;
+    const qint64 kSliceBytes = 1 << 20;
+    const auto producer = [&](int failAt) {
+        return [failAt, kSliceBytes](const exporting::SliceSink& sink) {
+            for (int i = 0; i < kSlices; ++i) {
+                if (i == failAt) throw std::runtime_error("disk full");
+                sink(QByteArray(kSliceBytes, char('a' + i % 26)));
+            }
+        };
+    };
+
+    exporting::WriteExportSlices(path, producer(-1));
+    const QByteArray written = ReadFile(path);
+    ASSERT_EQ(written.size(), kSlices * kSliceBytes);
+    for (int i = 0; i < kSlices; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(written[i * kSliceBytes], 'a' + i % 26);
+        EXPECT_EQ(written[(i + 1) * kSliceBytes - 1], 'a' + i % 26);
+    }
+
+    WriteFile(path, "earlier export");
+    EXPECT_THROW(exporting::WriteExportSlices(path, producer(70)), std::runtime_error);
+    EXPECT_EQ(ReadFile(path), "earlier export");
+    EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
+
+    EXPECT_THROW(exporting::WriteExportSlices(path, producer(-1),
+                                              FailingSaveFile::After(70 * kSliceBytes + 1)),
+                 exporting::ExportError);
+    EXPECT_EQ(ReadFile(path), "earlier export");
+    EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
+}
+
 TEST(WriteExport, TargetThatCannotBeReplacedThrowsAndLeavesNothingBehind) {
     TempFolder folder;
     const QString path = folder.file("Magazzino.xls");
