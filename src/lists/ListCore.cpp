@@ -24,6 +24,10 @@ namespace {
 
 // Records read at a time: a few megabytes keep the pass sequential and its memory small.
 constexpr int kBlockRecords = 1024;
+// Records read at a time by each thread of a pass in parts, a megabyte and a quarter: the
+// system reads ahead of each run whatever its reads, and every thread holds its block for the
+// length of the pass (it was no faster with blocks four times as large, measured).
+constexpr int kPartBlockRecords = 256;
 
 bool Encodable(const QString& text, const QByteArray& encoded) {
     // Only a character outside the code page turns into "?" without being one.
@@ -135,12 +139,12 @@ bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit&
             file.seek(run.first);
             file.readSequentially();
             std::vector<recordtype> block;
-            block.reserve(kBlockRecords);
+            block.reserve(kPartBlockRecords);
             qint64 slot = run.first;
             while (goOn()) {
-                const qint64 left = last ? kBlockRecords : run.first + run.records - slot;
+                const qint64 left = last ? kPartBlockRecords : run.first + run.records - slot;
                 if (left <= 0 ||
-                    file.readMany(block, int(std::min<qint64>(left, kBlockRecords))) == 0)
+                    file.readMany(block, int(std::min<qint64>(left, kPartBlockRecords))) == 0)
                     break;
                 for (const recordtype& r : block) {
                     if (!visit(p, r, ++slot)) {

@@ -94,6 +94,8 @@ lists::ListResult TfrmRiepilogo::fillList() {
         for (const double value : part.values)
             total += value;
         summed += int(part.values.size());
+        // Summed, a part's values are of no more use: their memory goes before the sort.
+        part = Part{};
     };
     std::optional<lists::ListResult::Kind> stop;
     try {

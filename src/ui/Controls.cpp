@@ -97,6 +97,13 @@ void ItemList::add(const QString& text) {
 void ItemList::append(ItemList&& other) {
     if (!order_.empty() || !other.order_.empty())
         throw std::logic_error("items appended to or from a list already in order");
+    // Joined to an empty list, the other list is taken over as it is: its item ends are
+    // not copied either.
+    if (ends_.empty() && byteCount() == 0) {
+        *this = std::move(other);
+        other.clear();
+        return;
+    }
     const size_t base = byteCount();
     for (size_t p = 0; p < other.pieces_.size(); ++p) {
         if (other.pieces_[p].empty()) continue;
@@ -122,18 +129,19 @@ unsigned char Folded(char c) {
                                 : static_cast<unsigned char>(c);
 }
 
-// List order on UTF-8: its bytes order as the characters' numbers do, which for every
-// character a card can hold is the order of their UTF-16 units too.
-bool Utf8ListOrder(std::string_view a, std::string_view b) {
+// List order on UTF-8, as a comparison: below zero when a goes before b. Its bytes order as
+// the characters' numbers do, which for every character a card can hold is the order of
+// their UTF-16 units too.
+int Utf8ListCompare(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         const unsigned char x = Folded(a[i]), y = Folded(b[i]);
-        if (x != y) return x < y;
+        if (x != y) return x < y ? -1 : 1;
     }
-    return a.size() < b.size();
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-// The first eight bytes of an item, folded as Utf8ListOrder folds them, in one number that
+// The first eight bytes of an item, folded as Utf8ListCompare folds them, in one number that
 // orders as they do; a missing byte counts as the lowest. Most comparisons of a long list
 // are settled by it without reading the items.
 quint64 SortKey(std::string_view item) {
@@ -147,7 +155,7 @@ quint64 SortKey(std::string_view item) {
 
 bool ItemList::inListOrder() const {
     for (int i = 1; i < count(); ++i)
-        if (Utf8ListOrder(at(i), at(i - 1))) return false;
+        if (Utf8ListCompare(at(i), at(i - 1)) < 0) return false;
     return true;
 }
 
@@ -157,42 +165,50 @@ std::vector<int> ItemList::listOrder() const {
         int index;
     };
     std::vector<Keyed> keyed(static_cast<size_t>(count()));
-    // Equal keys fall back on the whole texts, so the order is Utf8ListOrder's, and stable.
+    // Equal keys fall back on the whole texts, and equal texts on the order they came in: a
+    // strict order with no ties, so a sort in place, which needs no memory beside the keys
+    // of a long list, gives the stable list order.
     const auto before = [this](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
-        return Utf8ListOrder(at(a.index), at(b.index));
+        if (a.index == b.index) return false;
+        const int texts = Utf8ListCompare(at(a.index), at(b.index));
+        return texts != 0 ? texts < 0 : a.index < b.index;
     };
     const auto sortRange = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i)
             keyed[i] = {SortKey(at(int(i))), int(i)};
-        std::stable_sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to),
-                         before);
+        std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to), before);
     };
-    // A long list is sorted in two halves at once, then merged: the first half's items go
-    // first among equals, so the order stays stable.
+    std::vector<int> order(keyed.size());
+    // A long list is sorted in two halves at once, then merged straight into the order.
     constexpr size_t kHalvesFrom = 100000;
     const size_t half = keyed.size() / 2;
     if (keyed.size() >= kHalvesFrom && std::thread::hardware_concurrency() > 1) {
         std::thread second(sortRange, half, keyed.size());
         sortRange(0, half);
         second.join();
-        std::inplace_merge(keyed.begin(), keyed.begin() + std::ptrdiff_t(half), keyed.end(),
-                           before);
+        size_t a = 0, b = half, k = 0;
+        while (a < half && b < keyed.size())
+            order[k++] = before(keyed[b], keyed[a]) ? keyed[b++].index : keyed[a++].index;
+        while (a < half)
+            order[k++] = keyed[a++].index;
+        while (b < keyed.size())
+            order[k++] = keyed[b++].index;
     } else {
         sortRange(0, keyed.size());
+        for (size_t k = 0; k < keyed.size(); ++k)
+            order[k] = keyed[k].index;
     }
-    std::vector<int> order(keyed.size());
-    for (size_t k = 0; k < keyed.size(); ++k)
-        order[k] = keyed[k].index;
     return order;
 }
 
-void ItemList::reorder(const std::vector<int>& order) {
+void ItemList::reorder(std::vector<int> order) {
     if (order.size() != ends_.size()) throw std::invalid_argument("an order of other items");
-    std::vector<int> composed(order.size());
-    for (size_t k = 0; k < order.size(); ++k)
-        composed[k] = order_.empty() ? order[k] : order_[size_t(order[k])];
-    order_ = std::move(composed);
+    // Put after an earlier order, the new one is read through it, in place.
+    if (!order_.empty())
+        for (int& k : order)
+            k = order_[size_t(k)];
+    order_ = std::move(order);
 }
 
 std::vector<QString> ListBox::items() const {

@@ -222,12 +222,9 @@ public:
         if (!order_.empty()) throw std::logic_error("items added to a list already in order");
         ends_.push_back(starts_.back() + pieces_.back().size());
     }
-    void clear() {
-        pieces_.assign(1, std::string());
-        starts_.assign(1, 0);
-        ends_.clear();
-        order_.clear();
-    }
+    // Gives the texts' memory back, not only the items: a list of a million lines holds
+    // over a hundred megabytes that a closed window must not keep.
+    void clear() { *this = ItemList(); }
     // The bytes of every item's text together.
     size_t byteCount() const { return starts_.back() + pieces_.back().size(); }
     // Takes over the items of another list, after these and in the order they were added
@@ -240,7 +237,7 @@ public:
     // text before the longer ones it begins.
     std::vector<int> listOrder() const;
     // Puts the items in the given order (a listOrder()), without moving their texts.
-    void reorder(const std::vector<int>& order);
+    void reorder(std::vector<int> order);
     bool inListOrder() const;
 
 private:

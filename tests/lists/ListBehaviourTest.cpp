@@ -9,7 +9,12 @@
 #include <QDir>
 #include <QFile>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <tuple>
@@ -153,6 +158,71 @@ TEST(ItemListParts, ALongListSortsStably) {
         }
     }
 }
+
+// An order put on a list already in an order is read through it: the second order counts
+// places in the first, not the items as they were added.
+TEST(ItemListParts, AnOrderOnAnOrderedListIsReadThroughTheFirst) {
+    ui::ItemList list;
+    for (const char* text : {"c", "a", "d", "b"})
+        list.add(std::string_view(text));
+    list.reorder({1, 3, 0, 2}); // a b c d
+    ASSERT_TRUE(list.inListOrder());
+    list.reorder({3, 2, 1, 0}); // read backwards
+    std::vector<std::string> shown;
+    for (int i = 0; i < list.count(); ++i)
+        shown.emplace_back(list.at(i));
+    EXPECT_EQ(shown, (std::vector<std::string>{"d", "c", "b", "a"}));
+    EXPECT_THROW(list.reorder({0, 1}), std::invalid_argument);
+}
+
+#ifdef __GLIBC__
+// The bytes the program has asked of the allocator and not freed, wherever they were put.
+size_t BytesInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A list emptied, as a closing window empties its list, frees its texts and not only its
+// items: the texts of a long inventory are tens of megabytes that would otherwise stay with
+// a window nobody sees, whether the list was built in one piece, reserved ahead, or joined
+// from parts.
+TEST(ItemListParts, AnEmptiedListKeepsNoneOfItsMemory) {
+    constexpr int kItems = 40000;
+    constexpr size_t kText = 100; // four megabytes of texts in all
+    const std::string text(kText, 'x');
+    const auto fill = [&](ui::ItemList& list, int items) {
+        for (int i = 0; i < items; ++i)
+            list.add(text);
+    };
+    const std::vector<std::pair<const char*, std::function<void(ui::ItemList&)>>> builds{
+        {"added one by one", [&](ui::ItemList& l) { fill(l, kItems); }},
+        {"reserved ahead",
+         [&](ui::ItemList& l) {
+             l.reserve(kItems, kItems * kText);
+             fill(l, kItems);
+         }},
+        {"joined from parts",
+         [&](ui::ItemList& l) {
+             for (int p = 0; p < 4; ++p) {
+                 ui::ItemList part;
+                 fill(part, kItems / 4);
+                 l.append(std::move(part));
+             }
+         }},
+    };
+    for (const auto& [how, build] : builds) {
+        const size_t before = BytesInUse();
+        ui::ItemList items;
+        build(items);
+        ASSERT_GE(BytesInUse(), before + kItems * kText) << how;
+        ui::ListBox list(QStringLiteral("lstRecords"), QStringLiteral("Courier New"), 12);
+        list.setItems(std::move(items));
+        list.clear();
+        items.clear();
+        EXPECT_LT(BytesInUse(), before + 64 * 1024) << how;
+    }
+}
+#endif
 
 // ---------------------------------------------------------------------------------------
 // Find in list
