@@ -319,8 +319,8 @@ private:
     // and every few tens of megabytes a thread of its own asks for what is written so far
     // to be made durable (the disk's own cache included), while the rest is built: the
     // commit finds only the last part left to flush. Only a head start: it changes nothing
-    // of what is written, the commit still flushes the whole file before the rename, and a
-    // flush that fails early fails again there, where it is reported.
+    // of what is written, and the commit still flushes the whole file before the rename.
+    // Its outcome is not looked at, as the commit does not look at its own.
     void startWriteBack() {
 #ifdef __linux__
         constexpr qint64 kStep = qint64(8) << 20;
