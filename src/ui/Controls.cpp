@@ -2,10 +2,34 @@
 #include "ui/Choices.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <thread>
 
+#include <sys/mman.h>
+
 namespace ui {
+
+namespace {
+
+// Asks for large pages under a buffer about to be filled. A list of a million lines takes
+// over a hundred megabytes, and each small page of it costs a fault when first written: on
+// a virtual machine (14 microseconds each, measured) these made a sixth of the
+// inventory's pass. Only the whole large pages inside the buffer are marked; a system
+// without them, or one that refuses, fills the buffer page by page as before.
+void AskForLargePages(const void* data, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const auto first = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+} // namespace
 
 void Control::setVisible(bool v) {
     if (visible_ == v) return;
@@ -87,6 +111,14 @@ void ProgressBar::setValue(qint64 value) {
 QString ItemList::text(int index) const {
     const std::string_view utf8 = at(index);
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+void ItemList::reserve(size_t items, size_t bytes) {
+    ends_.reserve(items);
+    AskForLargePages(ends_.data(), ends_.capacity() * sizeof(size_t));
+    std::string& texts = pieces_.back();
+    texts.reserve(bytes);
+    AskForLargePages(texts.data(), texts.capacity());
 }
 
 void ItemList::add(const QString& text) {

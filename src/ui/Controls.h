@@ -207,10 +207,9 @@ public:
     }
     QString text(int index) const;
 
-    void reserve(size_t items, size_t bytes) {
-        ends_.reserve(items);
-        pieces_.back().reserve(bytes);
-    }
+    // Room for a list whose size is known ahead (an inventory of every card): it is not
+    // copied as it grows, and a buffer of megabytes is given large pages.
+    void reserve(size_t items, size_t bytes);
     void add(std::string_view utf8) {
         pieces_.back().append(utf8);
         endItem();
