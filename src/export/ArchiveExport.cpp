@@ -15,6 +15,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -384,13 +385,15 @@ int FormatThreads() {
 }
 
 // The first `total` cards into `out` in card order, each written by `row(output, card,
-// index)`, as ForEachCard reads them and with the same progress. Building a row's bytes is
-// most of an export's work, so blocks are built on FormatThreads() threads at once while
-// this thread reads the next blocks and hands the finished ones to the file in turn.
-// `row` is called on those threads, several at a time: it may read only the card and what
-// stays unchanged during the export. An archive cut short, a file that cannot be written
-// or a call-off ends the export here as in ForEachCard, once the threads have stopped;
-// an error thrown by `row` is thrown again here when its block's turn comes.
+// index)`, as ForEachCard reads them and with the same progress. Reading the cards and
+// building their bytes are most of an export's work, so both are done a block at a time
+// on FormatThreads() threads at once, each reading through a handle of its own, while this
+// thread hands the finished blocks to the file in turn. `row` is called on those threads,
+// several at a time: it may read only the card and what stays unchanged during the export.
+// An archive cut short, a file that cannot be written or a call-off ends the export here
+// as in ForEachCard, once the threads have stopped; an error met by a thread (the archive
+// unreadable or shorter than counted, or thrown by `row`) is thrown again here when its
+// block's turn comes.
 template <class Row>
 void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
               const archive::ReadProgress& progress, const Row& row) {
@@ -402,8 +405,9 @@ void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
         return;
     }
     struct Block {
-        std::vector<recordtype> records;
         qint64 first = 0;
+        int wanted = 0;
+        std::vector<recordtype> records;
         Output bytes;
         bool built = false;
         std::exception_ptr error;
@@ -412,12 +416,15 @@ void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
     // Two blocks a thread: one being built while the other waits for its turn in the file.
     std::vector<Block> blocks(size_t(2 * threads));
     std::mutex mutex;
-    std::condition_variable work;  // a block was read, or the builders must stop
+    std::condition_variable work;  // a block was handed out, or the builders must stop
     std::condition_variable built; // a block was built
     std::deque<Block*> waiting;
     bool stop = false;
 
     const auto build = [&] {
+        // Opened at the first block: the file's handle, its locks and its read-ahead are
+        // this thread's own.
+        std::optional<archive::ArchiveFile> archive;
         for (;;) {
             Block* block = nullptr;
             {
@@ -428,6 +435,15 @@ void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
                 waiting.pop_front();
             }
             try {
+                if (!archive) {
+                    archive.emplace(file.path());
+                    archive->open();
+                    archive->seek(block->first);
+                    archive->readSequentially();
+                }
+                archive->seek(block->first);
+                const int got = archive->readMany(block->records, block->wanted);
+                if (got < block->wanted) EndedEarly(*archive, block->first + got, total);
                 block->bytes.clear();
                 for (size_t i = 0; i < block->records.size(); ++i)
                     row(block->bytes, block->records[i], block->first + qint64(i));
@@ -460,28 +476,25 @@ void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
     for (int t = 0; t < threads; ++t)
         builders.threads.emplace_back(build);
 
-    file.readSequentially();
     if (progress && !progress(0, total)) throw CalledOff{};
-    qint64 read = 0;
+    qint64 handedOut = 0;
     qint64 written = 0;
-    size_t nextRead = 0;  // the block the next cards are read into
+    size_t nextOut = 0;   // the block the next cards are handed out in
     size_t nextWrite = 0; // the block whose bytes go to the file next
     size_t inFlight = 0;
     for (;;) {
-        while (read < total && inFlight < blocks.size()) {
-            Block& block = blocks[nextRead];
-            const int got =
-                file.readMany(block.records, int(std::min<qint64>(kBlockRecords, total - read)));
-            if (got <= 0) EndedEarly(file, read, total);
-            block.first = read;
-            read += got;
+        while (handedOut < total && inFlight < blocks.size()) {
+            Block& block = blocks[nextOut];
+            block.first = handedOut;
+            block.wanted = int(std::min<qint64>(kBlockRecords, total - handedOut));
+            handedOut += block.wanted;
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 block.built = false;
                 waiting.push_back(&block);
             }
             work.notify_one();
-            nextRead = (nextRead + 1) % blocks.size();
+            nextOut = (nextOut + 1) % blocks.size();
             ++inFlight;
         }
         if (inFlight == 0) break;
