@@ -435,13 +435,14 @@ void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
                 waiting.pop_front();
             }
             try {
-                if (!archive) {
+                const bool opening = !archive;
+                if (opening) {
                     archive.emplace(file.path());
                     archive->open();
-                    archive->seek(block->first);
-                    archive->readSequentially();
                 }
                 archive->seek(block->first);
+                // Read-ahead starts where the first block is, not at the archive's start.
+                if (opening) archive->readSequentially();
                 const int got = archive->readMany(block->records, block->wanted);
                 if (got < block->wanted) EndedEarly(*archive, block->first + got, total);
                 block->bytes.clear();
