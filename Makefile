@@ -45,7 +45,8 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS = numbers record csv xlsx ods journal
 
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps.sh --fuzz
 	@if [ ! -f $(FUZZ_DIR)/CMakeCache.txt ]; then \
 	  gen=""; if command -v ninja >/dev/null 2>&1; then gen="-G Ninja"; fi; \
 	  cmake -S . -B $(FUZZ_DIR) $$gen -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, testing, packaging and running Stockaro
 # need, but only those that are missing, so a second run costs nothing. With
 # --desktop-checks it also installs what looking at the windows on a virtual screen takes
-# (Xvfb, screenshots, simulated input), which the tests themselves never use.
+# (Xvfb, screenshots, simulated input), which the tests themselves never use; with --fuzz
+# the compiler and runtime that only `make fuzz` builds with.
 set -euo pipefail
 
 packages=(
@@ -17,17 +18,19 @@ packages=(
   libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   xdg-utils
-  # tests: GoogleTest, the PDF texts the print tests read
-  libgtest-dev poppler-utils
+  # tests: GoogleTest, the PDF texts the print tests read, the spreadsheet program that
+  # reads back every exported and saved-again file, and setpriv, through which the tests
+  # that need a user other than root run as one
+  libgtest-dev poppler-utils libreoffice-calc-nogui util-linux
   # the package and its checks: dpkg-shlibdeps and `file` find the libraries, the
   # validators check the desktop entry and the AppStream data
   dpkg-dev file desktop-file-utils appstream
-  # make fuzz: clang and its libFuzzer runtime
-  clang libclang-rt-14-dev
 )
-if [ "${1:-}" = "--desktop-checks" ]; then
-  packages+=(xvfb xauth imagemagick xdotool)
-fi
+case "${1:-}" in
+  --desktop-checks) packages+=(xvfb xauth imagemagick xdotool) ;;
+  # make fuzz alone needs clang and its libFuzzer runtime
+  --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -77,19 +77,25 @@ inline constexpr std::string_view kRowStart = "<tr>";
 inline constexpr std::string_view kRowEnd = "</tr>";
 inline constexpr std::string_view kCellEnd = "</td>";
 inline constexpr std::string_view kTail = "</table></body></html>";
+// Every cell's sdnum names the language 1033 (English, United States), because Calc reads
+// the sdval beside it in that language: under 1040 (Italian) the point of "12.5" is no
+// decimal mark and every amount with cents became 0. The number format in sdnum is written
+// in that language too ("0.00"); the 0 between them lets Calc show it in the user's own
+// language, so an Italian Calc shows 12,50 and an English one 12.50.
+//
 // A text cell, marked as text for both spreadsheet programs (Excel reads
 // mso-number-format, Calc sdnum), so a code like "0012", "1E5" or a note beginning with
 // "=" stays exactly as stored.
 inline constexpr std::string_view kTextCell =
-    "<td style=\"text-align: left; mso-number-format:\\@;\" sdnum=\"1040;0;@\">";
+    "<td style=\"text-align: left; mso-number-format:\\@;\" sdnum=\"1033;0;@\">";
 // A number cell: this, the value, kValueAgain, the value again, then the end of its kind.
 inline constexpr std::string_view kMoneyCell =
     "<td style=\"text-align: left; mso-number-format:Fixed;\" x:num=\"";
 inline constexpr std::string_view kWholeCell =
     "<td style=\"text-align: left; mso-number-format:0;\" x:num=\"";
 inline constexpr std::string_view kValueAgain = "\" sdval=\"";
-inline constexpr std::string_view kMoneyCellEnd = "\" sdnum=\"1040;0;0,00\">";
-inline constexpr std::string_view kWholeCellEnd = "\" sdnum=\"1040;0;0\">";
+inline constexpr std::string_view kMoneyCellEnd = "\" sdnum=\"1033;0;0.00\">";
+inline constexpr std::string_view kWholeCellEnd = "\" sdnum=\"1033;0;0\">";
 } // namespace markup
 // A number cell's value as the file writes it: the shortest text that reads back as the
 // same double, with a point ("12.5", "-3", "1e+20").

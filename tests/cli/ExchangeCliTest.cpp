@@ -101,15 +101,15 @@ TEST(Exchange, XlsCellsAreTypedForCalcAndExcel) {
 
     const QByteArray xls = ReadFile(folder.file("Magazzino.xls"));
     const QByteArray text = "<td style=\"text-align: left; mso-number-format:\\@;\" "
-                            "sdnum=\"1040;0;@\">";
+                            "sdnum=\"1033;0;@\">";
     // The code and the brand stay text; stock and rate are whole numbers, the amounts
     // numbers shown with two decimals.
     EXPECT_TRUE(xls.contains("<tr>" + text + "0012</td>" + text + "</td>" + text + "1.000</td>"));
     EXPECT_TRUE(xls.contains("<td style=\"text-align: left; mso-number-format:0;\" x:num=\"3\" "
-                             "sdval=\"3\" sdnum=\"1040;0;0\">3</td>"
+                             "sdval=\"3\" sdnum=\"1033;0;0\">3</td>"
                              "<td style=\"text-align: left; mso-number-format:Fixed;\" "
-                             "x:num=\"12.5\" sdval=\"12.5\" sdnum=\"1040;0;0,00\">12,50</td>"));
-    EXPECT_TRUE(xls.contains("x:num=\"1234.5678\" sdval=\"1234.5678\" sdnum=\"1040;0;0,00\">"
+                             "x:num=\"12.5\" sdval=\"12.5\" sdnum=\"1033;0;0.00\">12,50</td>"));
+    EXPECT_TRUE(xls.contains("x:num=\"1234.5678\" sdval=\"1234.5678\" sdnum=\"1033;0;0.00\">"
                              "1234,5678</td>"));
     EXPECT_TRUE(xls.contains(text + "=SOMMA(A1:A3)</td>"));
 }

@@ -108,7 +108,7 @@ TEST_P(CliStampa, WritesTheDocumentAsAPdf) {
     ASSERT_EQ(r.exitCode, 0) << r;
     ASSERT_TRUE(ReadAll(file).startsWith("%PDF")) << r;
     const std::optional<QString> text = PdfText(file);
-    if (!text) GTEST_SKIP() << "pdftotext is not installed: the file's texts are not checked";
+    ASSERT_TRUE(text) << "pdftotext (poppler-utils) is missing: run scripts/install-deps.sh";
     for (const char* s : c.shown)
         EXPECT_TRUE(text->contains(QString::fromUtf8(s))) << s << "\n" << text->toStdString();
     for (const char* s : c.notShown)

@@ -75,9 +75,9 @@ inline QByteArray CellStart(int i, const QByteArray& cell) {
                                  : QByteArray::number(value, 'g', 17);
         return QByteArray("<td style=\"text-align: left; mso-number-format:") +
                (money ? "Fixed" : "0") + ";\" x:num=\"" + v + "\" sdval=\"" + v +
-               "\" sdnum=\"1040;0;" + (money ? "0,00" : "0") + "\">";
+               "\" sdnum=\"1033;0;" + (money ? "0.00" : "0") + "\">";
     }
-    return "<td style=\"text-align: left; mso-number-format:\\@;\" sdnum=\"1040;0;@\">";
+    return "<td style=\"text-align: left; mso-number-format:\\@;\" sdnum=\"1033;0;@\">";
 }
 
 // One data row from its 19 cells, already in file form.

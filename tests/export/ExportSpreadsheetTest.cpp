@@ -1,109 +1,159 @@
-// The exported file opened by a real spreadsheet program: LibreOffice converts it to CSV
-// and the cells must read as the user typed them, markup characters, the euro sign and
-// characters outside Windows-1252 included.
+// The exported files opened by a real spreadsheet program. LibreOffice Calc, set to Italian
+// and to English, reads each form and saves what it made of it as an OpenDocument sheet;
+// every cell must then hold what the archive holds: texts exactly as stored (codes with
+// leading zeros, "=" texts, markup characters, the euro sign, line breaks), amounts and
+// quantities as numbers with their stored value, shown in the language of the profile.
 
 #include "FakeDesktop.h"
+#include "LibreOffice.h"
 #include "TempFolder.h"
+#include "archive/Numbers.h"
 #include "archive/Record.h"
+#include "card/Importer.h"
+#include "export/ExportWriter.h"
 #include "export/TfrmExpMagazzino.h"
 #include "root/Application.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QLocale>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using archive::Field;
+using archive::FieldKind;
+using archive::recordtype;
 
 namespace {
 
-// Fields separated by commas, each maybe in double quotes with "" for a quote inside.
-QList<QStringList> ParseCsv(const QString& text) {
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row << field;
-            field.clear();
-        } else if (c == '\n') {
-            rows << (row << field);
-            row.clear();
-            field.clear();
-        } else if (c != '\r') {
-            field += c;
-        }
-    }
-    if (!field.isEmpty() || !row.isEmpty()) rows << (row << field);
-    return rows;
+// Cards whose every column puts a different question to the spreadsheet: leading zeros, a
+// formula, a number with a point, an exponent, markup, the euro sign, a note of two lines as
+// the card window stores it, amounts with and without cents, negative and large ones, and a
+// number column that holds a word.
+std::vector<recordtype> Cards() {
+    std::vector<recordtype> cards(3);
+    auto set = [](recordtype& r, Field f, const char* text) { r.set(f, QString::fromUtf8(text)); };
+    set(cards[0], Field::varCodice, "0012");
+    set(cards[0], Field::varTipologia, "=SOMMA(A1:A2)");
+    set(cards[0], Field::varMarca, "1.000");
+    set(cards[0], Field::varModello, "1E5");
+    set(cards[0], Field::varDescrizione, "Cavo <USB> & spina");
+    set(cards[0], Field::varData, "31/12/2026");
+    set(cards[0], Field::varGiacenza, "7");
+    set(cards[0], Field::varSottoscorta, "2");
+    set(cards[0], Field::varCosto, "12,50");
+    set(cards[0], Field::varValore, "87,50");
+    set(cards[0], Field::varPrezzo, "20,00");
+    set(cards[0], Field::varPercIva, "22");
+    set(cards[0], Field::varPrezzo_con_Iva, "24,40");
+    set(cards[0], Field::varNote, "prima riga\r\nseconda riga");
+
+    set(cards[1], Field::varCodice, "ABC");
+    set(cards[1], Field::varMarca, "Società & Figli");
+    set(cards[1], Field::varDescrizione, "Cavo <USB> da € 5");
+    set(cards[1], Field::varGiacenza, "1250");
+    set(cards[1], Field::varCosto, "0,10");
+    set(cards[1], Field::varValore, "-3,50");
+    set(cards[1], Field::varPrezzo, "1234567,25");
+    set(cards[1], Field::varPercIva, "4");
+    set(cards[1], Field::varNote, "“tra virgolette”");
+
+    set(cards[2], Field::varCodice, "00123456789012");
+    set(cards[2], Field::varCosto, "n.d.");
+    set(cards[2], Field::varPrezzo_con_Iva, "0,3");
+    return cards;
 }
 
-TEST(ExportInSpreadsheet, LibreOfficeReadsTheCellsAsTyped) {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice non installato";
+// What Calc must hold in a card's cell: the stored text for a text; for a number its value,
+// shown with two decimals for money and as a whole number otherwise, in the profile's
+// language (the workbook groups the thousands of money, the .xls shows the plain digits).
+struct Want {
+    QString type;
+    std::optional<double> value;
+    QString text;
+};
+Want Expected(Field field, const QString& stored, const QLocale& locale, bool groups) {
+    const QString text = archive::Trim(stored);
+    if (text.isEmpty()) return {};
+    const FieldKind kind = archive::Info(field).kind;
+    const std::optional<double> number =
+        kind == FieldKind::Text ? std::nullopt : exporting::CellNumber(text);
+    if (!number) {
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return {QStringLiteral("string"), std::nullopt, shown};
+    }
+    const bool money = kind == FieldKind::Money;
+    QLocale shown = locale;
+    if (!(groups && money)) shown.setNumberOptions(QLocale::OmitGroupSeparator);
+    return {QStringLiteral("float"), number, shown.toString(*number, 'f', money ? 2 : 0)};
+}
 
+std::optional<double> ValueOf(const CalcCell& cell) {
+    bool ok = false;
+    const double v = cell.value.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+// The form `extension` exported, read by Calc in each language and saved again: every card
+// is checked cell by cell.
+void CheckInCalc(const QString& extension) {
     TempFolder folder;
+    const std::vector<recordtype> cards = Cards();
+    folder.writeCards(cards);
     FakeDesktop desktop;
     Application app(desktop, folder.path());
-    archive::recordtype card;
-    card.set(Field::varCodice, "ABC");
-    card.set(Field::varMarca, QStringLiteral("Società & Figli"));
-    card.set(Field::varDescrizione, QStringLiteral("Cavo <USB> da € 5"));
-    card.set(Field::varNote, QStringLiteral("“tra virgolette”"));
-    folder.writeCards({card});
-    TfrmExpMagazzino w(app);
-    w.show();
+    TfrmExpMagazzino window(app);
+    window.show();
     // Only an edit in the grid can hold characters the archive's code page has not.
-    w.grdRecords.setCell(0, TfrmExpMagazzino::colAccessori, QStringLiteral("Ω ≤ 5 😀"));
-    desktop.answers = {true, false};
-    w.cmdEsporta.click();
-    ASSERT_TRUE(desktop.messages.empty());
-
+    const QString retouched = QStringLiteral("Ω ≤ 5 😀");
+    window.grdRecords.setCell(0, TfrmExpMagazzino::colAccessori, retouched);
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    QProcess p;
-    p.setWorkingDirectory(work.path());
-    // A profile of its own, so that a LibreOffice already open elsewhere does not take over.
-    p.start(soffice,
-            {"-env:UserInstallation=" + QUrl::fromLocalFile(work.filePath("profilo")).toString(),
-             "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir",
-             work.path(), folder.file("Magazzino.xls")});
-    ASSERT_TRUE(p.waitForFinished(180000)) << "LibreOffice did not finish";
-    QFile csv(work.filePath("Magazzino.csv"));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().constData();
-    const QList<QStringList> rows = ParseCsv(QString::fromUtf8(csv.readAll()));
+    const QString file = work.filePath("Magazzino" + extension);
+    ASSERT_TRUE(window.WriteGrid(file));
+    const bool xls = extension == ".xls";
 
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0],
-              (QStringList{"Codice articolo", "Tipologia", "Marca", "Modello", "Descrizione",
-                           "Accessori", "Fornitore", "Recapiti", "Data acquisto",
-                           "Estremi documento acquisto", QStringLiteral("Modalità ordine merce"),
-                           "Giacenza", "Costo", "Valore", "Prezzo senza IVA", "Perc. IVA",
-                           "Prezzo con IVA", "Collocazione in magazzino", "Note"}));
-    QStringList data(19);
-    data[0] = "ABC";
-    data[2] = QStringLiteral("Società & Figli");
-    data[4] = QStringLiteral("Cavo <USB> da € 5");
-    data[5] = QStringLiteral("Ω ≤ 5 😀");
-    data[18] = QStringLiteral("“tra virgolette”");
-    EXPECT_EQ(rows[1], data);
+    for (const char* language : {"it-IT", "en-US"}) {
+        SCOPED_TRACE(language);
+        const QLocale locale(QString::fromLatin1(language).replace('-', '_'));
+        const QString ods = ConvertWithLibreOffice(file, "ods", work.path(), language);
+        ASSERT_FALSE(ods.isEmpty());
+        const std::vector<std::vector<CalcCell>> rows = ReadCalcCells(ods);
+
+        ASSERT_EQ(rows.size(), cards.size() + 1);
+        std::map<qsizetype, Field> columns;
+        for (qsizetype col = 0; col < qsizetype(rows[0].size()); ++col) {
+            const std::optional<Field> field = card::HeadingField(rows[0][size_t(col)].text);
+            ASSERT_TRUE(field) << "unknown heading " << rows[0][size_t(col)].text.toStdString();
+            columns[col] = *field;
+        }
+        // The .xls keeps its nineteen columns; the workbook carries every field.
+        EXPECT_EQ(columns.size(), xls ? 19u : size_t(archive::kFieldCount));
+        for (size_t r = 0; r < cards.size(); ++r) {
+            const std::vector<CalcCell>& row = rows[r + 1];
+            for (const auto& [col, field] : columns) {
+                const QString stored =
+                    r == 0 && field == Field::varAccessori ? retouched : cards[r].get(field);
+                const CalcCell got = size_t(col) < row.size() ? row[size_t(col)] : CalcCell{};
+                const Want want = Expected(field, stored, locale, !xls);
+                const std::string where =
+                    "card " + std::to_string(r + 1) + ", " + archive::Info(field).name;
+                EXPECT_EQ(got.type.toStdString(), want.type.toStdString()) << where;
+                EXPECT_EQ(ValueOf(got), want.value) << where;
+                EXPECT_EQ(got.text.toStdString(), want.text.toStdString()) << where;
+            }
+        }
+    }
+}
+
+TEST(ExportInSpreadsheet, CalcInItalianAndEnglishReadsEveryXlsCellAsTheArchive) {
+    CheckInCalc(".xls");
+}
+
+TEST(ExportInSpreadsheet, CalcInItalianAndEnglishReadsEveryXlsxCellAsTheArchive) {
+    CheckInCalc(".xlsx");
 }
 
 } // namespace

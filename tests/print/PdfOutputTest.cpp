@@ -157,7 +157,7 @@ TEST(PdfOutput, LongListGivesTheLayoutsPagesA4WithTitleFirstAndDateLast) {
     ExpectA4(pages);
 
     const std::optional<QString> first = PageText(file, 1);
-    if (!first) GTEST_SKIP() << "pdftotext is not installed: the page texts are not checked";
+    ASSERT_TRUE(first) << "pdftotext (poppler-utils) is missing: run scripts/install-deps.sh";
     const QString last = *PageText(file, pages.count);
     EXPECT_TRUE(first->contains(QLatin1String("Articoli in magazzino")));
     EXPECT_TRUE(first->contains(QLatin1String("RIGA-001")));
@@ -195,7 +195,7 @@ TEST(PdfOutput, WidestListLineKeepsItsLastColumnInsideTheMargins) {
         pageWidth = pdf.pageWidth();
     }
     const std::optional<std::vector<Word>> words = PageWords(file, 1);
-    if (!words) GTEST_SKIP() << "pdftotext is not installed: the line is not measured";
+    ASSERT_TRUE(words) << "pdftotext (poppler-utils) is missing: run scripts/install-deps.sh";
 
     // The page's own margin, then the list's 200 dots on either side, in points.
     const double pageMargin = 3.5 / 25.4 * 72;
@@ -235,7 +235,7 @@ TEST(PdfOutput, CardFitsOnOneA4Page) {
     ExpectA4(pages);
 
     const std::optional<QString> text = PageText(file, 1);
-    if (!text) GTEST_SKIP() << "pdftotext is not installed: the page text is not checked";
+    ASSERT_TRUE(text) << "pdftotext (poppler-utils) is missing: run scripts/install-deps.sh";
     for (const char* expected : {"SCHEDA ARTICOLO", "Campo 1:", "valore-1",
                                  "Campo 18:", "valore-18", "Stampa eseguita in data"})
         EXPECT_TRUE(text->contains(QLatin1String(expected))) << expected;
