@@ -66,16 +66,21 @@ QByteArray Package(const std::vector<std::pair<const char*, QByteArray>>& member
     return zipped;
 }
 
-// What any sheet read must hold: a heading row, then only rows with something in them,
-// numbered from 1, none wider than a spreadsheet's 16384 columns.
+// What any sheet read must hold: a heading row, then only rows with something in them (a
+// text, or a formula without its result), numbered from 1, none wider than a spreadsheet's
+// 16384 columns; a number's shown text only beside the number's own.
 void RequireSheet(const card::Sheet& sheet) {
     Require(!sheet.rows.empty());
     for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
         const card::SheetRow& row = sheet.rows[i];
         Require(row.line >= 1);
         Require(row.cells.size() <= 16384);
+        for (const auto& [column, text] : row.shown)
+            Require(column >= 0 && column < row.cells.size() && !row.cells[column].isEmpty());
+        for (int column : row.noResult)
+            Require(column >= 0 && column < 16384);
         if (i == 0) continue;
-        bool something = false;
+        bool something = !row.noResult.empty();
         for (const QString& cell : row.cells)
             something = something || !archive::Trim(cell).isEmpty();
         Require(something);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -174,10 +175,30 @@ qsizetype ImportPlan::refusedRows() const {
 
 namespace {
 
+// Every line break as the card window stores it, CR LF: the spreadsheets hand them over as
+// LF (a workbook's cell, the paragraphs of an OpenDocument cell), CR LF or a lone CR (CSV).
+QString CardLineBreaks(const QString& text) {
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            out += QLatin1String("\r\n");
+            if (c == QLatin1Char('\r') && i + 1 < text.size() &&
+                text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Checks one cell of a known column and puts it in the card's form; the refusal, when it
 // cannot go into the card as it is, in `refusal`.
 void PrepareCell(ImportRow& row, Field field, const QString& heading, const QString& cell) {
-    const QString text = archive::Trim(cell);
+    const QString text = CardLineBreaks(archive::Trim(cell));
     const BoxKind kind = KindOf(field);
     const int width = archive::Info(field).width;
     if (kind == BoxKind::Text || text.isEmpty()) {
@@ -223,17 +244,29 @@ void PrepareCell(ImportRow& row, Field field, const QString& heading, const QStr
 } // namespace
 
 ImportPlan PrepareImport(const QByteArray& bytes, SheetFormat format) {
+    std::optional<ImportPlan> plan = PrepareImport(bytes, format, {});
+    // Nothing calls the reading off.
+    return std::move(*plan);
+}
+
+std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, SheetFormat format,
+                                        const SheetProgress& progress) {
     Sheet sheet;
-    switch (format) {
-    case SheetFormat::Csv:
-        sheet = ReadCsvSheet(bytes, [](const QString& h) { return HeadingField(h).has_value(); });
-        break;
-    case SheetFormat::Xlsx:
-        sheet = ReadXlsxSheet(bytes);
-        break;
-    case SheetFormat::Ods:
-        sheet = ReadOdsSheet(bytes);
-        break;
+    try {
+        switch (format) {
+        case SheetFormat::Csv:
+            sheet = ReadCsvSheet(
+                bytes, [](const QString& h) { return HeadingField(h).has_value(); }, progress);
+            break;
+        case SheetFormat::Xlsx:
+            sheet = ReadXlsxSheet(bytes, progress);
+            break;
+        case SheetFormat::Ods:
+            sheet = ReadOdsSheet(bytes, progress);
+            break;
+        }
+    } catch (const ReadCalledOff&) {
+        return std::nullopt;
     }
     if (sheet.rows.empty())
         throw ImportError(QStringLiteral("Il file è vuoto: manca la riga delle intestazioni."));
@@ -292,9 +325,25 @@ ImportPlan PrepareImport(const QByteArray& bytes, SheetFormat format) {
         for (int c = 0; c < columns && row.refusal.isEmpty(); ++c) {
             const std::optional<Field> field = plan.columns.fields[size_t(c)];
             if (!field) continue;
-            const QString cell = c < source.cells.size() ? source.cells[c] : QString();
-            PrepareCell(row, *field, archive::Trim(headings[c]), cell);
-            if (field == Field::varCodice) row.code = archive::Trim(cell);
+            const QString heading = archive::Trim(headings[c]);
+            if (std::find(source.noResult.begin(), source.noResult.end(), c) !=
+                source.noResult.end()) {
+                row.refusal = QStringLiteral("Riga %1, colonna %2: la cella contiene una formula "
+                                             "senza risultato salvato; aprire il file nel foglio "
+                                             "di calcolo e salvarlo di nuovo.")
+                                  .arg(row.line)
+                                  .arg(Quoted(heading));
+                break;
+            }
+            // A text field takes a number as its format shows it ("00012"), a number field
+            // the value.
+            const auto shown = source.shown.find(c);
+            const QString cell = shown != source.shown.end() && KindOf(*field) == BoxKind::Text
+                                     ? shown->second
+                                 : c < source.cells.size() ? source.cells[c]
+                                                           : QString();
+            PrepareCell(row, *field, heading, cell);
+            if (field == Field::varCodice) row.code = CardLineBreaks(archive::Trim(cell));
         }
         if (row.refusal.isEmpty() && row.code.isEmpty())
             row.refusal = hasCode ? QStringLiteral("Riga %1: manca il codice articolo, senza il "

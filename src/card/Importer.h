@@ -81,6 +81,10 @@ QString ImportCausale(const QString& filePath);
 // Reads the file and prepares every row. Throws ImportError when the file as a whole
 // cannot be imported.
 ImportPlan PrepareImport(const QByteArray& bytes, SheetFormat format);
+// The same, heard while the file is read (`progress` measures the file read and can call the
+// reading off): nothing when it was called off.
+std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, SheetFormat format,
+                                        const SheetProgress& progress);
 
 // The desktop under the card window during an import: nobody is in front of it, so it
 // keeps every text the window shows (questions too, which it answers No) for the import to

@@ -4,6 +4,7 @@
 #include "archive/Numbers.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace card {
 
@@ -46,6 +48,9 @@ public:
         }
         return row;
     }
+
+    // How far into the text the rows read so far reach.
+    qsizetype position() const { return pos_; }
 
 private:
     QChar at(qsizetype i) const { return i < text_.size() ? text_.at(i) : QChar(); }
@@ -123,6 +128,24 @@ constexpr qsizetype kMaxCellText = 32767;
 // ---------------------------------------------------------------------------------------
 // Zip packages
 
+const QString kDtdRefused = QStringLiteral(
+    "Il file contiene una definizione di tipo di documento (DTD), che i fogli di calcolo non "
+    "scrivono e che può nascondere dati costruiti per bloccare il programma: per sicurezza il "
+    "file non viene letto.");
+
+// No spreadsheet program writes a DTD into the XML of a workbook or an OpenDocument file, and
+// the entities one declares can blow a few kilobytes up into gigabytes of text. The prolog is
+// read up to the first element, and a DTD met there refuses the file before any entity is
+// used.
+void RefuseDtd(const QByteArray& bytes) {
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isDTD()) throw ImportError(kDtdRefused);
+        if (xml.isStartElement()) return;
+    }
+}
+
 // A zip package read from memory with libzip. (QuaZip cannot live in the same program as
 // the workbook writer: both carry the same minizip function names, and one library ends up
 // calling the other's.)
@@ -158,6 +181,7 @@ public:
         const zip_int64_t got = zip_fread(file, out.data(), stat.size);
         zip_fclose(file);
         if (got < 0 || zip_uint64_t(got) != stat.size) throw ImportError(kNotASheet);
+        RefuseDtd(out);
         return out;
     }
     QByteArray require(const QString& name) {
@@ -184,36 +208,76 @@ class SheetBuilder {
 public:
     void startRow(qint64 line) {
         line_ = line;
-        cells_.clear();
+        row_ = SheetRow{};
     }
-    void setCell(qint64 column, const QString& text) {
+    // A cell's text and, for a number, what its format shows when that is another text.
+    void setCell(qint64 column, const QString& text, const std::optional<QString>& shown = {}) {
         if (text.isEmpty()) return;
-        if (column < 0 || column >= kMaxColumns) throw ImportError(kNotASheet);
-        while (cells_.size() < column)
-            cells_ << QString();
-        if (cells_.size() == column)
-            cells_ << text;
+        CheckColumn(column);
+        QStringList& cells = row_.cells;
+        while (cells.size() < column)
+            cells << QString();
+        if (cells.size() == column)
+            cells << text;
         else
-            cells_[column] = text;
+            cells[column] = text;
+        if (shown && *shown != text)
+            row_.shown[int(column)] = *shown;
+        else
+            row_.shown.erase(int(column));
     }
-    void endRow() {
-        if (!sheet_.rows.empty() && AllEmpty(cells_)) return;
-        if (line_ < 1 || line_ > kMaxRows) throw ImportError(kNotASheet);
-        cellCount_ += cells_.size();
+    void setNoResult(qint64 column) {
+        CheckColumn(column);
+        row_.noResult.push_back(int(column));
+    }
+    void endRow() { putRow(line_, row_); }
+    // A row made elsewhere, for a row the file repeats.
+    void putRow(qint64 line, const SheetRow& row) {
+        if (!sheet_.rows.empty() && AllEmpty(row.cells) && row.noResult.empty()) return;
+        if (line < 1 || line > kMaxRows) throw ImportError(kNotASheet);
+        cellCount_ += row.cells.size() + qsizetype(row.noResult.size());
         if (cellCount_ > kMaxCells)
             throw ImportError(QStringLiteral(
                 "Il primo foglio del file è troppo grande per essere importato: contiene più di "
                 "10 milioni di celle."));
-        sheet_.rows.push_back({int(line_), cells_});
+        sheet_.rows.push_back(row);
+        sheet_.rows.back().line = int(line);
     }
+    const SheetRow& row() const { return row_; }
     Sheet take() { return std::move(sheet_); }
     bool empty() const { return sheet_.rows.empty(); }
 
 private:
+    static void CheckColumn(qint64 column) {
+        if (column < 0 || column >= kMaxColumns) throw ImportError(kNotASheet);
+    }
+
     Sheet sheet_;
     qint64 line_ = 0;
-    QStringList cells_;
+    SheetRow row_;
     qint64 cellCount_ = 0;
+};
+
+// Follows the reading of a file: heard each time the share read moves on by a percent, so a
+// large file keeps the window alive and can be called off, and a small one costs nothing.
+class ReadWatch {
+public:
+    ReadWatch(const SheetProgress& progress, qint64 total)
+        : progress_(progress), total_(std::max<qint64>(total, 1)) {}
+    void at(qint64 done) {
+        if (!progress_) return;
+        done = std::clamp<qint64>(done, 0, total_);
+        const qint64 percent = done * 100 / total_;
+        if (percent == heard_) return;
+        heard_ = percent;
+        if (!progress_(done, total_)) throw ReadCalledOff{};
+    }
+    void end() { at(total_); }
+
+private:
+    const SheetProgress& progress_;
+    qint64 total_;
+    qint64 heard_ = -1;
 };
 
 QString DateText(const QDate& date) {
@@ -263,15 +327,17 @@ QString RichText(QXmlStreamReader& xml) {
     return UnescapeOoxml(out);
 }
 
-std::vector<QString> SharedStrings(Package& package) {
+// The workbook's shared texts; `read` hears how far into the XML the reading has come.
+std::vector<QString> SharedStrings(const QByteArray& bytes,
+                                   const std::function<void(qint64)>& read) {
     std::vector<QString> strings;
-    const std::optional<QByteArray> bytes = package.read(QStringLiteral("xl/sharedStrings.xml"));
-    if (!bytes) return strings;
-    QXmlStreamReader xml(*bytes);
+    QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+        if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
             strings.push_back(RichText(xml));
+            read(xml.characterOffset());
+        }
     }
     CheckXml(xml);
     return strings;
@@ -299,53 +365,454 @@ NumberLook LookOfCode(const QString& code) {
     return NumberLook::Plain;
 }
 
-// What each cell style does to a number: the built-in date and percent formats and the
-// workbook's own.
-std::vector<NumberLook> StyleLooks(Package& package) {
-    std::vector<NumberLook> looks;
+// The digits of a magnitude rounded to `decimals` places, halves away from zero, from the
+// fifteen significant digits a spreadsheet keeps of a number (so 2.675 rounds up, as it
+// shows it, though its binary value lies just below): the whole part without leading zeros
+// ("" for none) and exactly `decimals` decimals.
+std::pair<QString, QString> RoundedDigits(double magnitude, int decimals) {
+    const QString e = QString::number(magnitude, 'e', 14);
+    const qsizetype mark = e.indexOf(QLatin1Char('e'));
+    QString digits = e.left(mark);
+    digits.remove(QLatin1Char('.'));
+    // The point stands after `point` digits of `digits`.
+    qsizetype point = e.mid(mark + 1).toInt() + 1;
+    if (point < 0) {
+        digits.prepend(QString(-point, QLatin1Char('0')));
+        point = 0;
+    }
+    const qsizetype keep = point + decimals;
+    if (digits.size() < keep) digits += QString(keep - digits.size(), QLatin1Char('0'));
+    const bool up = digits.size() > keep && digits.at(keep) >= QLatin1Char('5');
+    digits.truncate(keep);
+    if (up) {
+        qsizetype i = keep - 1;
+        while (i >= 0 && digits.at(i) == QLatin1Char('9'))
+            digits[i--] = QLatin1Char('0');
+        if (i < 0) {
+            digits.prepend(QLatin1Char('1'));
+            ++point;
+        } else {
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+        }
+    }
+    QString whole = digits.left(point);
+    while (whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    return {whole, digits.mid(point)};
+}
+
+// One piece of a format code's section.
+struct CodePiece {
+    enum Kind { Literal, Digit, Point, Comma, General } kind;
+    QString text; // the literal's text, or the digit placeholder: '0', '#' or '?'
+};
+
+// The sections of a format code: positive; negative; zero; text.
+QStringList CodeSections(const QString& code) {
+    QStringList sections{QString()};
+    bool quoted = false;
+    bool bracket = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"') && !bracket)
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('['))
+            bracket = true;
+        else if (!quoted && c == QLatin1Char(']'))
+            bracket = false;
+        if (!quoted && !bracket && c == QLatin1Char('\\') && i + 1 < code.size()) {
+            sections.last() += c;
+            sections.last() += code.at(++i);
+            continue;
+        }
+        if (!quoted && !bracket && c == QLatin1Char(';'))
+            sections << QString();
+        else
+            sections.last() += c;
+    }
+    return sections;
+}
+
+// The pieces of one section, with how many times the number is multiplied by 100 (a "%")
+// and divided by 1000 (a comma after the last digit); nothing for what this reading does
+// not know: fractions, exponents, conditions, dates and times, the text placeholder.
+struct SectionPieces {
+    std::vector<CodePiece> pieces;
+    int percents = 0;
+    int thousandths = 0;
+    bool grouped = false;
+};
+
+std::optional<SectionPieces> ReadSection(const QString& section) {
+    SectionPieces out;
+    auto literal = [&](const QString& text) { out.pieces.push_back({CodePiece::Literal, text}); };
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section.at(i);
+        const char a = c.unicode() < 0x80 ? char(c.unicode()) : '\0';
+        switch (a) {
+        case '"': {
+            const qsizetype close = section.indexOf(QLatin1Char('"'), i + 1);
+            if (close < 0) return std::nullopt;
+            literal(section.mid(i + 1, close - i - 1));
+            i = close;
+            break;
+        }
+        case '\\':
+            if (i + 1 < section.size()) literal(section.at(++i));
+            break;
+        case '_': // room as wide as the next character: a blank
+            ++i;
+            literal(QStringLiteral(" "));
+            break;
+        case '*': // the next character repeated to fill the cell: nothing in a text
+            ++i;
+            break;
+        case '[': {
+            const qsizetype close = section.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0) return std::nullopt;
+            const QString inside = section.mid(i + 1, close - i - 1);
+            i = close;
+            if (inside.startsWith(QLatin1Char('$'))) {
+                // A currency with its locale, "[$€-410]": the symbol is what shows.
+                literal(inside.mid(1).section(QLatin1Char('-'), 0, 0));
+                break;
+            }
+            static const QStringList colours = {"black",   "blue", "cyan",  "green",
+                                                "magenta", "red",  "white", "yellow"};
+            if (colours.contains(inside.toLower()) ||
+                inside.startsWith(QLatin1String("color"), Qt::CaseInsensitive))
+                break;
+            return std::nullopt; // a condition or an elapsed time
+        }
+        case '0':
+        case '#':
+        case '?':
+            out.pieces.push_back({CodePiece::Digit, QString(c)});
+            break;
+        case '.':
+            out.pieces.push_back({CodePiece::Point, {}});
+            break;
+        case ',':
+            out.pieces.push_back({CodePiece::Comma, {}});
+            break;
+        case '%':
+            ++out.percents;
+            literal(QStringLiteral("%"));
+            break;
+        case 'G':
+        case 'g':
+            if (section.mid(i, 7).compare(QLatin1String("General"), Qt::CaseInsensitive) != 0)
+                return std::nullopt;
+            out.pieces.push_back({CodePiece::General, {}});
+            i += 6;
+            break;
+        case '$':
+        case '-':
+        case '+':
+        case '(':
+        case ')':
+        case ':':
+        case '!':
+        case '^':
+        case '&':
+        case '\'':
+        case '~':
+        case '{':
+        case '}':
+        case '<':
+        case '>':
+        case '=':
+        case ' ':
+            literal(c);
+            break;
+        case '\0': // past ASCII: "€", a no-break space
+            literal(c);
+            break;
+        default: // letters (dates, times, exponents), "/" (fractions), "@" (text)
+            return std::nullopt;
+        }
+    }
+
+    // A comma between digit placeholders groups the thousands; one after the whole part's
+    // last placeholder divides by a thousand.
+    int points = 0;
+    std::vector<CodePiece> kept;
+    for (size_t k = 0; k < out.pieces.size(); ++k) {
+        const CodePiece& p = out.pieces[k];
+        if (p.kind == CodePiece::Point && ++points > 1) return std::nullopt;
+        if (p.kind != CodePiece::Comma) {
+            kept.push_back(p);
+            continue;
+        }
+        bool digitBefore = false;
+        for (const CodePiece& q : kept)
+            digitBefore = digitBefore || q.kind == CodePiece::Digit;
+        size_t next = k + 1;
+        while (next < out.pieces.size() && out.pieces[next].kind == CodePiece::Comma)
+            ++next;
+        const bool digitNext =
+            next < out.pieces.size() && out.pieces[next].kind == CodePiece::Digit;
+        if (!digitBefore || points > 0) return std::nullopt;
+        if (digitNext) {
+            out.grouped = true;
+        } else {
+            ++out.thousandths;
+        }
+    }
+    out.pieces = std::move(kept);
+    return out;
+}
+
+// A format code read once for every cell of its styles: the pieces of each section, nothing
+// for a section this reading cannot show; no section at all for the general format.
+using FormatCode = std::vector<std::optional<SectionPieces>>;
+
+FormatCode ReadFormatCode(const QString& code) {
+    FormatCode out;
+    if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+        return out;
+    for (const QString& section : CodeSections(code))
+        out.push_back(ReadSection(section));
+    return out;
+}
+
+// What a digit placeholder shows where the number has no digit for it: a zero ("0"), a
+// blank ("?") or nothing ("#").
+QString UnfilledPlace(const QString& placeholder) {
+    if (placeholder == QLatin1String("0")) return QStringLiteral("0");
+    if (placeholder == QLatin1String("?")) return QStringLiteral(" ");
+    return {};
+}
+
+// A number as a workbook's format code shows it, for the codes shops use: zero padding
+// ("00000"), fixed and optional decimals ("0.00", "0.0#"), thousands ("#,##0"), percent,
+// texts and currency symbols around or among the digits, sections for negatives and zero.
+// The marks are the Italian ones the user sees (1.234,50). Nothing for what it cannot
+// show: fractions, exponents, conditions, times; the number's own text then stands.
+std::optional<QString> ShownThroughCode(double value, const FormatCode& code) {
+    if (code.empty() || !std::isfinite(value) || std::fabs(value) >= 1e15) return std::nullopt;
+    size_t section = 0;
+    bool sign = value < 0;
+    if (value < 0 && code.size() >= 2) {
+        section = 1;
+        sign = false; // the negative section writes its own sign, or brackets
+    } else if (value == 0 && code.size() >= 3) {
+        section = 2;
+    }
+    const std::optional<SectionPieces>& read = code[section];
+    if (!read) return std::nullopt;
+
+    double magnitude = std::fabs(value);
+    for (int i = 0; i < read->percents; ++i)
+        magnitude *= 100;
+    for (int i = 0; i < read->thousandths; ++i)
+        magnitude /= 1000;
+    int wholePlaces = 0;
+    int decimals = 0;
+    bool general = false;
+    bool afterPoint = false;
+    bool literalAmongWhole = false;
+    for (const CodePiece& p : read->pieces) {
+        if (p.kind == CodePiece::Point) afterPoint = true;
+        if (p.kind == CodePiece::General) general = true;
+        if (p.kind != CodePiece::Digit) {
+            if (p.kind == CodePiece::Literal && !afterPoint && wholePlaces > 0)
+                literalAmongWhole = true;
+            continue;
+        }
+        if (literalAmongWhole && !afterPoint && read->grouped) return std::nullopt;
+        (afterPoint ? decimals : wholePlaces)++;
+    }
+    if (general && wholePlaces + decimals > 0) return std::nullopt;
+
+    const auto [whole, fraction] = RoundedDigits(magnitude, decimals);
+    // The whole part's digits by placeholder, from the left: each takes one digit from the
+    // right, the first all those left over; a placeholder past the digits shows a zero
+    // ("0"), nothing ("#") or a blank ("?").
+    std::vector<QString> wholeTexts(static_cast<size_t>(wholePlaces));
+    {
+        QString digits = whole;
+        for (int k = wholePlaces - 1; k >= 0; --k) {
+            QString& t = wholeTexts[size_t(k)];
+            if (!digits.isEmpty()) {
+                t = k == 0 ? digits : digits.right(1);
+                digits.chop(t.size());
+            }
+        }
+    }
+    // Grouped, the whole part is one run of digits with a point every three.
+    QString groupedWhole;
+    if (read->grouped) {
+        QString run;
+        int k = 0;
+        for (const CodePiece& p : read->pieces) {
+            if (p.kind == CodePiece::Point) break;
+            if (p.kind != CodePiece::Digit) continue;
+            const QString& t = wholeTexts[size_t(k++)];
+            run += t.isEmpty() ? UnfilledPlace(p.text) : t;
+        }
+        qsizetype firstDigit = 0;
+        while (firstDigit < run.size() && !run.at(firstDigit).isDigit())
+            ++firstDigit;
+        for (qsizetype at = run.size() - 3; at > firstDigit; at -= 3)
+            run.insert(at, QLatin1Char('.'));
+        groupedWhole = run;
+    }
+    // Decimals past the last non-zero one go where the placeholder lets them: a "#" shows
+    // nothing, a "?" a blank; a "0" keeps its zero.
+    std::vector<QString> decimalTexts(static_cast<size_t>(decimals));
+    {
+        QStringList kinds;
+        bool after = false;
+        for (const CodePiece& p : read->pieces) {
+            if (p.kind == CodePiece::Point) after = true;
+            if (after && p.kind == CodePiece::Digit) kinds << p.text;
+        }
+        bool trailing = true;
+        for (int k = decimals - 1; k >= 0; --k) {
+            const QChar d = fraction.at(k);
+            if (trailing && d == QLatin1Char('0') && kinds[k] != QLatin1String("0")) {
+                decimalTexts[size_t(k)] = UnfilledPlace(kinds[k]);
+                continue;
+            }
+            trailing = false;
+            decimalTexts[size_t(k)] = d;
+        }
+    }
+
+    QString out = sign ? QStringLiteral("-") : QString();
+    int wholeAt = 0;
+    int decimalAt = 0;
+    bool pointSeen = false;
+    for (const CodePiece& p : read->pieces) {
+        switch (p.kind) {
+        case CodePiece::Literal:
+            out += p.text;
+            break;
+        case CodePiece::General:
+            out += CardNumberText(magnitude);
+            break;
+        case CodePiece::Point:
+            // Without a whole placeholder the whole part still shows before the mark.
+            if (wholePlaces == 0) out += whole;
+            out += QLatin1Char(',');
+            pointSeen = true;
+            break;
+        case CodePiece::Digit:
+            if (pointSeen) {
+                out += decimalTexts[size_t(decimalAt++)];
+            } else if (read->grouped) {
+                if (wholeAt++ == 0) out += groupedWhole;
+            } else {
+                const QString& t = wholeTexts[size_t(wholeAt++)];
+                out += t.isEmpty() ? UnfilledPlace(p.text) : t;
+            }
+            break;
+        case CodePiece::Comma:
+            break;
+        }
+    }
+    return out;
+}
+
+// A cell style's number format: the kind of number it shows and its code read ("00000",
+// "#,##0.00 \"€\""), shared by the styles that use it.
+struct NumberStyle {
+    NumberLook look = NumberLook::Plain;
+    std::shared_ptr<const FormatCode> code;
+};
+
+NumberStyle StyleOfCode(const QString& code) {
+    return {LookOfCode(code), std::make_shared<const FormatCode>(ReadFormatCode(code))};
+}
+
+// The formats every workbook has without writing them down: the dates, and the numbers a
+// code shows otherwise than as the general format.
+const QHash<int, NumberStyle>& BuiltInStyles() {
+    static const QHash<int, NumberStyle> styles = [] {
+        QHash<int, NumberStyle> s;
+        for (int id = 14; id <= 22; ++id)
+            s[id] = {NumberLook::Date, {}};
+        for (int id : {27, 30, 36, 45, 46, 47, 50, 57})
+            s[id] = {NumberLook::Date, {}};
+        const std::pair<int, const char*> codes[] = {
+            {1, "0"},
+            {2, "0.00"},
+            {3, "#,##0"},
+            {4, "#,##0.00"},
+            {9, "0%"},
+            {10, "0.00%"},
+            {37, "#,##0 ;(#,##0)"},
+            {38, "#,##0 ;[Red](#,##0)"},
+            {39, "#,##0.00;(#,##0.00)"},
+            {40, "#,##0.00;[Red](#,##0.00)"},
+        };
+        for (const auto& [id, code] : codes)
+            s[id] = StyleOfCode(QString::fromLatin1(code));
+        return s;
+    }();
+    return styles;
+}
+
+// What each cell style does to a number: the built-in formats and the workbook's own.
+std::vector<NumberStyle> NumberStyles(Package& package) {
+    std::vector<NumberStyle> styles;
     const std::optional<QByteArray> bytes = package.read(QStringLiteral("xl/styles.xml"));
-    if (!bytes) return looks;
-    QHash<int, NumberLook> formats;
-    for (int id = 14; id <= 22; ++id)
-        formats[id] = NumberLook::Date;
-    for (int id : {27, 30, 36, 45, 46, 47, 50, 57})
-        formats[id] = NumberLook::Date;
-    formats[9] = formats[10] = NumberLook::Percent;
+    if (!bytes) return styles;
+    QHash<int, NumberStyle> formats = BuiltInStyles();
     QXmlStreamReader xml(*bytes);
     bool inCellXfs = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            if (xml.name() == QLatin1String("numFmt"))
+            if (xml.name() == QLatin1String("numFmt")) {
                 formats[xml.attributes().value(QLatin1String("numFmtId")).toInt()] =
-                    LookOfCode(xml.attributes().value(QLatin1String("formatCode")).toString());
-            else if (xml.name() == QLatin1String("cellXfs"))
+                    StyleOfCode(xml.attributes().value(QLatin1String("formatCode")).toString());
+            } else if (xml.name() == QLatin1String("cellXfs")) {
                 inCellXfs = true;
-            else if (inCellXfs && xml.name() == QLatin1String("xf"))
-                looks.push_back(formats.value(
-                    xml.attributes().value(QLatin1String("numFmtId")).toInt(), NumberLook::Plain));
+            } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+                styles.push_back(
+                    formats.value(xml.attributes().value(QLatin1String("numFmtId")).toInt()));
+            }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
         }
     }
     CheckXml(xml);
-    return looks;
+    return styles;
 }
 
-// The member that holds the first worksheet, as the workbook and its relations name it.
-QString FirstSheetMember(Package& package) {
+// The workbook's first worksheet, as the workbook and its relations name it, and the day
+// its date serials count from.
+struct WorkbookFacts {
+    QString sheetMember;
+    // Day 0 of the serials: 30 December 1899 (so that 1 March 1900 is 61, as the
+    // spreadsheets count it), or 1 January 1904 in a workbook set to the 1904 date system
+    // (an old Mac workbook, or one saved so).
+    QDate firstDay{1899, 12, 30};
+};
+
+WorkbookFacts ReadWorkbook(Package& package) {
+    WorkbookFacts facts;
     QString id;
     {
         QXmlStreamReader xml(package.require(QStringLiteral("xl/workbook.xml")));
         while (!xml.atEnd() && id.isEmpty()) {
             xml.readNext();
-            if (xml.isStartElement() && xml.name() == QLatin1String("sheet")) {
+            if (!xml.isStartElement()) continue;
+            if (xml.name() == QLatin1String("workbookPr")) {
+                const QString date1904 =
+                    xml.attributes().value(QLatin1String("date1904")).toString();
+                if (date1904 == QLatin1String("true") || date1904 == QLatin1String("1"))
+                    facts.firstDay = QDate(1904, 1, 1);
+            } else if (xml.name() == QLatin1String("sheet")) {
                 for (const QXmlStreamAttribute& a : xml.attributes())
                     if (a.name() == QLatin1String("id")) id = a.value().toString();
             }
         }
         CheckXml(xml);
     }
+    facts.sheetMember = QStringLiteral("xl/worksheets/sheet1.xml");
     if (!id.isEmpty()) {
         QXmlStreamReader xml(package.require(QStringLiteral("xl/_rels/workbook.xml.rels")));
         while (!xml.atEnd()) {
@@ -353,13 +820,15 @@ QString FirstSheetMember(Package& package) {
             if (xml.isStartElement() && xml.name() == QLatin1String("Relationship") &&
                 xml.attributes().value(QLatin1String("Id")) == id) {
                 const QString target = xml.attributes().value(QLatin1String("Target")).toString();
-                return target.startsWith(QLatin1Char('/')) ? target.mid(1)
-                                                           : QStringLiteral("xl/") + target;
+                facts.sheetMember = target.startsWith(QLatin1Char('/'))
+                                        ? target.mid(1)
+                                        : QStringLiteral("xl/") + target;
+                return facts;
             }
         }
         CheckXml(xml);
     }
-    return QStringLiteral("xl/worksheets/sheet1.xml");
+    return facts;
 }
 
 // "BC12" -> 54 (0-based column), or -1. A column past the last one reads as kMaxColumns.
@@ -377,13 +846,13 @@ qint64 ColumnOfReference(QStringView reference) {
     return letters == 0 ? -1 : column - 1;
 }
 
-QString NumberCell(double value, NumberLook look) {
+QString NumberCell(double value, NumberLook look, const QDate& firstDay) {
     switch (look) {
     case NumberLook::Date:
         // A serial before the sheets' first day or past the year 9999 is no date a
         // spreadsheet shows: the number stays a number.
-        if (value >= 0 && value < 2958466)
-            return DateText(QDate(1899, 12, 30).addDays(qint64(std::floor(value))));
+        if (value >= 0 && value < double(firstDay.daysTo(QDate(10000, 1, 1))))
+            return DateText(firstDay.addDays(qint64(std::floor(value))));
         break;
     case NumberLook::Percent:
         return CardNumberText(value * 100);
@@ -412,6 +881,41 @@ std::optional<SheetFormat> SheetFormatOf(const QString& path) {
     return std::nullopt;
 }
 
+std::optional<QString> UnreadSpreadsheetMessage(const QString& path) {
+    // What each kind of file is, in the words of the message.
+    struct Kind {
+        const char* extension;
+        const char* what;
+    };
+    static const Kind kinds[] = {
+        {"xls", "è nel vecchio formato di Excel"},
+        {"xlt", "è un modello nel vecchio formato di Excel"},
+        {"xlsm", "è una cartella di lavoro di Excel con macro"},
+        {"xltm", "è un modello di Excel con macro"},
+        {"xltx", "è un modello di Excel"},
+        {"xlsb", "è nel formato binario di Excel"},
+        {"ots", "è un modello di foglio di calcolo OpenDocument"},
+        {"fods", "è un foglio di calcolo OpenDocument in un solo file XML"},
+        {"sxc", "è nel vecchio formato di OpenOffice"},
+        {"gnumeric", "è un documento di Gnumeric"},
+        {"et", "è un documento di WPS Office"},
+        {"numbers", "è un documento di Numbers (Apple)"},
+    };
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const Kind& k : kinds) {
+        if (suffix != QLatin1String(k.extension)) continue;
+        const QString how =
+            suffix == QLatin1String("numbers")
+                ? QStringLiteral("aprirlo in Numbers ed esportarlo come Excel (.xlsx)")
+                : QStringLiteral("aprirlo nel foglio di calcolo e salvarlo come .xlsx (Cartella "
+                                 "di lavoro di Excel) o .ods");
+        return QStringLiteral("Il file .%1 %2, che il programma non legge: %3, poi importare "
+                              "quel file.")
+            .arg(suffix, QString::fromUtf8(k.what), how);
+    }
+    return std::nullopt;
+}
+
 QString CardNumberText(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
@@ -420,14 +924,29 @@ QString CardNumberText(double value) {
     return archive::FormatDecimal(value);
 }
 
-Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QString&)>& known) {
+Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QString&)>& known,
+                   const SheetProgress& progress) {
     QByteArray body = bytes;
-    if (body.startsWith("\xEF\xBB\xBF")) body.remove(0, 3);
+    // UTF-16 is what the spreadsheets save as "Unicode" text, always behind its mark.
+    std::optional<QStringConverter::Encoding> encoding;
+    if (body.startsWith("\xEF\xBB\xBF")) {
+        body.remove(0, 3);
+        encoding = QStringConverter::Utf8;
+    } else if (body.startsWith("\xFF\xFE")) {
+        body.remove(0, 2);
+        encoding = QStringConverter::Utf16LE;
+    } else if (body.startsWith("\xFE\xFF")) {
+        body.remove(0, 2);
+        encoding = QStringConverter::Utf16BE;
+    }
     // The mark has been dealt with above: a second one is text and will show as such.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8),
+                           QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(body);
     // Not UTF-8: what spreadsheets on Windows save as plain "CSV" is Windows-1252.
-    if (decoder.hasError()) text = archive::DecodeCp1252(body.constData(), body.size());
+    if (decoder.hasError() && encoding != QStringConverter::Utf16LE &&
+        encoding != QStringConverter::Utf16BE)
+        text = archive::DecodeCp1252(body.constData(), body.size());
     if (archive::Trim(text).isEmpty())
         throw ImportError(QStringLiteral("Il file è vuoto: manca la riga delle intestazioni."));
     if (IsLineBreak(text.at(0)))
@@ -451,18 +970,33 @@ Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QStri
     }
 
     Sheet sheet;
-    for (CsvRow& row : ParseCsv(text, separator)) {
-        if (!sheet.rows.empty() && AllEmpty(row.fields)) continue;
-        sheet.rows.push_back({row.line, std::move(row.fields)});
+    ReadWatch watch(progress, text.size());
+    watch.at(0);
+    CsvCursor cursor(text, separator);
+    while (std::optional<CsvRow> row = cursor.next()) {
+        watch.at(cursor.position());
+        if (!sheet.rows.empty() && AllEmpty(row->fields)) continue;
+        sheet.rows.push_back({row->line, std::move(row->fields), {}, {}});
     }
+    watch.end();
     return sheet;
 }
 
-Sheet ReadXlsxSheet(const QByteArray& bytes) {
+Sheet ReadXlsxSheet(const QByteArray& bytes, const SheetProgress& progress) {
     Package package(bytes);
-    const std::vector<QString> strings = SharedStrings(package);
-    const std::vector<NumberLook> looks = StyleLooks(package);
-    QXmlStreamReader xml(package.require(FirstSheetMember(package)));
+    const WorkbookFacts workbook = ReadWorkbook(package);
+    const QByteArray sheetXml = package.require(workbook.sheetMember);
+    const std::optional<QByteArray> sharedXml =
+        package.read(QStringLiteral("xl/sharedStrings.xml"));
+    const qint64 sharedSize = sharedXml ? sharedXml->size() : 0;
+    // The texts and the sheet are most of the reading; each is measured by its XML read.
+    ReadWatch watch(progress, sharedSize + sheetXml.size());
+    watch.at(0);
+    const std::vector<QString> strings =
+        sharedXml ? SharedStrings(*sharedXml, [&](qint64 done) { watch.at(done); })
+                  : std::vector<QString>();
+    const std::vector<NumberStyle> styles = NumberStyles(package);
+    QXmlStreamReader xml(sheetXml);
 
     SheetBuilder builder;
     qint64 line = 0;
@@ -479,6 +1013,7 @@ Sheet ReadXlsxSheet(const QByteArray& bytes) {
         } else if (xml.isEndElement() && xml.name() == QLatin1String("row")) {
             builder.endRow();
             inRow = false;
+            watch.at(sharedSize + xml.characterOffset());
         } else if (inRow && xml.isStartElement() && xml.name() == QLatin1String("c")) {
             const QXmlStreamAttributes a = xml.attributes();
             const qint64 at = ColumnOfReference(a.value(QLatin1String("r")));
@@ -488,18 +1023,32 @@ Sheet ReadXlsxSheet(const QByteArray& bytes) {
             QString value;
             QString inlineText;
             bool hasValue = false;
+            bool formula = false;
             while (!xml.atEnd()) {
                 xml.readNext();
                 if (xml.isStartElement() && xml.name() == QLatin1String("v")) {
                     value = xml.readElementText();
                     hasValue = true;
+                } else if (xml.isStartElement() && xml.name() == QLatin1String("f")) {
+                    formula = true;
+                    xml.skipCurrentElement();
                 } else if (xml.isStartElement() && xml.name() == QLatin1String("is")) {
                     inlineText = RichText(xml);
                 } else if (xml.isEndElement() && xml.name() == QLatin1String("c")) {
                     break;
                 }
             }
+            // A formula keeps its last result beside it; a program that wrote the formula
+            // without working it out left none, and nothing here could work it out.
+            const bool textResult =
+                type == QLatin1String("str") || type == QLatin1String("inlineStr");
+            if (formula && (!hasValue || (value.isEmpty() && !textResult))) {
+                builder.setNoResult(column);
+                ++column;
+                continue;
+            }
             QString text;
+            std::optional<QString> shown;
             if (type == QLatin1String("s")) {
                 bool ok = false;
                 const qsizetype index = value.toLongLong(&ok);
@@ -518,12 +1067,14 @@ Sheet ReadXlsxSheet(const QByteArray& bytes) {
             } else if (hasValue) {
                 bool ok = false;
                 const double number = value.toDouble(&ok);
-                const NumberLook look = style >= 0 && style < int(looks.size())
-                                            ? looks[size_t(style)]
-                                            : NumberLook::Plain;
-                text = ok ? NumberCell(number, look) : value;
+                static const NumberStyle general;
+                const NumberStyle& numberStyle =
+                    style >= 0 && style < int(styles.size()) ? styles[size_t(style)] : general;
+                text = ok ? NumberCell(number, numberStyle.look, workbook.firstDay) : value;
+                if (ok && numberStyle.look != NumberLook::Date && numberStyle.code)
+                    shown = ShownThroughCode(number, *numberStyle.code);
             }
-            builder.setCell(column, text);
+            builder.setCell(column, text, shown);
             ++column;
         }
     }
@@ -531,6 +1082,7 @@ Sheet ReadXlsxSheet(const QByteArray& bytes) {
     if (builder.empty())
         throw ImportError(QStringLiteral("Il primo foglio del file è vuoto: manca la riga delle "
                                          "intestazioni."));
+    watch.end();
     return builder.take();
 }
 
@@ -578,15 +1130,26 @@ QString ParagraphText(QXmlStreamReader& xml) {
     return out;
 }
 
+// The attribute that holds a cell's value of the given type.
+QLatin1String ValueAttribute(const QString& type) {
+    if (type == QLatin1String("date")) return QLatin1String("date-value");
+    if (type == QLatin1String("time")) return QLatin1String("time-value");
+    if (type == QLatin1String("boolean")) return QLatin1String("boolean-value");
+    return QLatin1String("value");
+}
+
 // A spreadsheet's last rows and columns are often one element repeated to the sheet's
 // limit; only this many repeats of a row with something in it are believed.
 constexpr int kMaxRepeat = 100000;
 
 } // namespace
 
-Sheet ReadOdsSheet(const QByteArray& bytes) {
+Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
     Package package(bytes);
-    QXmlStreamReader xml(package.require(QStringLiteral("content.xml")));
+    const QByteArray content = package.require(QStringLiteral("content.xml"));
+    ReadWatch watch(progress, content.size());
+    watch.at(0);
+    QXmlStreamReader xml(content);
 
     SheetBuilder builder;
     qint64 line = 0;
@@ -603,7 +1166,7 @@ Sheet ReadOdsSheet(const QByteArray& bytes) {
                    xml.name() == QLatin1String("table-row")) {
             const int repeat = std::max(
                 1, xml.attributes().value(kTableNs, QLatin1String("number-rows-repeated")).toInt());
-            QStringList cells;
+            builder.startRow(line + 1);
             qint64 column = 0;
             while (!xml.atEnd()) {
                 xml.readNext();
@@ -616,7 +1179,6 @@ Sheet ReadOdsSheet(const QByteArray& bytes) {
                 const int span = std::max(
                     1, a.value(kTableNs, QLatin1String("number-columns-repeated")).toInt());
                 const QString type = a.value(kOfficeNs, QLatin1String("value-type")).toString();
-                QString text;
                 QStringList paragraphs;
                 while (!xml.atEnd()) {
                     xml.readNext();
@@ -628,45 +1190,61 @@ Sheet ReadOdsSheet(const QByteArray& bytes) {
                     else if (xml.isEndElement())
                         break; // the cell's own end
                 }
-                if (type == QLatin1String("float") || type == QLatin1String("currency")) {
+                const QString written = paragraphs.join(QLatin1Char('\n'));
+                const auto number = [&](double scale) -> std::optional<QString> {
                     bool ok = false;
                     const double v = a.value(kOfficeNs, QLatin1String("value")).toDouble(&ok);
-                    text = ok ? CardNumberText(v) : paragraphs.join(QLatin1Char('\n'));
-                } else if (type == QLatin1String("percentage")) {
-                    bool ok = false;
-                    const double v = a.value(kOfficeNs, QLatin1String("value")).toDouble(&ok);
-                    text = ok ? CardNumberText(v * 100) : paragraphs.join(QLatin1Char('\n'));
+                    if (!ok) return std::nullopt;
+                    return CardNumberText(v * scale);
+                };
+                // The result a formula keeps beside it is the cell's value; a program that
+                // wrote the formula without working it out left no value of its type.
+                const bool noResult =
+                    a.hasAttribute(kTableNs, QLatin1String("formula")) &&
+                    (type.isEmpty() || (type != QLatin1String("string") &&
+                                        !a.hasAttribute(kOfficeNs, ValueAttribute(type))));
+                QString text;
+                std::optional<QString> shown;
+                if (type == QLatin1String("float") || type == QLatin1String("currency") ||
+                    type == QLatin1String("percentage")) {
+                    // The paragraph is the number as its format shows it.
+                    const std::optional<QString> value =
+                        number(type == QLatin1String("percentage") ? 100 : 1);
+                    text = value.value_or(written);
+                    if (value) shown = written;
                 } else if (type == QLatin1String("date")) {
                     text = DateText(QDate::fromString(
                         a.value(kOfficeNs, QLatin1String("date-value")).left(10).toString(),
                         Qt::ISODate));
                 } else {
-                    text = paragraphs.join(QLatin1Char('\n'));
+                    text = written;
                 }
-                if (!text.isEmpty()) {
+                if (noResult || !text.isEmpty()) {
                     if (column + span > kMaxColumns) throw ImportError(kNotASheet);
-                    while (cells.size() < column)
-                        cells << QString();
-                    for (int i = 0; i < span; ++i)
-                        cells << text;
+                    for (int i = 0; i < span; ++i) {
+                        if (noResult)
+                            builder.setNoResult(column + i);
+                        else
+                            builder.setCell(column + i, text, shown);
+                    }
                 }
                 column += span;
             }
-            const bool content = !AllEmpty(cells);
+            const SheetRow& row = builder.row();
+            const bool content = !AllEmpty(row.cells) || !row.noResult.empty();
+            builder.endRow();
             const int times = content ? std::min(repeat, kMaxRepeat) : 1;
-            for (int i = 0; i < times; ++i) {
-                builder.startRow(line + 1 + i);
-                for (int c = 0; c < cells.size(); ++c)
-                    builder.setCell(c, cells[c]);
-                builder.endRow();
-            }
+            for (int i = 1; i < times; ++i)
+                builder.putRow(line + 1 + i, row);
             line += repeat;
+            watch.at(xml.characterOffset());
         }
     }
     CheckXml(xml);
     if (builder.empty())
         throw ImportError(QStringLiteral("Il primo foglio del file è vuoto: manca la riga delle "
                                          "intestazioni."));
+    watch.end();
     return builder.take();
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -50,31 +51,52 @@ std::vector<CsvRow> ParseCsv(const QString& text, QChar separator);
 struct SheetRow {
     int line = 0;
     QStringList cells;
+    // Number cells as the sheet shows them through their format, by column, where that
+    // differs from their text in `cells`: "00012" beside "12". A text field of the card takes
+    // what the user sees, a number field the value.
+    std::map<int, QString> shown;
+    // The columns whose cell holds a formula with no result stored in the file: no text is
+    // known for it, and the import refuses the row when it needs that column.
+    std::vector<int> noResult;
 
     bool operator==(const SheetRow&) const = default;
 };
 
-// The heading row first, then the data rows; rows with nothing in any cell are left out.
+// The heading row first, then the data rows; rows with nothing in any cell (and no formula
+// without its result) are left out.
 struct Sheet {
     std::vector<SheetRow> rows;
 };
 
+// Heard while a sheet is read, with a measure of the file read so far and of the whole;
+// false calls the reading off, and the reader then throws ReadCalledOff.
+using SheetProgress = std::function<bool(qint64 done, qint64 total)>;
+struct ReadCalledOff {};
+
 enum class SheetFormat { Csv, Xlsx, Ods };
 // The format a file name's extension names (any case), or nothing.
 std::optional<SheetFormat> SheetFormatOf(const QString& path);
+// For a spreadsheet file of a kind this program does not read (.xls, .xlsm, .numbers, ...),
+// the message that says so and how to save it in a form it reads; nothing for any other name.
+std::optional<QString> UnreadSpreadsheetMessage(const QString& path);
 
 // A number cell of a workbook as the card writes numbers: "12", "12,5", "0,25".
 QString CardNumberText(double value);
 
-// The sheet of a CSV file: UTF-8 with or without a byte-order mark, or Windows-1252 when
-// the bytes are not UTF-8 (what many spreadsheets save as "CSV"); ";", "," or a tab between
-// fields, chosen as the one that splits the heading row into the most headings `known`
-// accepts (ties: ";", then tab, then ","). Throws ImportError.
-Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QString&)>& known);
+// The sheet of a CSV file: UTF-8 with or without a byte-order mark, UTF-16 with its mark
+// (either byte order: the "Unicode" text of the spreadsheets), or Windows-1252 when the bytes
+// are not UTF-8 (what many spreadsheets save as "CSV"); ";", "," or a tab between fields,
+// chosen as the one that splits the heading row into the most headings `known` accepts
+// (ties: ";", then tab, then ","). Throws ImportError, or ReadCalledOff.
+Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QString&)>& known,
+                   const SheetProgress& progress = {});
 // The first worksheet of a workbook or of an OpenDocument spreadsheet. Text cells stay as
-// they are; number cells become CardNumberText; dates read as day/month/year. Throws
-// ImportError when the file is not such a spreadsheet.
-Sheet ReadXlsxSheet(const QByteArray& bytes);
-Sheet ReadOdsSheet(const QByteArray& bytes);
+// they are; number cells become CardNumberText (and keep what their format shows in
+// `shown`); dates read as day/month/year, from the workbook's own first day (1900 or 1904).
+// A formula cell gives its stored result. Throws ImportError when the file is not such a
+// spreadsheet or declares a DTD (which no spreadsheet program writes, and whose entities
+// could blow a small file up to gigabytes), or ReadCalledOff.
+Sheet ReadXlsxSheet(const QByteArray& bytes, const SheetProgress& progress = {});
+Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress = {});
 
 } // namespace card

@@ -71,8 +71,11 @@ bool TfrmImporta::LoadFile(const QString& path) {
     QFile file(path);
     if (!format) {
         SetStatus(lblRiepilogo, QString());
-        desktop().message(QStringLiteral("Il file deve essere un foglio di calcolo .xlsx, .ods "
-                                         "o .csv."));
+        const std::optional<QString> unread = card::UnreadSpreadsheetMessage(path);
+        desktop().message(unread ? QStringLiteral("Il file non può essere importato.\r\n\r\n") +
+                                       *unread
+                                 : QStringLiteral("Il file deve essere un foglio di calcolo "
+                                                  ".xlsx, .ods o .csv."));
         return false;
     }
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
@@ -82,14 +85,23 @@ bool TfrmImporta::LoadFile(const QString& path) {
     }
     const QByteArray bytes = file.readAll();
     try {
-        plan_ = card::PrepareImport(bytes, *format);
-        plan_->causale = card::ImportCausale(path);
+        // A large sheet takes a while to read: the summary line says how far it has got, and
+        // the reading can be called off.
+        const ui::CancelInPlace buttons(btnChiudi, btnAnnulla);
+        ui::PassProgress progress(desktop(), *this, lblRiepilogo, kReadWaitText, btnAnnulla);
+        plan_ = card::PrepareImport(bytes, *format, std::ref(progress));
     } catch (const card::ImportError& e) {
         SetStatus(lblRiepilogo, QString());
         desktop().message(QStringLiteral("Il file non può essere importato.\r\n\r\n") +
                           e.message());
         return false;
     }
+    if (!plan_) {
+        SetStatus(lblRiepilogo, QStringLiteral("Lettura del file annullata: per importarlo, "
+                                               "sceglierlo di nuovo."));
+        return false;
+    }
+    plan_->causale = card::ImportCausale(path);
 
     // The preview: the file's own headings over its first rows, as written.
     const int columns = int(plan_->headings.size());
@@ -98,11 +110,17 @@ bool TfrmImporta::LoadFile(const QString& path) {
         grdAnteprima.setHeading(c, plan_->headings[c]);
         grdAnteprima.setColWidth(c, 130);
     }
+    // A number shows as the sheet shows it.
     const int rows = int(plan_->firstRows.size());
     std::vector<QString> cells(size_t(rows) * size_t(columns));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns && c < plan_->firstRows[size_t(r)].cells.size(); ++c)
-            cells[size_t(r) * size_t(columns) + size_t(c)] = plan_->firstRows[size_t(r)].cells[c];
+    for (int r = 0; r < rows; ++r) {
+        const card::SheetRow& row = plan_->firstRows[size_t(r)];
+        for (int c = 0; c < columns && c < row.cells.size(); ++c) {
+            const auto shown = row.shown.find(c);
+            cells[size_t(r) * size_t(columns) + size_t(c)] =
+                shown != row.shown.end() ? shown->second : row.cells[c];
+        }
+    }
     grdAnteprima.setRows(rows, std::move(cells));
 
     showForecast();

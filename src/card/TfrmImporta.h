@@ -33,6 +33,8 @@ public:
     ui::Button btnAnnulla{"btnAnnulla", "Annulla"};
 
     // The wait texts of the summary line, followed by the percent done.
+    static inline const QString kReadWaitText =
+        QStringLiteral("Lettura del file in corso. Attendere...");
     static inline const QString kCheckWaitText =
         QStringLiteral("Controllo del file in corso. Attendere...");
     static inline const QString kCodesWaitText =
@@ -50,7 +52,8 @@ public:
     void chkAggiornaChange();
 
     // Reads the file and fills the preview, the refused rows and the forecast. False, after
-    // a message, when the file cannot be imported at all.
+    // a message, when the file cannot be imported at all, or when the user calls the reading
+    // off.
     bool LoadFile(const QString& path);
     // What the last import did; nothing before one has run.
     const std::optional<card::ImportResult>& result() const { return result_; }

@@ -310,9 +310,15 @@ int importFile(const QString& folder, const QStringList& args) {
                                          "o .ods)."));
     const QString path = files.first();
     const std::optional<card::SheetFormat> format = card::SheetFormatOf(path);
-    if (!format)
+    if (!format) {
+        if (const std::optional<QString> unread = card::UnreadSpreadsheetMessage(path)) {
+            printErr(QStringLiteral("Il file \"%1\" non può essere importato.").arg(path));
+            printErr(*unread);
+            return 2;
+        }
         return usageError(
             QStringLiteral("Il file \"%1\" deve terminare con .csv, .xlsx o .ods.").arg(path));
+    }
 
     const QFileInfo info(path);
     QFile file(path);

@@ -97,6 +97,15 @@ TEST_F(ImportWindow, AFileThatCannotBeImportedIsExplainedAndNothingIsOffered) {
     EXPECT_FALSE(window.LoadFile(folder.file("schede.doc")));
     EXPECT_EQ(desktop.messages.back(),
               QString::fromUtf8("Il file deve essere un foglio di calcolo .xlsx, .ods o .csv."));
+
+    // A spreadsheet of a kind the program does not read says how to save it again.
+    EXPECT_FALSE(window.LoadFile(folder.file("schede.xlsm")));
+    EXPECT_EQ(desktop.messages.back(),
+              QString::fromUtf8("Il file non può essere importato.\r\n\r\nIl file .xlsm è una "
+                                "cartella di lavoro di Excel con macro, che il programma non "
+                                "legge: aprirlo nel foglio di calcolo e salvarlo come .xlsx "
+                                "(Cartella di lavoro di Excel) o .ods, poi importare quel file."));
+    EXPECT_FALSE(window.btnImporta.enabled());
 }
 
 TEST(ExportWindowImport, TheImportCommandOpensTheWindowAndRefillsThePreview) {
@@ -138,7 +147,12 @@ TEST_F(ImportWindow, TheCheckAndTheImportCountThePercentDone) {
         return true;
     };
     ASSERT_TRUE(window.LoadFile(file("Codice articolo;Marca\nA;nuova\nB;b\n")));
-    EXPECT_EQ(lines, (QStringList{"Controllo del file in corso. Attendere... 0%",
+    // The file is read, a row at a time, then checked against the archive.
+    EXPECT_EQ(lines, (QStringList{"Lettura del file in corso. Attendere... 0%",
+                                  "Lettura del file in corso. Attendere... 64%",
+                                  "Lettura del file in corso. Attendere... 88%",
+                                  "Lettura del file in corso. Attendere... 100%",
+                                  "Controllo del file in corso. Attendere... 0%",
                                   "Controllo del file in corso. Attendere... 100%"}));
     lines.clear();
     window.chkAggiorna.setChecked(true);
@@ -153,14 +167,16 @@ TEST_F(ImportWindow, TheCheckAndTheImportCountThePercentDone) {
               "Importazione terminata: 1 scheda inserita, 1 aggiornata, 0 righe scartate.");
     EXPECT_TRUE(window.btnChiudi.visible());
     EXPECT_FALSE(window.btnAnnulla.visible());
-    EXPECT_EQ(desktop.passes, (std::vector<QString>(4, "frmImporta|btnAnnulla")));
+    EXPECT_EQ(desktop.passes, (std::vector<QString>(5, "frmImporta|btnAnnulla")));
 }
 
 // The check called off writes nothing, as always, and offers nothing: the file is chosen
 // again to check it again.
 TEST_F(ImportWindow, ACheckCalledOffOffersNoImport) {
     folder.writeCards({CardWithCode("A")});
-    desktop.onPassStep = [&](ui::Form&) { return false; };
+    desktop.onPassStep = [&](ui::Form&) {
+        return !window.lblRiepilogo.text().startsWith(TfrmImporta::kCheckWaitText);
+    };
     ASSERT_TRUE(window.LoadFile(file("Codice articolo;Costo\nA;1\nB;uno\n")));
     EXPECT_EQ(window.lblRiepilogo.text(),
               "Controllo del file annullato: per importarlo, sceglierlo di nuovo.");
@@ -176,6 +192,21 @@ TEST_F(ImportWindow, ACheckCalledOffOffersNoImport) {
     EXPECT_TRUE(window.btnImporta.enabled());
     EXPECT_EQ(window.grdScartate.rowCount(), 1);
     EXPECT_EQ(folder.readArchive().size(), archive::kRecordSize);
+}
+
+// The reading of the file called off shows nothing of it and offers nothing.
+TEST_F(ImportWindow, AReadingCalledOffShowsAndOffersNothing) {
+    desktop.onPassStep = [&](ui::Form&) { return desktop.passSteps < 2; };
+    EXPECT_FALSE(window.LoadFile(file("Codice articolo;Costo\nA;1\nB;2\n")));
+    EXPECT_EQ(window.lblRiepilogo.text(),
+              "Lettura del file annullata: per importarlo, sceglierlo di nuovo.");
+    EXPECT_EQ(desktop.passSteps, 2);
+    EXPECT_FALSE(window.btnImporta.enabled());
+    EXPECT_EQ(window.grdAnteprima.rowCount(), 0);
+    EXPECT_TRUE(window.btnChiudi.visible());
+    EXPECT_FALSE(window.btnAnnulla.visible());
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_FALSE(folder.archiveExists());
 }
 
 // Called off half-way, the rows saved so far stay and the window says plainly how many,

@@ -4,15 +4,19 @@
 
 #include "card/Importer.h"
 #include "ExpectedTexts.h"
+#include "FakeDesktop.h"
 #include "TempFolder.h"
 #include "archive/Record.h"
+#include "card/TfrmImporta.h"
 #include "card/TfrmMagazzino.h"
 #include "export/SheetWriters.h"
 #include "root/Application.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,10 @@ namespace card {
 // Lets gtest show rows when a comparison fails.
 static void PrintTo(const SheetRow& r, std::ostream* os) {
     *os << "line " << r.line << ": [" << r.cells.join(QStringLiteral("|")).toStdString() << "]";
+    for (const auto& [column, text] : r.shown)
+        *os << " shown " << column << "=\"" << text.toStdString() << '"';
+    for (int column : r.noResult)
+        *os << " formula without result in " << column;
 }
 } // namespace card
 
@@ -56,7 +64,13 @@ void PrintTo(const CsvCase& c, std::ostream* os) {
 }
 
 CsvRow Row(int line, QStringList fields) {
-    return CsvRow{line, std::move(fields)};
+    return CsvRow{line, std::move(fields), {}, {}};
+}
+
+// Text as the spreadsheets save it as "Unicode": UTF-16 behind its byte-order mark.
+QByteArray Utf16(const char* utf8, QStringConverter::Encoding encoding) {
+    QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+    return encode.encode(QString::fromUtf8(utf8));
 }
 
 const CsvCase kCsvCases[] = {
@@ -134,6 +148,18 @@ const CsvCase kCsvCases[] = {
      "\"Codice;articolo\",Marca\n",
      ',',
      {Row(1, {"Codice;articolo", "Marca"})}},
+    // UTF-16 with its mark, in either byte order, as "Unicode" text is saved (tabs between
+    // fields, most often).
+    {"Utf16LittleEndianTabs",
+     Utf16("Codice articolo\tModalità ordine merce\r\nCaffè\t\"€ 5\r\n😀\"\r\n",
+           QStringConverter::Utf16LE),
+     '\t',
+     {Row(1, {"Codice articolo", QString::fromUtf8("Modalità ordine merce")}),
+      Row(2, {QString::fromUtf8("Caffè"), QString::fromUtf8("€ 5\r\n😀")})}},
+    {"Utf16BigEndian",
+     Utf16("Codice articolo;Marca\nA;Società\n", QStringConverter::Utf16BE),
+     ';',
+     {Row(1, {"Codice articolo", "Marca"}), Row(2, {"A", QString::fromUtf8("Società")})}},
     // Not UTF-8: the bytes are Windows-1252, the euro sign included.
     {"Windows1252",
      "Codice articolo;Modalit\xE0 ordine merce\nCaff\xE8;\x80 5\n",
@@ -349,7 +375,8 @@ TEST(ImportSheets, AWorkbookWrittenByTheExportReadsBackCellByCell) {
     expected[16] = "22";
     expected[19] = "riga uno\nriga due";
     expected[27] = QString::fromUtf8("Cartella è");
-    EXPECT_EQ(sheet.rows[1], (card::SheetRow{2, expected}));
+    // The amounts are written with two decimals, and show so.
+    EXPECT_EQ(sheet.rows[1], (card::SheetRow{2, expected, {{13, "12,50"}}, {}}));
 }
 
 // A zip package made in memory from its members.
@@ -381,10 +408,12 @@ QByteArray OdsFile(const QByteArray& content) {
 }
 
 // A workbook whose first worksheet holds `rows` (the <row> elements), with the styles
-// given.
-QByteArray XlsxFile(const QByteArray& rows, const QByteArray& styles = {}) {
+// given and the workbook's properties (<workbookPr .../>).
+QByteArray XlsxFile(const QByteArray& rows, const QByteArray& styles = {},
+                    const QByteArray& workbookPr = {}) {
     std::vector<std::pair<const char*, QByteArray>> members = {
-        {"xl/workbook.xml", "<workbook><sheets><sheet name=\"Foglio1\"/></sheets></workbook>"},
+        {"xl/workbook.xml",
+         "<workbook>" + workbookPr + "<sheets><sheet name=\"Foglio1\"/></sheets></workbook>"},
         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}};
     if (!styles.isEmpty()) members.push_back({"xl/styles.xml", styles});
     return Package(members);
@@ -434,10 +463,12 @@ TEST(ImportSheets, OdsFirstSheetWithRepeatsParagraphsAndTypedCells) {
     const card::Sheet sheet = card::ReadOdsSheet(OdsFile(content));
 
     const QStringList data = {"0012", "2,5", "22", "05/03/2024", "a  b\nc"};
+    // The numbers also as their paragraphs show them.
+    const std::map<int, QString> shown = {{1, QString::fromUtf8("2,50 €")}, {2, "22%"}};
     const std::vector<card::SheetRow> expected = {
-        {1, {"Codice articolo", "Costo", "Perc. IVA", "Data acquisto", "Note"}},
-        {2, data},
-        {3, data},
+        {1, {"Codice articolo", "Costo", "Perc. IVA", "Data acquisto", "Note"}, {}, {}},
+        {2, data, shown, {}},
+        {3, data, shown, {}},
     };
     EXPECT_EQ(sheet.rows, expected);
 }
@@ -549,6 +580,357 @@ TEST(ImportSheets, TheLastColumnLongBlankRunsAndHugeDateSerialsStillRead) {
     const QString blanks = ods.rows[1].cells.value(0);
     EXPECT_EQ(blanks.size(), 32768);
     EXPECT_EQ(blanks, "a" + QString(32766, QLatin1Char(' ')) + "b");
+}
+
+// A number cell shows through its style's format as the spreadsheet shows it, with the
+// Italian marks; a code this reading does not know (exponents, fractions, conditions,
+// times) leaves the number's own text, and so does a format that shows it as it is.
+TEST(ImportSheets, NumberCellsKeepWhatTheirFormatShows) {
+    struct Case {
+        int id; // a built-in format, or 0 for the workbook's own code
+        const char* code;
+        double value;
+        const char* text;
+        const char* shown; // nullptr: nothing beside the text
+    };
+    const Case cases[] = {
+        {0, "00000", 12, "12", "00012"},
+        {0, "00\\-000", 1234567, "1234567", "1234-567"},
+        {0, "\"ART-\"0000", 7, "7", "ART-0007"},
+        {0, "0.00", 12.5, "12,5", "12,50"},
+        // Rounded as the spreadsheet shows it, from its fifteen digits: 2.675 is stored just
+        // below, and still shows 2,68.
+        {0, "0.00", 2.675, "2,675", "2,68"},
+        {0, "0.0#", 2.5, "2,5", nullptr},
+        {0, "0.0#", 2.555, "2,555", "2,56"},
+        {0, "#.00", 0.5, "0,5", ",50"},
+        {0, "???", 5, "5", "  5"},
+        {0, "#,##0.00", 1234.5, "1234,5", "1.234,50"},
+        {0, "#,##0", 1234567, "1234567", "1.234.567"},
+        {0, "#,##0", 999, "999", nullptr},
+        {0, "0%", 0.225, "22,5", "23%"},
+        {0, "000", -5, "-5", "-005"},
+        {0, "0;(0)", -5, "-5", "(5)"},
+        {0, "0;-0;\"zero\"", 0, "0", "zero"},
+        {0, "[$\u20AC-410] #,##0.00", 5, "5", "\u20AC 5,00"},
+        {0, "#,##0.00\\ \"\u20AC\"", 5, "5", "5,00 \u20AC"},
+        {0, "[Red]0.0", 3, "3", "3,0"},
+        {0, "_-* #,##0.00_-", 1234.5, "1234,5", " 1.234,50 "},
+        {0, "\"N. \"General", 12.5, "12,5", "N. 12,5"},
+        {1, "", 12.7, "12,7", "13"},
+        {4, "", 1234.5, "1234,5", "1.234,50"},
+        {10, "", 0.125, "12,5", "12,50%"},
+        {0, "General", 12, "12", nullptr},
+        {0, "0.00E+00", 1234, "1234", nullptr},
+        {0, "# ?/?", 1.5, "1,5", nullptr},
+        {0, "[>100]0;0", 5, "5", nullptr},
+        {0, "hh:mm", 0.5, "0,5", nullptr},
+        {0, "@", 5, "5", nullptr},
+    };
+    QByteArray formats;
+    QByteArray styles;
+    QByteArray rows = "<row r=\"1\">" + XlsxText("A1", "Codice articolo") + "</row>";
+    int i = 0;
+    for (const Case& c : cases) {
+        int id = c.id;
+        if (id == 0) {
+            id = 164 + i;
+            formats += "<numFmt numFmtId=\"" + QByteArray::number(id) + "\" formatCode=\"" +
+                       QString::fromUtf8(c.code).toHtmlEscaped().toUtf8() + "\"/>";
+        }
+        styles += "<xf numFmtId=\"" + QByteArray::number(id) + "\"/>";
+        const QByteArray r = QByteArray::number(i + 2);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" s=\"" + QByteArray::number(i) + "\"><v>" +
+                QByteArray::number(c.value, 'g', 17) + "</v></c></row>";
+        ++i;
+    }
+    const card::Sheet sheet = card::ReadXlsxSheet(
+        XlsxFile(rows, "<styleSheet><numFmts>" + formats + "</numFmts><cellXfs>" + styles +
+                           "</cellXfs></styleSheet>"));
+
+    ASSERT_EQ(sheet.rows.size(), std::size(cases) + 1);
+    i = 0;
+    for (const Case& c : cases) {
+        const card::SheetRow& row = sheet.rows[size_t(++i)];
+        SCOPED_TRACE(
+            QStringLiteral("%1 with %2").arg(QString::fromUtf8(c.code)).arg(c.value).toStdString());
+        EXPECT_EQ(row.cells, QStringList{QString::fromUtf8(c.text)});
+        const std::map<int, QString> shown =
+            c.shown ? std::map<int, QString>{{0, QString::fromUtf8(c.shown)}}
+                    : std::map<int, QString>{};
+        EXPECT_EQ(row.shown, shown);
+    }
+}
+
+// Date serials count from the workbook's own first day: 30 December 1899, or 1 January
+// 1904 in a workbook set to the 1904 date system (serial 0 is that day).
+TEST(ImportSheets, DateSerialsCountFromTheWorkbooksFirstDay) {
+    struct Case {
+        const char* name;
+        QByteArray workbookPr;
+        const char* serial;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"1900", "", "46387", "31/12/2026"},
+        {"1900 said so", "<workbookPr date1904=\"false\"/>", "46387", "31/12/2026"},
+        {"1904", "<workbookPr backupFile=\"false\" date1904=\"true\"/>", "44925", "31/12/2026"},
+        {"1904 day zero", "<workbookPr date1904=\"1\"/>", "0", "01/01/1904"},
+        {"1904 last day", "<workbookPr date1904=\"true\"/>", "2957003", "31/12/9999"},
+        {"1904 past the last day", "<workbookPr date1904=\"true\"/>", "2957004", "2957004"},
+    };
+    const QByteArray styles =
+        "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const card::Sheet sheet = card::ReadXlsxSheet(
+            XlsxFile("<row r=\"1\">" + XlsxText("A1", "Data acquisto") +
+                         "</row><row r=\"2\"><c r=\"A2\" s=\"1\"><v>" + c.serial + "</v></c></row>",
+                     styles, c.workbookPr));
+        ASSERT_EQ(sheet.rows.size(), 2u);
+        EXPECT_EQ(sheet.rows[1].cells, QStringList{c.read});
+    }
+}
+
+// No spreadsheet program writes a DTD. One in any member the reading opens refuses the
+// file before a single entity is used: here an entity of 4000 characters (within what the
+// XML reader lets one entity grow to) used 250,000 times in one cell, a billion characters
+// out of a few kilobytes of zip.
+TEST(ImportSheets, ADtdInAnyMemberRefusesTheFileAtOnce) {
+    const QString refused = QString::fromUtf8(
+        "Il file contiene una definizione di tipo di documento (DTD), che i fogli di calcolo "
+        "non scrivono e che può nascondere dati costruiti per bloccare il programma: per "
+        "sicurezza il file non viene letto.");
+    const QByteArray dtd =
+        "<?xml version=\"1.0\"?><!DOCTYPE bomba [<!ENTITY a \"" + QByteArray(4000, 'x') + "\">]>";
+    const QByteArray uses = QByteArray("&a;").repeated(250000);
+    const QByteArray workbook = "<workbook><sheets><sheet name=\"Foglio1\"/></sheets></workbook>";
+    const QByteArray sheet = "<worksheet><sheetData><row r=\"1\">" +
+                             XlsxText("A1", "Codice articolo") + "</row></sheetData></worksheet>";
+    const QByteArray bombSheet =
+        dtd + "<worksheet><sheetData><row r=\"1\">" + XlsxText("A1", "Note") +
+        "</row><row r=\"2\">" + XlsxText("A2", uses.constData()) + "</row></sheetData></worksheet>";
+    struct Case {
+        const char* name;
+        bool ods;
+        std::vector<std::pair<const char*, QByteArray>> members;
+    };
+    const Case cases[] = {
+        {"workbook sheet",
+         false,
+         {{"xl/workbook.xml", workbook}, {"xl/worksheets/sheet1.xml", bombSheet}}},
+        {"workbook texts",
+         false,
+         {{"xl/workbook.xml", workbook},
+          {"xl/worksheets/sheet1.xml", sheet},
+          {"xl/sharedStrings.xml", dtd + "<sst><si><t>" + uses + "</t></si></sst>"}}},
+        {"workbook itself",
+         false,
+         {{"xl/workbook.xml", "<!DOCTYPE workbook>" + workbook},
+          {"xl/worksheets/sheet1.xml", sheet}}},
+        {"workbook styles",
+         false,
+         {{"xl/workbook.xml", workbook},
+          {"xl/worksheets/sheet1.xml", sheet},
+          {"xl/styles.xml", "<!DOCTYPE styleSheet SYSTEM \"stili.dtd\"><styleSheet/>"}}},
+        {"OpenDocument content",
+         true,
+         {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+          {"content.xml", dtd + OdsContent("<table:table-row>" + OdsText("Note") +
+                                           "</table:table-row><table:table-row>" +
+                                           OdsText(uses.constData()) + "</table:table-row>")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = Package(c.members);
+        EXPECT_LT(file.size(), 40000);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            card::PrepareImport(file, c.ods ? card::SheetFormat::Ods : card::SheetFormat::Xlsx);
+            ADD_FAILURE() << "read without a refusal";
+        } catch (const card::ImportError& e) {
+            EXPECT_EQ(e.message(), refused);
+        }
+        EXPECT_LT(clock.elapsed(), 2000);
+    }
+}
+
+// A spreadsheet file of a kind this program does not read is named with how to save it in
+// one it does; any other name is left to the usual refusal.
+TEST(ImportFormats, SpreadsheetsOfOtherKindsAreToldHowToSaveThemAgain) {
+    const QString save = QString::fromUtf8(
+        ", che il programma non legge: aprirlo nel foglio di calcolo e salvarlo come .xlsx "
+        "(Cartella di lavoro di Excel) o .ods, poi importare quel file.");
+    const std::pair<const char*, QString> cases[] = {
+        {"/dati/Magazzino.xls", "Il file .xls è nel vecchio formato di Excel" + save},
+        {"schede.XLSM", "Il file .xlsm è una cartella di lavoro di Excel con macro" + save},
+        {"schede.xlsb", "Il file .xlsb è nel formato binario di Excel" + save},
+        {"modello.xltx", "Il file .xltx è un modello di Excel" + save},
+        {"schede.fods",
+         "Il file .fods è un foglio di calcolo OpenDocument in un solo file XML" + save},
+        {"schede.numbers",
+         QString::fromUtf8("Il file .numbers è un documento di Numbers (Apple), che il programma "
+                           "non legge: aprirlo in Numbers ed esportarlo come Excel (.xlsx), poi "
+                           "importare quel file.")},
+    };
+    for (const auto& [path, message] : cases)
+        EXPECT_EQ(card::UnreadSpreadsheetMessage(QString::fromUtf8(path)),
+                  std::optional<QString>(message))
+            << path;
+    for (const char* path : {"schede.xlsx", "schede.csv", "schede.doc", "xls", "schede.xls.txt"})
+        EXPECT_EQ(card::UnreadSpreadsheetMessage(QString::fromUtf8(path)), std::nullopt) << path;
+}
+
+// ---------------------------------------------------------------------------------------
+// Formulas and formats in the rows
+
+const char* const kFormulaRefusal =
+    "colonna \"%1\": la cella contiene una formula senza risultato salvato; aprire il file nel "
+    "foglio di calcolo e salvarlo di nuovo.";
+
+QString FormulaRefusal(int line, const char* heading) {
+    return QStringLiteral("Riga %1, ").arg(line) + QString::fromUtf8(kFormulaRefusal).arg(heading);
+}
+
+// A formula keeps its last result in the file, and that result is the cell's value. One
+// saved without it, by a program that writes formulas without working them out, refuses
+// its row where the import needs the column: in a column the import ignores it does not
+// matter.
+TEST(ImportPlan, AFormulaWithoutItsResultRefusesItsRowWhereTheColumnIsUsed) {
+    const QByteArray xlsx =
+        XlsxFile("<row r=\"1\">" + XlsxText("A1", "Codice articolo") + XlsxText("B1", "Costo") +
+                 XlsxText("C1", "Note") + XlsxText("D1", "Colore") +
+                 "</row>"
+                 "<row r=\"2\">" +
+                 XlsxText("A2", "A") +
+                 "<c r=\"B2\"><f>D2*2</f></c></row>"
+                 "<row r=\"3\">" +
+                 XlsxText("A3", "B") +
+                 "<c r=\"B3\"><f>D3*2</f><v>24.5</v></c>"
+                 "<c r=\"C3\" t=\"str\"><f>\"te\"&amp;\"sto\"</f><v>testo</v></c></row>"
+                 "<row r=\"4\">" +
+                 XlsxText("A4", "C") +
+                 "<c r=\"B4\"><v>1</v></c><c r=\"D4\"><f>B4</f></c></row>"
+                 "<row r=\"5\">" +
+                 XlsxText("A5", "D") +
+                 "<c r=\"B5\"><f>B4</f><v></v></c></row>"
+                 "<row r=\"6\">" +
+                 XlsxText("A6", "E") +
+                 "<c r=\"C6\" t=\"str\"><f>\"\"</f><v></v></c></row>"
+                 "<row r=\"7\"><c r=\"A7\" t=\"str\"><f>B7</f></c></row>");
+    const auto formula = [](const char* f, const char* rest = "") {
+        return QByteArray("<table:table-cell table:formula=\"of:=") + f + "\" " + rest + "/>";
+    };
+    const QByteArray ods = OdsFile(OdsContent(
+        "<table:table-row>" + OdsText("Codice articolo") + OdsText("Costo") + OdsText("Note") +
+        OdsText("Colore") +
+        "</table:table-row>"
+        "<table:table-row>" +
+        OdsText("A") + formula("[.D2]*2") +
+        "</table:table-row>"
+        "<table:table-row>" +
+        OdsText("B") + formula("[.D3]*2", "office:value-type=\"float\" office:value=\"24.5\"") +
+        "<table:table-cell table:formula=\"of:=&quot;testo&quot;\" "
+        "office:value-type=\"string\"><text:p>testo</text:p></table:table-cell>"
+        "</table:table-row>"
+        "<table:table-row>" +
+        OdsText("C") +
+        "<table:table-cell office:value-type=\"float\" office:value=\"1\"/>"
+        "<table:table-cell/>" +
+        formula("[.B4]") +
+        "</table:table-row>"
+        "<table:table-row>" +
+        OdsText("D") + formula("[.B4]", "office:value-type=\"float\"") +
+        "</table:table-row>"
+        "<table:table-row>" +
+        OdsText("E") + "<table:table-cell/>" +
+        formula("&quot;&quot;", "office:value-type=\"string\" office:string-value=\"\"") +
+        "</table:table-row>"
+        "<table:table-row>" +
+        formula("[.B7]") + "</table:table-row>"));
+
+    for (const auto& [name, file, format] : {std::tuple{"xlsx", xlsx, card::SheetFormat::Xlsx},
+                                             std::tuple{"ods", ods, card::SheetFormat::Ods}}) {
+        SCOPED_TRACE(name);
+        const card::ImportPlan plan = card::PrepareImport(file, format);
+        ASSERT_EQ(plan.rows.size(), 6u);
+        EXPECT_EQ(plan.rows[0].refusal, FormulaRefusal(2, "Costo"));
+        EXPECT_EQ(plan.rows[1].refusal, "");
+        const std::vector<std::pair<Field, QString>> results = {
+            {Field::varCodice, "B"}, {Field::varCosto, "24,5"}, {Field::varNote, "testo"}};
+        EXPECT_EQ(plan.rows[1].values, results);
+        EXPECT_EQ(plan.rows[2].refusal, "");
+        EXPECT_EQ(plan.rows[3].refusal, FormulaRefusal(5, "Costo"));
+        // An empty text is a result.
+        EXPECT_EQ(plan.rows[4].refusal, "");
+        EXPECT_EQ(plan.rows[5].refusal, FormulaRefusal(7, "Codice articolo"));
+        EXPECT_EQ(plan.refusedRows(), 3);
+    }
+}
+
+// A number in a text field of the card is what the user sees in the sheet: the code shown
+// as "00012" through its format comes in as "00012". A number field takes the value.
+TEST(ImportPlan, ATextFieldTakesANumberAsItShowsANumberFieldItsValue) {
+    const QByteArray xlsx = XlsxFile(
+        "<row r=\"1\">" + XlsxText("A1", "Codice articolo") + XlsxText("B1", "Costo") +
+            XlsxText("C1", "Descrizione") +
+            "</row><row r=\"2\"><c r=\"A2\" s=\"1\"><v>12</v></c><c r=\"B2\" s=\"2\"><v>2.5</v></c>"
+            "<c r=\"C2\" s=\"3\"><v>1234.5</v></c></row>",
+        "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"00000\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"0.00\\ &quot;\xE2\x82\xAC&quot;\"/></numFmts>"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+        "<xf numFmtId=\"4\"/></cellXfs></styleSheet>");
+    const QByteArray ods = OdsFile(OdsContent(
+        "<table:table-row>" + OdsText("Codice articolo") + OdsText("Costo") +
+        OdsText("Descrizione") +
+        "</table:table-row><table:table-row>"
+        "<table:table-cell office:value-type=\"float\" office:value=\"12\"><text:p>00012</text:p>"
+        "</table:table-cell>"
+        "<table:table-cell office:value-type=\"currency\" office:value=\"2.5\"><text:p>2,50 "
+        "\xE2\x82\xAC</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"float\" office:value=\"1234.5\"><text:p>1.234,50"
+        "</text:p></table:table-cell></table:table-row>"));
+
+    for (const auto& [name, file, format] : {std::tuple{"xlsx", xlsx, card::SheetFormat::Xlsx},
+                                             std::tuple{"ods", ods, card::SheetFormat::Ods}}) {
+        SCOPED_TRACE(name);
+        const card::ImportPlan plan = card::PrepareImport(file, format);
+        ASSERT_EQ(plan.rows.size(), 1u);
+        EXPECT_EQ(plan.rows[0].refusal, "");
+        EXPECT_EQ(plan.rows[0].code, "00012");
+        const std::vector<std::pair<Field, QString>> values = {{Field::varCodice, "00012"},
+                                                               {Field::varCosto, "2,5"},
+                                                               {Field::varDescrizione, "1.234,50"}};
+        EXPECT_EQ(plan.rows[0].values, values);
+    }
+}
+
+// The import window's preview shows a number as the sheet shows it ("00012", "2,50 €"),
+// while the forecast counts on the values.
+TEST(ImportWindowPreview, NumbersShowAsTheSheetShowsThem) {
+    TempFolder folder;
+    FakeDesktop desktop;
+    Application app(desktop, folder.path());
+    TfrmImporta window(app);
+    window.show();
+    const QString path = folder.file("schede.ods");
+    WriteFile(path,
+              OdsFile(OdsContent(
+                  "<table:table-row>" + OdsText("Codice articolo") + OdsText("Costo") +
+                  "</table:table-row><table:table-row>"
+                  "<table:table-cell office:value-type=\"float\" office:value=\"12\"><text:p>00012"
+                  "</text:p></table:table-cell><table:table-cell office:value-type=\"currency\" "
+                  "office:value=\"2.5\"><text:p>2,50 \xE2\x82\xAC</text:p></table:table-cell>"
+                  "</table:table-row>")));
+
+    ASSERT_TRUE(window.LoadFile(path));
+
+    ASSERT_EQ(window.grdAnteprima.rowCount(), 1);
+    EXPECT_EQ(window.grdAnteprima.cell(0, 0), "00012");
+    EXPECT_EQ(window.grdAnteprima.cell(0, 1), QString::fromUtf8("2,50 €"));
+    EXPECT_EQ(window.grdScartate.rowCount(), 0);
+    EXPECT_TRUE(window.btnImporta.enabled());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -821,6 +1203,52 @@ TEST_F(Import, TextsKeepInnerLineBreaksAndAreCutToTheirFieldWithAWarning) {
                 {Field::varNote, "prima riga\r\nseconda riga"},
                 {Field::varData, QString(50, QLatin1Char('1'))}},
                "card");
+}
+
+// However a spreadsheet writes a line break inside a cell, the card gets it as the card
+// window stores it, CR LF: so a note typed in the card window comes back the same through
+// any of the files.
+TEST_F(Import, LineBreaksFromEverySourceAreStoredAsTheCardWindowStoresThem) {
+    const QByteArray heading =
+        "<row r=\"1\">" + XlsxText("A1", "Codice articolo") + XlsxText("B1", "Note") + "</row>";
+    const auto xlsx = [&](const char* note) {
+        return XlsxFile(heading + "<row r=\"2\">" + XlsxText("A2", "A") + XlsxText("B2", note) +
+                        "</row>");
+    };
+    const auto ods = [](const QByteArray& note) {
+        return OdsFile(OdsContent("<table:table-row>" + OdsText("Codice articolo") +
+                                  OdsText("Note") + "</table:table-row><table:table-row>" +
+                                  OdsText("A") + "<table:table-cell office:value-type=\"string\">" +
+                                  note + "</table:table-cell></table:table-row>"));
+    };
+    struct Case {
+        const char* name;
+        QByteArray file;
+        card::SheetFormat format;
+    };
+    const Case cases[] = {
+        {"csv LF", "Codice articolo;Note\nA;\"prima riga\nseconda riga\"\n",
+         card::SheetFormat::Csv},
+        {"csv CR LF", "Codice articolo;Note\r\nA;\"prima riga\r\nseconda riga\"\r\n",
+         card::SheetFormat::Csv},
+        {"csv lone CR", "Codice articolo;Note\rA;\"prima riga\rseconda riga\"\r",
+         card::SheetFormat::Csv},
+        {"xlsx LF", xlsx("prima riga\nseconda riga"), card::SheetFormat::Xlsx},
+        {"xlsx escaped CR", xlsx("prima riga_x000D_\nseconda riga"), card::SheetFormat::Xlsx},
+        {"ods paragraphs", ods("<text:p>prima riga</text:p><text:p>seconda riga</text:p>"),
+         card::SheetFormat::Ods},
+        {"ods line break", ods("<text:p>prima riga<text:line-break/>seconda riga</text:p>"),
+         card::SheetFormat::Ods},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const card::ImportResult result =
+            card::RunImport(window, desktop, card::PrepareImport(c.file, c.format), {});
+        ASSERT_EQ(result.inserted, 1);
+        const archive::recordtype stored = cards().back();
+        EXPECT_EQ(stored.get(Field::varCodice), "A");
+        EXPECT_EQ(stored.get(Field::varNote), "prima riga\r\nseconda riga");
+    }
 }
 
 } // namespace

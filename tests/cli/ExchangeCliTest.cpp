@@ -3,19 +3,21 @@
 // workbook or a CSV and read back with --aggiorna leave the archive byte for byte as it was.
 
 #include "support/CliRun.h"
+#include "support/LibreOffice.h"
 #include "support/TempFolder.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
+
 
 namespace {
 
@@ -26,7 +28,8 @@ QByteArray LastLine(const QByteArray& out) {
 
 // Cards as a shop's spreadsheet holds them, typed in through the import so that every card
 // is what the card window saves: codes a spreadsheet would turn into numbers, a text that
-// looks like a formula, a brand with a thousands point, amounts, attachments and a folder.
+// looks like a formula, a brand with a thousands point, amounts, attachments and a folder,
+// notes of two lines as the card window stores them (CR LF).
 const QByteArray kCards =
     "Codice articolo;Marca;Descrizione;Giacenza;Avviso sottoscorta;Costo;Prezzo senza IVA;"
     "Perc. IVA;Note;Allegato 1;Descrizione allegato 1;Allegato 3;Cartella;Descrizione cartella\r\n"
@@ -34,7 +37,7 @@ const QByteArray kCards =
     "Scheda tecnica;;/doc;Documenti\r\n"
     "1E5;ACME;Vite;1500;100;0,0125;0,05;4;;;;/doc/c.png;;\r\n"
     "12345678901234567890;Società;Caffè € 5;0;0;1234,5678;1,10;10;;;;;;\r\n"
-    "X-4;;;;;;;;;;;;;\r\n";
+    "X-4;;;;;;;;\"prima riga\r\nseconda riga\";;;;;\r\n";
 
 void MakeCards(const TempFolder& folder) {
     const QString source = folder.file("origine.csv");
@@ -149,11 +152,8 @@ TEST(Exchange, DryRunSaysWhatWouldHappenAndWritesNothing) {
 }
 
 // A workbook saved again by LibreOffice as an OpenDocument sheet brings every card into an
-// empty folder unchanged.
+// empty folder unchanged, notes of two lines included.
 TEST(Exchange, AWorkbookSavedAsOdsByLibreOfficeImportsEveryCard) {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice non installato";
-
     TempFolder folder;
     MakeCards(folder);
     const QString xlsx = folder.file("schede.xlsx");
@@ -161,20 +161,111 @@ TEST(Exchange, AWorkbookSavedAsOdsByLibreOfficeImportsEveryCard) {
 
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    QProcess p;
-    p.setWorkingDirectory(work.path());
-    // A profile of its own, so that a LibreOffice already open elsewhere does not take over.
-    p.start(soffice,
-            {"-env:UserInstallation=" + QUrl::fromLocalFile(work.filePath("profilo")).toString(),
-             "--headless", "--convert-to", "ods", "--outdir", work.path(), xlsx});
-    ASSERT_TRUE(p.waitForFinished(180000)) << "LibreOffice did not finish";
-    const QString ods = work.filePath("schede.ods");
-    ASSERT_TRUE(QFile::exists(ods)) << p.readAllStandardError().constData();
+    const QString ods = ConvertWithLibreOffice(xlsx, "ods", work.path());
+    ASSERT_FALSE(ods.isEmpty());
 
     TempFolder empty;
     const CliRun r = RunCliIn(empty, {"importa", ods});
     ASSERT_EQ(r.exitCode, 0) << r;
     EXPECT_EQ(empty.readArchive(), folder.readArchive());
+    const CliRun card = RunCliIn(empty, {"scheda", "4"});
+    EXPECT_EQ(QJsonDocument::fromJson(card.out).object().value("txtNote").toString(),
+              "prima riga\r\nseconda riga")
+        << card;
+}
+
+// A sheet as a shop keeps it in LibreOffice: dates counted from 1904 (the workbook's
+// setting), a code shown as "00012" through its format, a cost worked out by a formula, a
+// note of two lines. Saved by LibreOffice as a workbook, as an OpenDocument sheet and as
+// "Unicode" text (UTF-16, tabs), each file makes the same card, with what the sheet shows.
+TEST(Exchange, ASheetSavedByLibreOfficeInEveryFormImportsAsItShows) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString source = QDir(work.path()).filePath("prodotti.fods");
+    WriteFile(
+        source,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+        "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" "
+        "office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
+        "<office:automatic-styles>"
+        "<number:number-style style:name=\"N1\"><number:number number:decimal-places=\"0\" "
+        "number:min-integer-digits=\"5\"/></number:number-style>"
+        "<number:date-style style:name=\"N2\"><number:day number:style=\"long\"/>"
+        "<number:text>/</number:text><number:month number:style=\"long\"/>"
+        "<number:text>/</number:text><number:year number:style=\"long\"/></number:date-style>"
+        "<style:style style:name=\"ce1\" style:family=\"table-cell\" style:data-style-name=\"N1\"/>"
+        "<style:style style:name=\"ce2\" style:family=\"table-cell\" style:data-style-name=\"N2\"/>"
+        "</office:automatic-styles>"
+        "<office:body><office:spreadsheet>"
+        "<table:calculation-settings><table:null-date table:date-value=\"1904-01-01\"/>"
+        "</table:calculation-settings>"
+        "<table:table table:name=\"Prodotti\"><table:table-row>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Codice "
+        "articolo</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Data "
+        "acquisto</text:p></table:table-cell>"
+        "<table:table-cell "
+        "office:value-type=\"string\"><text:p>Giacenza</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Costo</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Note</text:p></table:table-cell>"
+        "</table:table-row><table:table-row>"
+        "<table:table-cell table:style-name=\"ce1\" office:value-type=\"float\" "
+        "office:value=\"12\"/>"
+        "<table:table-cell table:style-name=\"ce2\" office:value-type=\"date\" "
+        "office:date-value=\"2026-12-31\"/>"
+        "<table:table-cell office:value-type=\"float\" office:value=\"4\"/>"
+        // No result stored: LibreOffice works it out when it opens the sheet.
+        "<table:table-cell table:formula=\"of:=[.C2]*3.125\"/>"
+        "<table:table-cell office:value-type=\"string\"><text:p>prima riga</text:p>"
+        "<text:p>seconda riga</text:p></table:table-cell>"
+        "</table:table-row></table:table></office:spreadsheet></office:body></office:document>");
+
+    struct Form {
+        const char* to;
+        const char* extension;
+    };
+    const Form forms[] = {
+        {"xlsx", "xlsx"},
+        {"ods", "ods"},
+        // Tab (9) between fields, double quotes (34), UTF-16 (65535).
+        {"csv:Text - txt - csv (StarCalc):9,34,65535,1", "csv"},
+    };
+    QByteArray first;
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.extension);
+        const QString file = ConvertWithLibreOffice(source, f.to, work.path());
+        ASSERT_FALSE(file.isEmpty());
+        if (QLatin1String(f.extension) == QLatin1String("xlsx")) {
+            // The claim depends on it: the workbook counts its dates from 1904.
+            const QByteArray workbook = PackageMember(file, "xl/workbook.xml");
+            ASSERT_TRUE(workbook.contains("date1904=\"true\"")) << workbook.constData();
+        }
+        if (QLatin1String(f.extension) == QLatin1String("csv")) {
+            ASSERT_TRUE(ReadFile(file).startsWith("\xFF\xFE"));
+        }
+
+        TempFolder folder;
+        const CliRun r = RunCliIn(folder, {"importa", file});
+        ASSERT_EQ(r.exitCode, 0) << r;
+        EXPECT_EQ(LastLine(r.out), "1 scheda inserita, 0 aggiornate, 0 righe scartate.") << r;
+        const CliRun card = RunCliIn(folder, {"scheda", "1"});
+        const QJsonObject fields = QJsonDocument::fromJson(card.out).object();
+        EXPECT_EQ(fields.value("txtCodice").toString(), "00012") << card;
+        EXPECT_EQ(fields.value("txtData").toString(), "31/12/2026") << card;
+        EXPECT_EQ(fields.value("txtGiacenza").toString(), "4") << card;
+        EXPECT_EQ(fields.value("txtCosto").toString(), "12,50") << card;
+        EXPECT_EQ(fields.value("txtValore").toString(), "50,00") << card;
+        EXPECT_EQ(fields.value("txtNote").toString(), "prima riga\r\nseconda riga") << card;
+        if (first.isEmpty())
+            first = folder.readArchive();
+        else
+            EXPECT_EQ(folder.readArchive(), first);
+    }
 }
 
 } // namespace

@@ -202,6 +202,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"FolderInsteadOfFile", nullptr, {"."}, "\".\""},
         RefusedCase{"NoFile", nullptr, {}, "importa"},
         RefusedCase{"UnknownExtension", nullptr, {"schede.doc"}, ".csv, .xlsx o .ods"},
+        // A spreadsheet of a kind not read is told how to save it again, even before the
+        // file is looked for.
+        RefusedCase{"OldExcelWorkbook",
+                    nullptr,
+                    {"Magazzino.xls"},
+                    "Il file \"Magazzino.xls\" non può essere importato.\n"
+                    "Il file .xls è nel vecchio formato di Excel, che il programma non legge: "
+                    "aprirlo nel foglio di calcolo e salvarlo come .xlsx (Cartella di lavoro di "
+                    "Excel) o .ods, poi importare quel file.\n"},
+        RefusedCase{"NumbersDocument",
+                    nullptr,
+                    {"schede.numbers"},
+                    "Il file .numbers è un documento di Numbers (Apple), che il programma non "
+                    "legge: aprirlo in Numbers ed esportarlo come Excel (.xlsx), poi importare "
+                    "quel file.\n"},
         RefusedCase{"UnknownOption", "Codice articolo\nA\n", {"--tutto", "@"}, "--tutto"},
         RefusedCase{"TwoFiles", "Codice articolo\nA\n", {"@", "@"}, "importa"}),
     [](const auto& info) { return std::string(info.param.name); });

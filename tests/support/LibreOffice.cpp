@@ -80,23 +80,6 @@ QString ConvertWithLibreOffice(const QString& input, const QString& convertTo,
 
 namespace {
 
-QByteArray ContentXml(const QString& odsPath) {
-    int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(odsPath).constData(), ZIP_RDONLY, &error);
-    if (!zip) return {};
-    QByteArray bytes;
-    zip_stat_t stat;
-    if (zip_stat(zip, "content.xml", 0, &stat) == 0) {
-        bytes.resize(qsizetype(stat.size));
-        zip_file_t* file = zip_fopen(zip, "content.xml", 0);
-        if (!file || zip_fread(file, bytes.data(), stat.size) != zip_int64_t(stat.size))
-            bytes.clear();
-        if (file) zip_fclose(file);
-    }
-    zip_discard(zip);
-    return bytes;
-}
-
 const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
@@ -137,8 +120,26 @@ QString CellText(QXmlStreamReader& xml) {
 
 } // namespace
 
+QByteArray PackageMember(const QString& path, const char* name) {
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!zip) return {};
+    QByteArray out;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(zip, name, 0, &stat) == 0) {
+        if (zip_file_t* member = zip_fopen(zip, name, 0)) {
+            out.resize(qsizetype(stat.size));
+            if (zip_fread(member, out.data(), stat.size) != zip_int64_t(stat.size)) out.clear();
+            zip_fclose(member);
+        }
+    }
+    zip_discard(zip);
+    return out;
+}
+
 std::vector<std::vector<CalcCell>> ReadCalcCells(const QString& odsPath) {
-    const QByteArray content = ContentXml(odsPath);
+    const QByteArray content = PackageMember(odsPath, "content.xml");
     if (content.isEmpty()) {
         ADD_FAILURE() << "no content.xml in " << odsPath.toStdString();
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -14,6 +15,9 @@
 // the test, with what LibreOffice said, and returns an empty path.
 QString ConvertWithLibreOffice(const QString& input, const QString& convertTo,
                                const QString& outDir, const QString& locale = "it-IT");
+
+// One member of a zip package (a workbook, an OpenDocument file), empty when there is none.
+QByteArray PackageMember(const QString& path, const char* name);
 
 // A cell as Calc holds it once it has read a file: its type ("float", "string", … or empty
 // for an empty cell), its value for a number ("12.5") and the text it shows ("12,50").
