@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, testing, packaging and running Stockaro
 # need, but only those that are missing, so a second run costs nothing. With
 # --desktop-checks it also installs what looking at the windows on a virtual screen takes
-# (Xvfb, screenshots, simulated input), which the tests themselves never use.
+# (Xvfb, a window manager that frames and stacks the dialogs as a desktop would,
+# screenshots, simulated input), which the tests themselves never use.
 set -euo pipefail
 
 packages=(
@@ -26,7 +27,7 @@ packages=(
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--desktop-checks" ]; then
-  packages+=(xvfb xauth imagemagick xdotool)
+  packages+=(xvfb xauth openbox imagemagick xdotool)
 fi
 
 missing=()
