@@ -2,8 +2,9 @@
 # Installs the Debian packages that building, testing, packaging and running Stockaro
 # need, but only those that are missing, so a second run costs nothing. With
 # --desktop-checks it also installs what looking at the windows on a virtual screen takes
-# (Xvfb, screenshots, simulated input), which the tests themselves never use; with --fuzz
-# the compiler and runtime that only `make fuzz` builds with.
+# (Xvfb, a window manager that frames and stacks the dialogs as a desktop would,
+# screenshots, simulated input), which the tests themselves never use; with --fuzz the
+# compiler and runtime that only `make fuzz` builds with.
 set -euo pipefail
 
 packages=(
@@ -27,7 +28,7 @@ packages=(
   dpkg-dev file desktop-file-utils appstream
 )
 case "${1:-}" in
-  --desktop-checks) packages+=(xvfb xauth imagemagick xdotool) ;;
+  --desktop-checks) packages+=(xvfb xauth openbox imagemagick xdotool) ;;
   # make fuzz alone needs clang and its libFuzzer runtime
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
 esac

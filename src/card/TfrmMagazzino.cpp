@@ -8,6 +8,7 @@
 #include "archive/Numbers.h"
 #include "card/TfrmAllegaCartella.h"
 #include "card/TfrmGiacenza.h"
+#include "card/TfrmImporta.h"
 #include "card/TfrmMovimenti.h"
 #include "help/HelpTopics.h"
 #include "help/TMisc.h"
@@ -93,6 +94,7 @@ TfrmMagazzino::TfrmMagazzino(Program& app)
     cmdSottoscorta.onClick = [this] { cmdSottoscortaClick(); };
     cmdGuida.onClick = [this] { cmdGuidaClick(); };
     cmdEsporta.onClick = [this] { cmdEsportaClick(); };
+    cmdImporta.onClick = [this] { cmdImportaClick(); };
     cmdStampa.onClick = [this] { cmdStampaClick(); };
     btnValore.onClick = [this] { btnValoreClick(); };
     btnCalcola.onClick = [this] { btnCalcolaClick(); };
@@ -120,9 +122,10 @@ TfrmMagazzino::TfrmMagazzino(Program& app)
     }
 }
 
-std::array<ui::Image*, 12> TfrmMagazzino::commandColumn() {
-    return {&cmdNuovo, &cmdDuplica, &cmdSalva,       &cmdTrova,   &cmdStampa, &cmdEsporta,
-            &cmdFile,  &cmdWeb,     &cmdSottoscorta, &cmdElimina, &cmdGuida,  &cmdEsci};
+std::array<ui::Image*, 13> TfrmMagazzino::commandColumn() {
+    return {&cmdNuovo,   &cmdDuplica, &cmdSalva, &cmdTrova, &cmdStampa,
+            &cmdEsporta, &cmdImporta, &cmdFile,  &cmdWeb,   &cmdSottoscorta,
+            &cmdElimina, &cmdGuida,   &cmdEsci};
 }
 
 ui::TextControl& TfrmMagazzino::fieldControl(Field field) const {
@@ -248,6 +251,25 @@ void TfrmMagazzino::cmdGuidaClick() {
 
 void TfrmMagazzino::cmdEsportaClick() {
     app().openExport();
+}
+
+void TfrmMagazzino::cmdImportaClick() {
+    if (!leaveCard()) return;
+    const bool stored = !archive::Trim(lblPosizione.text()).isEmpty();
+    {
+        TfrmImporta importa(app());
+        desktop().showModal(importa);
+    }
+    // The slot is read again, since an update by code may have changed its card; a card
+    // not stored (or a slot gone meanwhile) leaves a blank card.
+    try {
+        if (stored && showSlot(shownSlot()) != SlotResult::Missing) return;
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("TfrmMagazzino::cmdImportaClick", e);
+        desktop().message(kAccessMessage);
+        return;
+    }
+    makeBlankCard();
 }
 
 std::vector<print::LabelledValue> TfrmMagazzino::printFields() const {
@@ -790,6 +812,7 @@ QString TfrmMagazzino::hint(const ui::Control& control) const {
         {"cmdStampa", "Stampa la scheda corrente."},
         {"cmdEtichette", "Stampa le etichette con il codice a barre della scheda corrente."},
         {"cmdEsporta", "Esporta le schede in archivio in un file di Microsoft Excel."},
+        {"cmdImporta", nullptr}, // the import's own hint, as the export window shows it
         {"cmdFile", "Allega file alla scheda corrente."},
         {"cmdWeb", "Cerca sul Web, tramite Google, informazioni relative all'articolo corrente."},
         {"cmdSottoscorta", "Visualizza l'elenco dei materiali in esaurimento."},
@@ -810,7 +833,8 @@ QString TfrmMagazzino::hint(const ui::Control& control) const {
     };
     if (find(control.name()) != &control) return {};
     for (const auto& [name, text] : hints)
-        if (control.name() == QLatin1String(name)) return QString::fromUtf8(text);
+        if (control.name() == QLatin1String(name))
+            return text ? QString::fromUtf8(text) : kImportHint;
     return {};
 }
 

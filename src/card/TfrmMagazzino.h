@@ -46,9 +46,10 @@ public:
     ui::Image cmdNuovo{"cmdNuovo", "Nuovo"}, cmdDuplica{"cmdDuplica", "Duplica"},
         cmdSalva{"cmdSalva", "Salva"}, cmdTrova{"cmdTrova", "Trova"},
         cmdStampa{"cmdStampa", "Stampa"}, cmdEsporta{"cmdEsporta", "Esporta archivio"},
-        cmdFile{"cmdFile", "Allega file"}, cmdWeb{"cmdWeb", "Cerca sul Web"},
-        cmdSottoscorta{"cmdSottoscorta", "Sottoscorta"}, cmdElimina{"cmdElimina", "Cancella"},
-        cmdGuida{"cmdGuida", "Guida"}, cmdEsci{"cmdEsci", "Esci"};
+        cmdImporta{"cmdImporta", "Importa\u2026"}, cmdFile{"cmdFile", "Allega file"},
+        cmdWeb{"cmdWeb", "Cerca sul Web"}, cmdSottoscorta{"cmdSottoscorta", "Sottoscorta"},
+        cmdElimina{"cmdElimina", "Cancella"}, cmdGuida{"cmdGuida", "Guida"},
+        cmdEsci{"cmdEsci", "Esci"};
     ui::Image cmdPrimo{"cmdPrimo"}, cmdIndietro{"cmdIndietro"}, cmdAvanti{"cmdAvanti"},
         cmdUltimo{"cmdUltimo"};
 
@@ -67,8 +68,8 @@ public:
     ui::Edit& box(int index) const { return *boxes_[static_cast<size_t>(index)]; }
     // The control that shows a record field.
     ui::TextControl& fieldControl(archive::Field field) const;
-    // The twelve commands of the column, in their order.
-    std::array<ui::Image*, 12> commandColumn();
+    // The thirteen commands of the column, in their order.
+    std::array<ui::Image*, 13> commandColumn();
 
     // Window events.
     void FormShow();
@@ -179,6 +180,10 @@ public:
     void cmdGuidaClick();
     // The export window, created afresh for each opening so its preview starts empty.
     void cmdEsportaClick();
+    // The import window. The card on show is left first, as for another card, since the
+    // import may rewrite it; afterwards it is shown again as the archive now holds it (a
+    // card not yet stored gives way to a blank one).
+    void cmdImportaClick();
     // Prints the card as it stands on the screen, saved or not.
     void cmdStampaClick();
     // The printed fields: each label with the text of its box as it stands now.

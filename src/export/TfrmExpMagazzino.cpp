@@ -11,6 +11,8 @@
 #include "ui/PassProgress.h"
 #include "window/Messages.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <array>
@@ -47,9 +49,42 @@ QString ColumnHeading(int column) {
     return QString::fromUtf8(f.gridHeading ? f.gridHeading : f.heading);
 }
 
-// The three forms in the order the choice lists them.
-constexpr std::array<exporting::ExportFormat, 3> kFormats{
-    exporting::ExportFormat::Xls, exporting::ExportFormat::Xlsx, exporting::ExportFormat::Csv};
+// The three forms in the order the choice and the save dialog list them, as they name
+// them beside the extension.
+struct FormKind {
+    exporting::ExportFormat format;
+    QString caption;
+};
+const std::array<FormKind, 3> kForms{{
+    {exporting::ExportFormat::Xls, QStringLiteral("Excel 97-2003")},
+    {exporting::ExportFormat::Xlsx, QStringLiteral("Excel")},
+    {exporting::ExportFormat::Csv, QStringLiteral("CSV per altri programmi")},
+}};
+
+// "Excel (.xlsx)": how the choice and the save dialog list a form.
+QString KindCaption(const FormKind& kind) {
+    return kind.caption + QStringLiteral(" (") + exporting::Extension(kind.format) +
+           QLatin1Char(')');
+}
+
+// "Magazzino" with a form's extension: the file of the export command, and the name the
+// save dialog proposes.
+QString DefaultName(exporting::ExportFormat format) {
+    QString name = exporting::kExportFileName;
+    name.chop(4); // ".xls"
+    return name + exporting::Extension(format);
+}
+
+int FormIndex(exporting::ExportFormat format) {
+    for (size_t i = 0; i < kForms.size(); ++i)
+        if (kForms[i].format == format) return int(i);
+    return 0;
+}
+
+// A path as the user reads it in a message.
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 // Every grid column after the number is one cell of a file row.
 static_assert(TfrmExpMagazzino::kColumnCount - 1 == exporting::kDataColumns);
@@ -127,18 +162,23 @@ TfrmExpMagazzino::TfrmExpMagazzino(Program& app)
     // Only the accessories may be retouched before an export; the archive never sees it.
     grdRecords.setEditableCol(colAccessori);
     panInfo.setText(kExportInitialInfo);
-    cboFormato.setItems({QStringLiteral("Excel 97-2003 (.xls)"), QStringLiteral("Excel (.xlsx)"),
-                         QStringLiteral("CSV (.csv)")});
+    std::vector<QString> items;
+    for (const FormKind& k : kForms)
+        items.push_back(KindCaption(k));
+    cboFormato.setItems(std::move(items));
     cboFormato.setSelected(0);
 
-    for (ui::Control* c :
-         std::initializer_list<ui::Control*>{&cmdImporta, &cboFormato, &cmdEsporta, &cmdGuida,
-                                             &cmdEsci, &grdRecords, &panInfo, &btnAnnulla})
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&cmdImporta, &cboFormato, &cmdEsporta,
+                                                              &cmdSalvaConNome, &cmdGuida, &cmdEsci,
+                                                              &grdRecords, &panInfo, &btnAnnulla})
         add(*c);
     btnAnnulla.setVisible(false);
 
     onShow = [this] { FormShow(); };
+    cboFormato.onChange = [this] { cboFormatoChange(); };
     cmdEsporta.onClick = [this] { cmdEsportaClick(); };
+    cmdSalvaConNome.onClick = [this] { cmdSalvaConNomeClick(); };
+    cmdSalvaConNome.onMouseMove = [this] { cmdSalvaConNomeMouseMove(); };
     cmdImporta.onClick = [this] { cmdImportaClick(); };
     cmdImporta.onMouseMove = [this] { cmdImportaMouseMove(); };
     cmdGuida.onClick = [this] { cmdGuidaClick(); };
@@ -186,14 +226,12 @@ std::optional<qint64> TfrmExpMagazzino::LoadArchive() {
 
 exporting::ExportFormat TfrmExpMagazzino::chosenFormat() const {
     const int chosen = cboFormato.selected();
-    return chosen >= 0 && chosen < int(kFormats.size()) ? kFormats[size_t(chosen)]
-                                                        : exporting::ExportFormat::Xls;
+    return chosen >= 0 && chosen < int(kForms.size()) ? kForms[size_t(chosen)].format
+                                                      : exporting::ExportFormat::Xls;
 }
 
 QString TfrmExpMagazzino::exportPath() const {
-    QString name = exporting::kExportFileName;
-    name.chop(4); // ".xls"
-    return app().filePath(name + exporting::Extension(chosenFormat()));
+    return app().filePath(DefaultName(chosenFormat()));
 }
 
 bool TfrmExpMagazzino::WriteGrid(const QString& path, const archive::ReadProgress& progress) const {
@@ -205,9 +243,51 @@ bool TfrmExpMagazzino::WriteGrid(const QString& path, const archive::ReadProgres
 }
 
 void TfrmExpMagazzino::cmdEsportaClick() {
-    if (!desktop().confirm(kExportQuestion)) return;
+    if (!desktop().confirm(ExportQuestion(chosenFormat()))) return;
+    exportTo(exportPath());
+}
+
+void TfrmExpMagazzino::cmdSalvaConNomeClick() {
+    const std::optional<QString> path = askSavePath();
+    if (!path) return;
+    // Choosing the file was the question: the export starts at once, and "Annulla" in
+    // the status line still calls it off. The next save dialog opens where this file went.
+    if (exportTo(*path)) app().saveFolder() = QFileInfo(*path).absolutePath();
+}
+
+std::optional<QString> TfrmExpMagazzino::askSavePath() {
+    std::vector<ui::FileType> types;
+    for (const FormKind& k : kForms)
+        types.push_back({KindCaption(k), exporting::Extension(k.format)});
+    const QString& lastFolder = app().saveFolder();
+    const QString folder = lastFolder.isEmpty() ? desktop().documentsFolder() : lastFolder;
+    const int preset = FormIndex(chosenFormat());
+    const std::optional<ui::SaveChoice> choice =
+        desktop().saveFile(kSaveAsTitle, folder, DefaultName(chosenFormat()), types, preset);
+    if (!choice || choice->path.isEmpty()) return std::nullopt;
+
+    QString path = choice->path;
+    if (!exporting::FormatOf(path)) {
+        // A name without the extension of a form gets the one of the kind chosen in the
+        // dialog, which could not ask about a file of that name: this asks instead.
+        const int type =
+            choice->type >= 0 && choice->type < int(types.size()) ? choice->type : preset;
+        if (path.endsWith(QLatin1Char('.'))) path.chop(1);
+        path += types[size_t(type)].extension;
+        if (QFileInfo::exists(path) && !desktop().confirm(ReplaceQuestion(path)))
+            return std::nullopt;
+    }
+    return path;
+}
+
+bool TfrmExpMagazzino::exportTo(const QString& path) {
+    // Never over one of the shop's data files, the default file included: a link put in
+    // its place must not lead to the archive.
+    if (const std::optional<QString> refused = app().refuseOutput(path)) {
+        desktop().message(*refused);
+        return false;
+    }
     try {
-        const QString path = exportPath();
         bool written = false;
         {
             // For the length of the writing the status line tells how much is read, and
@@ -217,21 +297,23 @@ void TfrmExpMagazzino::cmdEsportaClick() {
             ui::PassProgress progress(desktop(), *this, panInfo, kWaitText, btnAnnulla);
             written = WriteGrid(path, std::ref(progress));
         }
-        if (!written) return;
-        if (!desktop().confirm(kExportDoneQuestion)) return;
-        // Quoted: the program folder may hold blanks.
-        TMisc::Open(desktop(), QLatin1Char('"') + path + QLatin1Char('"'));
+        if (!written) return false;
+        // Quoted: the folder may hold blanks.
+        if (desktop().confirm(ExportDoneQuestion(path)))
+            TMisc::Open(desktop(), QLatin1Char('"') + path + QLatin1Char('"'));
+        return true;
     } catch (const exporting::TooManyRowsError& e) {
-        archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
+        archive::LogCaught("TfrmExpMagazzino::exportTo", e);
         desktop().message(exporting::kTooManyRowsMessage);
     } catch (const exporting::ExportError& e) {
-        archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
-        desktop().message(kExportFailedMessage);
+        archive::LogCaught("TfrmExpMagazzino::exportTo", e);
+        desktop().message(ExportFailedMessage(path));
     } catch (const archive::ArchiveError& e) {
         // The earlier file stays as it was: nothing half-read is written.
-        archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
+        archive::LogCaught("TfrmExpMagazzino::exportTo", e);
         desktop().message(kAccessMessage);
     }
+    return false;
 }
 
 void TfrmExpMagazzino::cmdImportaClick() {
@@ -241,8 +323,7 @@ void TfrmExpMagazzino::cmdImportaClick() {
 }
 
 void TfrmExpMagazzino::cmdImportaMouseMove() {
-    panInfo.setText(
-        QStringLiteral("Importa le schede da un foglio di calcolo (.xlsx, .ods o .csv)."));
+    panInfo.setText(kImportHint);
 }
 
 void TfrmExpMagazzino::cmdGuidaClick() {
@@ -256,7 +337,14 @@ void TfrmExpMagazzino::cmdEsciClick() {
 }
 
 void TfrmExpMagazzino::cmdEsportaMouseMove() {
-    panInfo.setText(QStringLiteral("Esporta l'archivio in formato Microsoft Excel."));
+    panInfo.setText(chosenFormat() == exporting::ExportFormat::Csv
+                        ? QStringLiteral("Esporta l'archivio in formato CSV.")
+                        : QStringLiteral("Esporta l'archivio in formato Microsoft Excel."));
+}
+
+void TfrmExpMagazzino::cmdSalvaConNomeMouseMove() {
+    panInfo.setText(QStringLiteral(
+        "Esporta l'archivio in un file di cui si scelgono il nome, la cartella e il formato."));
 }
 
 void TfrmExpMagazzino::cmdGuidaMouseMove() {
@@ -269,4 +357,36 @@ void TfrmExpMagazzino::cmdEsciMouseMove() {
 
 void TfrmExpMagazzino::FormMouseMove() {
     panInfo.setText(QString());
+}
+
+void TfrmExpMagazzino::cboFormatoChange() {
+    panInfo.setText(chosenFormat() == exporting::ExportFormat::Csv ? kCsvInfo : QString());
+}
+
+QString ExportQuestion(exporting::ExportFormat format) {
+    return QStringLiteral("L'esportazione dei dati in %1 può richiedere diversi minuti a "
+                          "seconda del numero di schede presenti in archivio.\r\n\r\nSi vuole "
+                          "esportare i dati adesso?")
+        .arg(format == exporting::ExportFormat::Csv ? QStringLiteral("formato CSV")
+                                                    : QStringLiteral("Excel"));
+}
+
+QString ExportDoneQuestion(const QString& path) {
+    return QStringLiteral("Le schede in archivio sono state esportate con successo nel "
+                          "file\r\n%1\r\n\r\nSi vuole aprire il file con il foglio di calcolo?")
+        .arg(Shown(path));
+}
+
+QString ExportFailedMessage(const QString& path) {
+    // The line breaks are a line feed followed by a carriage return, as this message has
+    // always had them.
+    return QStringLiteral("Attenzione: il sistema non permette di esportare i dati nel "
+                          "file\n\r%1\n\r\n\rAccertarsi che il file non sia già aperto in un "
+                          "altro programma e che la cartella non sia protetta da scrittura.")
+        .arg(Shown(path));
+}
+
+QString ReplaceQuestion(const QString& path) {
+    return QStringLiteral("Il file\r\n%1\r\nesiste già.\r\n\r\nSi vuole sostituirlo?")
+        .arg(Shown(path));
 }

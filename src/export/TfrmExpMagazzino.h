@@ -11,10 +11,11 @@
 #include <optional>
 
 // The export window: every card of the archive in a preview grid, and on request the same
-// rows written to "Magazzino.xls" in the program folder for a spreadsheet program. The
-// window is created afresh for each opening, so its preview always starts empty. The grid
-// reads its rows from the archive as they are shown and keeps only the cells the user
-// retouched, so a million cards open as quickly, and in as little memory, as a hundred.
+// rows written to "Magazzino.xls" in the program folder for a spreadsheet program, or to a
+// file the user names in the save dialog. The window is created afresh for each opening,
+// so its preview always starts empty. The grid reads its rows from the archive as they are
+// shown and keeps only the cells the user retouched, so a million cards open as quickly,
+// and in as little memory, as a hundred.
 class TfrmExpMagazzino : public Window {
 public:
     explicit TfrmExpMagazzino(Program& app);
@@ -46,8 +47,9 @@ public:
     };
     static constexpr int kInitialRows = 10;
 
-    ui::Image cmdImporta{"cmdImporta"}, cmdEsporta{"cmdEsporta"}, cmdGuida{"cmdGuida"},
-        cmdEsci{"cmdEsci"};
+    ui::Image cmdImporta{"cmdImporta", "Importa\u2026"}, cmdEsporta{"cmdEsporta", "Esporta"},
+        cmdSalvaConNome{"cmdSalvaConNome", "Salva con nome\u2026"}, cmdGuida{"cmdGuida", "Guida"},
+        cmdEsci{"cmdEsci", "Esci"};
     ui::StringGrid grdRecords{"grdRecords"};
     ui::Label panInfo{"panInfo"};
     // The kind of file the export writes: "Magazzino.xls" unless the user picks another.
@@ -60,7 +62,12 @@ public:
 
     // Window events.
     void FormShow();
+    // Asks, then writes "Magazzino" with the chosen form's extension in the data folder.
     void cmdEsportaClick();
+    // Writes the file the user names in the save dialog, which opens where the last one
+    // went in this session, else in the user's documents; the form is the one its
+    // extension names, else the kind chosen in the dialog, whose extension is then added.
+    void cmdSalvaConNomeClick();
     // Opens the import window; afterwards the preview is filled again from the archive.
     void cmdImportaClick();
     void cmdImportaMouseMove();
@@ -70,9 +77,13 @@ public:
     // Status line: each icon's hint while the pointer is over it; the window's surfaces,
     // the grid and the two bands empty the line. Nothing puts the first text back.
     void cmdEsportaMouseMove();
+    void cmdSalvaConNomeMouseMove();
     void cmdGuidaMouseMove();
     void cmdEsciMouseMove();
     void FormMouseMove();
+    // Choosing the CSV form says in the status line what it is for; another form empties
+    // the line.
+    void cboFormatoChange();
 
     // Shows the archive (created empty when missing) in the preview: one numbered row per
     // record in slot order, or the initial empty rows for an empty archive. Returns the
@@ -93,21 +104,30 @@ public:
     exporting::ExportFormat chosenFormat() const;
 
 private:
+    // Writes the file with the progress in the status line, then offers to open it. True
+    // when the file was written; a refusal, a failure or the export called off is false.
+    bool exportTo(const QString& path);
+    // The path the save dialog ends with, its extension added when it names no form of
+    // the three; nothing when the user cancels or declines to replace a file.
+    std::optional<QString> askSavePath();
+
     class Records;
     // The archive's records as the preview reads them, a block at a time.
     std::unique_ptr<Records> records_;
     qint64 cards_ = 0;
 };
 
-// Texts of the export window.
-inline const QString kExportQuestion = QStringLiteral(
-    "L'esportazione dei dati in Excel può richiedere diversi minuti a seconda del numero di "
-    "schede presenti in archivio.\r\n\r\nSi vuole esportare i dati adesso?");
-inline const QString kExportDoneQuestion = QStringLiteral(
-    "Le schede in archivio sono state esportate con successo.\r\n\r\nSi vuole aprire il file "
-    "di Excel?");
-inline const QString kExportFailedMessage = QStringLiteral(
-    "Attenzione: il sistema non permette di esportare i dati.\n\r\n\rAccertarsi che il file di "
-    "Excel non sia già aperto.");
+// Texts of the export window. The Excel forms keep the window's first wording; the CSV
+// form, meant for other programs, is not called Excel.
+QString ExportQuestion(exporting::ExportFormat format);
+// The closing question of an export and its failure, each naming the file.
+QString ExportDoneQuestion(const QString& path);
+QString ExportFailedMessage(const QString& path);
+// Before a file is replaced that the save dialog did not name itself.
+QString ReplaceQuestion(const QString& path);
 inline const QString kExportInitialInfo =
     QStringLiteral("Esportazione archivio in Microsoft Excel.");
+inline const QString kSaveAsTitle = QStringLiteral("Salva l'archivio esportato con nome");
+inline const QString kCsvInfo =
+    QStringLiteral("Il formato CSV è per altri programmi: per aprire le schede in un foglio di "
+                   "calcolo scegliere .xlsx.");

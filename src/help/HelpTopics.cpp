@@ -247,7 +247,10 @@ const HelpTopic& ExportTopic() {
                            "fare clic sull'icona di Excel."),
             QStringLiteral("In questo modo viene creato all'istante un file in formato .XLS "
                            "contenente le schede archiviate, che potrà essere aperto subito "
-                           "rispondendo Sì alla domanda successiva."));
+                           "rispondendo Sì alla domanda successiva. Con Salva con nome… si "
+                           "scelgono invece la cartella, il nome e il formato del file: .xlsx "
+                           "per aprirlo con un foglio di calcolo, .csv per passarlo ad altri "
+                           "programmi."));
         t.paragraphs << QStringLiteral("A questo punto è sufficiente salvare il file sul "
                                        "proprio disco fisso assegnandogli un nome qualsiasi.");
         return t;

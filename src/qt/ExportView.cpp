@@ -1,15 +1,19 @@
-// The export window: a white band with the logo and the three commands, the preview grid,
-// and the status band, on a light grey ground.
+// The export window: a white band with the logo, the form of the file and the commands,
+// the preview grid, and the status band, on a light grey ground.
 
 #include "export/TfrmExpMagazzino.h"
 #include "qt/GridBinding.h"
 #include "qt/Views.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QPalette>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace qtview {
 
@@ -33,13 +37,21 @@ QLabel* StillPicture(QWidget* parent, const QString& name, QRect geometry) {
     return l;
 }
 
-CommandImage* Command(Binder& b, ui::Image& model, const QString& picture, QWidget* parent,
-                      QRect geometry) {
+// The band's commands: a picture over its caption, each as wide as its caption needs.
+constexpr int kCommandHeight = 61;
+constexpr int kCaptionPixels = 12;
+
+ImageLook CommandLook(const QString& picture) {
     ImageLook look;
     look.picture = qtview::Picture(picture);
-    CommandImage* w = b.image(model, look, parent);
-    w->setGeometry(geometry);
-    return w;
+    look.captionBelow = true;
+    look.fontSize = kCaptionPixels;
+    return look;
+}
+
+int CommandWidth(const ImageLook& look, const QString& caption) {
+    return std::max(
+        52, QFontMetrics(CommandImage::CaptionBelowFont(look)).horizontalAdvance(caption) + 10);
 }
 
 } // namespace
@@ -57,37 +69,61 @@ WindowSpec BuildExpMagazzino(TfrmExpMagazzino& f, Binder& b, QWidget* window) {
     const int left = (kWindow.width() - kBandWidth) / 2;
     const int top = (kWindow.height() - kTopHeight - kGridHeight - kStatusHeight - 2 * kGap) / 2;
 
-    // The top band: logo and name at the left, the hand pointing at the three commands.
+    // The top band: logo and name at the left; at the right the commands, each a picture
+    // over its caption, the hand pointing at them, and the form of the file before them
+    // with its caption on the same line as theirs.
     auto* band = new Surface(ground, empty);
     band->setFill(Qt::white);
     band->setGeometry(left, top, kBandWidth, kTopHeight);
-    StillPicture(band, QStringLiteral("logo"), QRect(10, 5, 55, 55));
+    StillPicture(band, QStringLiteral("logo"), QRect(6, 9, 46, 46));
     auto* name = new QLabel(band);
     name->setTextFormat(Qt::RichText);
     name->setText(QStringLiteral(
         "<div style='font-family:Verdana; font-size:20px; font-weight:bold; color:#1F5FA8'>"
         "Stockaro</div><div style='font-family:Tahoma; font-size:13px; color:#5B6770'>"
-        "Anteprima delle schede da esportare</div>"));
-    // Narrow enough to leave the format box beside it its room.
-    name->setGeometry(76, 9, 260, 48);
+        "Esportazione</div>"));
+    name->setGeometry(58, 9, 110, 48);
 
-    constexpr int kIcon = 48;
-    constexpr int kIconGap = 14;
-    const int iconTop = (kTopHeight - kIcon) / 2;
-    int x = kBandWidth - 12 - 4 * kIcon - 3 * kIconGap;
-    StillPicture(band, QStringLiteral("mano"), QRect(x - 10 - 40, (kTopHeight - 40) / 2, 40, 40));
-    // The form of the file, just left of the hand that points at the export command.
+    const struct {
+        ui::Image& model;
+        const char* picture;
+    } commands[] = {
+        {f.cmdImporta, "importa"}, {f.cmdEsporta, "excel"}, {f.cmdSalvaConNome, "salva-con-nome"},
+        {f.cmdGuida, "btn-guida"}, {f.cmdEsci, "btn-esci"},
+    };
+    constexpr int kCommandGap = 2;
+    int x = kBandWidth - 6;
+    for (auto it = std::rbegin(commands); it != std::rend(commands); ++it) {
+        const ImageLook look = CommandLook(QString::fromLatin1(it->picture));
+        const int width = CommandWidth(look, it->model.caption());
+        x -= width;
+        b.image(it->model, look, band)->setGeometry(x, 2, width, kCommandHeight);
+        x -= kCommandGap;
+    }
+    const ImageLook look = CommandLook(QStringLiteral("excel"));
+    const int captionLine = CommandImage::CaptionBelowHeight(look);
+    const int captionTop = 2 + kCommandHeight - captionLine - 1;
+    // The pictures' middle, where the hand points and the format box stands.
+    const int middle = 2 + (kCommandHeight - captionLine) / 2;
+    constexpr int kHand = 34;
+    x -= 2 + kHand;
+    StillPicture(band, QStringLiteral("mano"), QRect(x, middle - kHand / 2, kHand, kHand));
+
+    // The form of the file, as wide as its longest choice.
     QComboBox* format = b.choice(f.cboFormato, band);
     format->setFont(UiFont(QStringLiteral("Tahoma"), 13));
     format->setToolTip(QStringLiteral("Formato del file esportato"));
-    format->setGeometry(x - 10 - 40 - 12 - 170, (kTopHeight - 28) / 2, 170, 28);
-    Command(b, f.cmdImporta, QStringLiteral("importa"), band, QRect(x, iconTop, kIcon, kIcon));
-    x += kIcon + kIconGap;
-    Command(b, f.cmdEsporta, QStringLiteral("excel"), band, QRect(x, iconTop, kIcon, kIcon));
-    x += kIcon + kIconGap;
-    Command(b, f.cmdGuida, QStringLiteral("btn-guida"), band, QRect(x, iconTop, kIcon, kIcon));
-    x += kIcon + kIconGap;
-    Command(b, f.cmdEsci, QStringLiteral("btn-esci"), band, QRect(x, iconTop, kIcon, kIcon));
+    int widest = 0;
+    for (const QString& item : f.cboFormato.items())
+        widest = std::max(widest, format->fontMetrics().horizontalAdvance(item));
+    const int formatWidth = widest + 40; // frame, margins and the arrow
+    x -= 12 + formatWidth;
+    format->setGeometry(x, middle - 14, formatWidth, 28);
+    auto* formatCaption = new QLabel(QStringLiteral("Formato del file"), band);
+    formatCaption->setFont(CommandImage::CaptionBelowFont(look));
+    formatCaption->setStyleSheet(QStringLiteral("color: #1F3F66;"));
+    formatCaption->setAlignment(Qt::AlignCenter);
+    formatCaption->setGeometry(x, captionTop, formatWidth, captionLine);
 
     // The preview.
     auto* grid = new ModelGridView(f.grdRecords, f, kRowHeight, ground, empty);

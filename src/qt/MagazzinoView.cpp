@@ -5,14 +5,14 @@
 #include "qt/Boundary.h"
 #include "qt/Views.h"
 
-#include "qt/Boundary.h"
-
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QLabel>
 #include <QShortcut>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace qtview {
 
@@ -158,7 +158,8 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
     // The command column, its decoration, and the navigation strip.
     auto* column = new Surface(p, surfaceMove);
     column->setObjectName(QStringLiteral("panControlli"));
-    column->setGeometry(kColumnX, 12, kColumnWidth, 12 * 39);
+    const int commands = int(f.commandColumn().size());
+    column->setGeometry(kColumnX, 12, kColumnWidth, commands * 39);
     // One caption size for the whole column: the size at which its longest caption fits.
     const QSize barSize(kColumnWidth, 32);
     int captionPixels = 1000;
@@ -169,9 +170,11 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
                                  CommandImage::FittingCaptionPixels(look, cmd->caption(), barSize));
     }
     int i = 0;
-    static const char* const icons[] = {"ico-nuovo",       "ico-duplica", "ico-salva",  "ico-trova",
-                                        "ico-stampa",      "ico-esporta", "ico-allega", "ico-web",
-                                        "ico-sottoscorta", "ico-elimina", "ico-guida",  "ico-esci"};
+    static const char* const icons[] = {
+        "ico-nuovo",   "ico-duplica", "ico-salva",  "ico-trova", "ico-stampa",
+        "ico-esporta", "ico-importa", "ico-allega", "ico-web",   "ico-sottoscorta",
+        "ico-elimina", "ico-guida",   "ico-esci"};
+    static_assert(std::size(icons) == std::tuple_size_v<decltype(f.commandColumn())>);
     for (ui::Image* cmd : f.commandColumn()) {
         ImageLook look;
         look.bar = true;
@@ -186,7 +189,7 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
     auto* scanner = new Surface(p, surfaceMove);
     scanner->setObjectName(QStringLiteral("shpCercaCodice"));
     scanner->setFill(kSection, 8);
-    scanner->setGeometry(kColumnX, 12 * 39 + 8, kColumnWidth, 66);
+    scanner->setGeometry(kColumnX, commands * 39 + 8, kColumnWidth, 66);
     ModelLabel* scanCaption = b.label(f.lblCercaCodice, scanner);
     scanCaption->setFont(UiFont(QStringLiteral("Tahoma"), 13, true));
     scanCaption->setGeometry(8, 6, kColumnWidth - 16, 17);
@@ -203,7 +206,8 @@ WindowSpec BuildMagazzino(TfrmMagazzino& f, Binder& b, QWidget* window) {
     labelsLook.icon = Picture(QStringLiteral("ico-stampa"));
     labelsLook.fontSize = 11;
     labelsLook.captionPixels = captionPixels;
-    b.image(f.cmdEtichette, labelsLook, p)->setGeometry(kColumnX, 12 * 39 + 84, kColumnWidth, 32);
+    b.image(f.cmdEtichette, labelsLook, p)
+        ->setGeometry(kColumnX, commands * 39 + 84, kColumnWidth, 32);
 
     // The slot number between the arrows has room for seven digits.
     constexpr int kSlotWidth = 92;

@@ -25,6 +25,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace qtview {
 
 QtDesktop::QtDesktop() = default;
@@ -109,6 +111,48 @@ std::optional<QString> QtDesktop::openFile(const QString& title, const QString& 
     setUpFileDialog(dialog, filter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+std::optional<ui::SaveChoice> QtDesktop::saveFile(const QString& title, const QString& folder,
+                                                  const QString& name,
+                                                  const std::vector<ui::FileType>& types,
+                                                  int type) {
+    QFileDialog dialog(QApplication::activeWindow(), title, QDir(folder).filePath(name));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Each kind shows its own caption; its list of patterns only picks the files shown,
+    // in either case.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList filters;
+    for (const ui::FileType& t : types) {
+        const QString suffix = t.extension.mid(1);
+        filters << t.caption + QStringLiteral(" (*.") + suffix + QStringLiteral(" *.") +
+                       suffix.toUpper() + QLatin1Char(')');
+    }
+    dialog.setNameFilters(filters);
+    // A name typed without an extension gets the chosen kind's before the dialog checks
+    // whether that file exists, so its question to replace it (Italian through qtbase_it)
+    // is about the file that will be written.
+    // The dialog names the kind chosen by its whole entry or, hiding the patterns, by
+    // its caption alone.
+    const auto kindOf = [&filters, &types](const QString& text) {
+        for (qsizetype i = 0; i < filters.size(); ++i)
+            if (text == filters[i] || text.trimmed() == types[size_t(i)].caption) return int(i);
+        return -1;
+    };
+    const auto follow = [&dialog, &types](int index) {
+        if (index >= 0 && index < int(types.size()))
+            dialog.setDefaultSuffix(types[size_t(index)].extension.mid(1));
+    };
+    if (type >= 0 && type < filters.size()) dialog.selectNameFilter(filters[type]);
+    follow(type);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&](const QString& filter) { follow(kindOf(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    ui::SaveChoice choice;
+    choice.path = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    choice.type = std::max(0, kindOf(dialog.selectedNameFilter()));
+    return choice;
 }
 
 // The printer the print dialog chose. Every copy is a job of its own; when the printer

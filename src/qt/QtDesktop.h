@@ -28,6 +28,10 @@ public:
     ui::Answer ask(const QString& text) override;
     void open(const QString& target) override;
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
+    std::optional<ui::SaveChoice> saveFile(const QString& title, const QString& folder,
+                                           const QString& name,
+                                           const std::vector<ui::FileType>& types,
+                                           int type) override;
     std::optional<QString> prompt(const QString& caption, const QString& label,
                                   const QString& initial) override;
     std::optional<int> choose(const QString& caption, const QString& label,

@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 namespace qtview {
 
 ui::Key KeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
@@ -352,10 +354,36 @@ int CommandImage::FittingCaptionPixels(const ImageLook& look, const QString& cap
     return pixels;
 }
 
+QFont CommandImage::CaptionBelowFont(const ImageLook& look) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(look.fontSize);
+    return f;
+}
+
+int CommandImage::CaptionBelowHeight(const ImageLook& look) {
+    return QFontMetrics(CaptionBelowFont(look)).height() + 2;
+}
+
 void CommandImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (look_.captionBelow) {
+        if (hover_ || pressed_) {
+            QPainterPath path;
+            path.addRoundedRect(r, 6, 6);
+            p.fillPath(path, pressed_ ? QColor(0xD6, 0xE6, 0xF7) : QColor(0xEA, 0xF2, 0xFB));
+        }
+        const int line = CaptionBelowHeight(look_);
+        const qreal side = std::min<qreal>(width() - 4, height() - line - 4);
+        QRectF square((width() - side) / 2, 2, side, side);
+        if (pressed_) square.translate(1, 1);
+        if (picture_) picture_->render(&p, square);
+        p.setFont(CaptionBelowFont(look_));
+        p.setPen(QColor(0x1F, 0x3F, 0x66));
+        p.drawText(QRectF(0, height() - line - 1, width(), line), Qt::AlignCenter, look_.caption);
+        return;
+    }
     if (look_.bar) {
         QLinearGradient g(r.topLeft(), r.bottomLeft());
         QColor top(0x3A, 0x86, 0xD4), bottom(0x1F, 0x5F, 0xA8);

@@ -133,6 +133,9 @@ struct ImageLook {
     QString icon;     // resource of a small icon, for a command bar
     QString caption;  // the word of a command bar
     bool bar = false; // a blue rounded bar with icon and white caption
+    // A picture over its caption, as the commands of a toolbar: the picture takes the
+    // square above the caption's line, and the pointer over it lights the whole command.
+    bool captionBelow = false;
     int fontSize = 11;
     // The caption's pixel size in a bar; 0 lets a caption too long for the bar take a
     // smaller font than its neighbours.
@@ -150,6 +153,9 @@ public:
     // The largest pixel size, up to the look's own, at which a caption fits a bar of the
     // given size: a column of bars takes the smallest of its captions' for all of them.
     static int FittingCaptionPixels(const ImageLook& look, const QString& caption, QSize size);
+    // The font of a caption under its picture, and the height of its line.
+    static QFont CaptionBelowFont(const ImageLook& look);
+    static int CaptionBelowHeight(const ImageLook& look);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

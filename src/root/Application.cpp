@@ -1,5 +1,6 @@
 #include "root/Application.h"
 
+#include "app/DataFiles.h"
 #include "app/ProgramFolder.h"
 #include "app/TfrmAvvio.h"
 #include "app/TfrmCambiaPassword.h"
@@ -36,6 +37,10 @@ Application::~Application() = default;
 
 QString Application::guidePath() const {
     return GuidePath(programFolder_, folder_);
+}
+
+std::optional<QString> Application::refuseOutput(const QString& path) const {
+    return RefuseOutputPath(folder_, path);
 }
 
 // The access window comes first; the right password hands over to the start screen.

@@ -30,6 +30,8 @@ public:
     ui::Desktop& desktop() const override { return desktop_; }
     const QString& folder() const override { return folder_; }
     QString guidePath() const override;
+    std::optional<QString> refuseOutput(const QString& path) const override;
+    QString& saveFolder() override { return saveFolder_; }
 
     // Shows the first screen.
     void start();
@@ -64,6 +66,7 @@ private:
     ui::Desktop& desktop_;
     QString folder_;
     QString programFolder_;
+    QString saveFolder_;
 
     std::unique_ptr<TfrmPassword> frmPassword_;
     std::unique_ptr<TfrmAvvio> frmAvvio_;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace ui {
 
@@ -38,6 +39,20 @@ public:
 // The answer to a question that can also be called off.
 enum class Answer { Yes, No, Cancel };
 
+// A kind of file the save dialog offers: its caption as the list shows it, and the
+// extension (with its point) that names it.
+struct FileType {
+    QString caption;
+    QString extension;
+};
+
+// What the save dialog was left with: the full path typed or chosen, and the kind of file
+// chosen in its list (an index of the kinds offered).
+struct SaveChoice {
+    QString path;
+    int type = 0;
+};
+
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -55,6 +70,18 @@ public:
     // The file-open dialog: the chosen file's full path, or nothing when the user
     // cancels. A dialog that cannot be shown throws DesktopError.
     virtual std::optional<QString> openFile(const QString& title, const QString& filter) = 0;
+    // The file-save dialog, opened in `folder` with `name` preset and the kinds of file
+    // `types` offered, `type` of them chosen: what the user was left with, or nothing when
+    // they cancel. Before the file named is replaced the dialog asks. A name typed without
+    // an extension may come back without one (the caller then adds the chosen kind's, and
+    // asks itself about a file of that name). A dialog that cannot be shown throws
+    // DesktopError.
+    virtual std::optional<SaveChoice> saveFile(const QString& title, const QString& folder,
+                                               const QString& name,
+                                               const std::vector<FileType>& types, int type) = 0;
+    // The folder where the user keeps their documents, where a file of theirs is saved
+    // unless they choose another; their home folder when the desktop names none.
+    virtual QString documentsFolder() const;
     // A text input box: the edited text, or nothing when cancelled.
     virtual std::optional<QString> prompt(const QString& caption, const QString& label,
                                           const QString& initial) = 0;

@@ -30,6 +30,10 @@ public:
     std::optional<QString> openFile(const QString&, const QString&) override {
         return std::nullopt;
     }
+    std::optional<SaveChoice> saveFile(const QString&, const QString&, const QString&,
+                                       const std::vector<FileType>&, int) override {
+        return std::nullopt;
+    }
     std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }

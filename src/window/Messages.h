@@ -12,3 +12,7 @@ inline const QString kAccessMessage = QStringLiteral(
 // The wait line of a write that waits for the day's backup to finish its copy.
 inline const QString kBackupWaitText =
     QStringLiteral("Copia di sicurezza del giorno in corso. Attendere...");
+
+// The hint of the command that opens the import window, wherever it stands.
+inline const QString kImportHint =
+    QStringLiteral("Importa le schede da un foglio di calcolo (.xlsx, .ods o .csv).");

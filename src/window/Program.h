@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace archive {
 class recordtype;
@@ -28,6 +29,14 @@ public:
     QString archivePath() const;
     // The user guide, Guida.pdf, wherever this copy of the program has it.
     virtual QString guidePath() const = 0;
+    // When `path` names one of the data folder's own files (the archive, the password
+    // store, the stock book), however it is spelt or linked, the message that refuses to
+    // write a document there; nothing when a document may go there. Every front end asks
+    // this before it writes a file the user named.
+    virtual std::optional<QString> refuseOutput(const QString& path) const = 0;
+    // The folder the user last saved a document into in this session, where the next save
+    // dialog opens; empty before the first.
+    virtual QString& saveFolder() = 0;
 
     // The screens, each shown again as it was left. The caller hides itself.
     virtual void showStart() = 0;
@@ -70,6 +79,10 @@ public:
     ui::Desktop& desktop() const override { return desktop_; }
     const QString& folder() const override { return program_.folder(); }
     QString guidePath() const override { return program_.guidePath(); }
+    std::optional<QString> refuseOutput(const QString& path) const override {
+        return program_.refuseOutput(path);
+    }
+    QString& saveFolder() override { return program_.saveFolder(); }
     void showStart() override { program_.showStart(); }
     void showCardWindow() override { program_.showCardWindow(); }
     void showInventoryChoice() override { program_.showInventoryChoice(); }

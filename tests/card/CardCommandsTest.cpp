@@ -626,6 +626,7 @@ TEST_F(CardWindowTest, StatusLineHintsAndTheSurfacesThatEmptyIt) {
     const std::pair<ui::PointerEvents*, const char*> hints[] = {
         {&card.cmdNuovo, "Prepara la schermata per la registrazione di una nuova scheda."},
         {&card.cmdSalva, "Salva la scheda corrente in archivio."},
+        {&card.cmdImporta, "Importa le schede da un foglio di calcolo (.xlsx, .ods o .csv)."},
         {&card.cmdWeb,
          "Cerca sul Web, tramite Google, informazioni relative all'articolo corrente."},
         {&card.cmdUltimo, "Visualizza l'ultima scheda in archivio."},
@@ -642,7 +643,7 @@ TEST_F(CardWindowTest, StatusLineHintsAndTheSurfacesThatEmptyIt) {
     std::set<QString> seen;
     for (ui::Control* c : card.controls())
         if (!card.hint(*c).isEmpty()) seen.insert(card.hint(*c));
-    EXPECT_EQ(seen.size(), 22u);
+    EXPECT_EQ(seen.size(), 23u);
     EXPECT_EQ(card.hint(card.txtCodice), "");
 
     card.lblPosizione.mouseMove();

@@ -1,6 +1,7 @@
 // The export window's writing as the user follows it: the status line counts the percent
 // read, and an export called off leaves the earlier file exactly as it was.
 
+#include "ExportTexts.h"
 #include "FakeDesktop.h"
 #include "TempFolder.h"
 #include "archive/Record.h"
@@ -27,10 +28,6 @@ namespace {
 constexpr int kCards = 2100;
 constexpr int kSteps = 10;
 
-const QString kQuestion = QString::fromUtf8(
-    "L'esportazione dei dati in Excel può richiedere diversi minuti a seconda del numero di "
-    "schede presenti in archivio.\r\n\r\nSi vuole esportare i dati adesso?");
-
 class ExportProgress : public ::testing::Test {
 protected:
     ExportProgress() : app(desktop, folder.path()) {
@@ -55,6 +52,9 @@ struct Form {
 void PrintTo(const Form& form, std::ostream* os) {
     *os << form.name;
 }
+
+using expected::kCsvExportQuestion;
+using expected::kExportQuestion;
 
 const Form kForms[] = {
     {"xls", 0, "Magazzino.xls"},
@@ -85,7 +85,9 @@ TEST_P(CalledOffExport, LeavesTheEarlierFileAsItWas) {
     QStringList expected{QStringLiteral("Magazzino.pro"), form.file};
     expected.sort();
     EXPECT_EQ(entries(), expected);
-    EXPECT_EQ(desktop.questions, std::vector<QString>{kQuestion});
+    // The CSV form is not called Excel.
+    EXPECT_EQ(desktop.questions,
+              std::vector<QString>{form.choice == 2 ? kCsvExportQuestion : kExportQuestion});
     EXPECT_TRUE(desktop.messages.empty());
     EXPECT_TRUE(desktop.opened.empty());
     EXPECT_TRUE(w.visible());

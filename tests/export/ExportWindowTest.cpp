@@ -3,6 +3,7 @@
 // the card window.
 
 #include "ExpectedFile.h"
+#include "ExportTexts.h"
 #include "FakeDesktop.h"
 #include "TempFolder.h"
 #include "archive/ArchiveFile.h"
@@ -35,16 +36,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace {
 
-// The texts the user reads, written out here rather than taken from the program.
-const QString kQuestion = QString::fromUtf8(
-    "L'esportazione dei dati in Excel può richiedere diversi minuti a seconda del numero di "
-    "schede presenti in archivio.\r\n\r\nSi vuole esportare i dati adesso?");
-const QString kDoneQuestion = QString::fromUtf8(
-    "Le schede in archivio sono state esportate con successo.\r\n\r\nSi vuole aprire il file "
-    "di Excel?");
-const QString kFailure = QString::fromUtf8(
-    "Attenzione: il sistema non permette di esportare i dati.\n\r\n\rAccertarsi che il file di "
-    "Excel non sia già aperto.");
+const QString& kQuestion = expected::kExportQuestion;
 
 // The record fields of grid columns 1 to 19, in column order.
 const Field kColumnFields[19] = {
@@ -392,7 +384,8 @@ TEST_P(ExportAnswers, AsksWritesAndOffersToOpenTheFile) {
                                                                         {},
                                                                         "&lt;fragile&gt;"});
         EXPECT_EQ(file, expected::Head() + rows + expected::kTail);
-        EXPECT_EQ(desktop.questions, (std::vector<QString>{kQuestion, kDoneQuestion}));
+        EXPECT_EQ(desktop.questions,
+                  (std::vector<QString>{kQuestion, expected::ExportDoneQuestion(xls())}));
     } else {
         EXPECT_EQ(file, "earlier export");
         EXPECT_EQ(desktop.questions, std::vector<QString>{kQuestion});
@@ -437,7 +430,7 @@ TEST_F(ExportWindowTest, WriteFailureShowsTheMessageAndLeavesNothingHalfWritten)
 
     w.cmdEsporta.click();
 
-    EXPECT_EQ(desktop.messages, std::vector<QString>{kFailure});
+    EXPECT_EQ(desktop.messages, std::vector<QString>{expected::ExportFailure(xls())});
     EXPECT_EQ(desktop.questions, std::vector<QString>{kQuestion});
     EXPECT_TRUE(desktop.opened.empty());
     EXPECT_TRUE(w.visible());
@@ -454,7 +447,10 @@ TEST_F(ExportWindowTest, PointerHintsAndTheSurfacesThatEmptyThem) {
         ui::Image* icon;
         const char* hint;
     } hints[] = {
+        {&w.cmdImporta, "Importa le schede da un foglio di calcolo (.xlsx, .ods o .csv)."},
         {&w.cmdEsporta, "Esporta l'archivio in formato Microsoft Excel."},
+        {&w.cmdSalvaConNome, "Esporta l'archivio in un file di cui si scelgono il nome, la "
+                             "cartella e il formato."},
         {&w.cmdGuida, "Visualizza la pagina della guida sensibile al contesto."},
         {&w.cmdEsci, "Esci da questo ambiente di lavoro."},
     };
@@ -468,6 +464,35 @@ TEST_F(ExportWindowTest, PointerHintsAndTheSurfacesThatEmptyThem) {
             EXPECT_EQ(w.panInfo.text(), "");
         }
     }
+}
+
+// The three forms as the choice lists them. The CSV form is for other programs: choosing
+// it says so in the status line and points at the .xlsx for a spreadsheet, and the export
+// command no longer speaks of Excel; choosing another form empties the line.
+TEST_F(ExportWindowTest, TheCsvChoiceSaysItIsForOtherPrograms) {
+    folder.writeCards({Card({{Field::varCodice, "ABC"}})});
+    TfrmExpMagazzino w(app);
+    w.show();
+    EXPECT_EQ(w.cboFormato.items(), (std::vector<QString>{"Excel 97-2003 (.xls)", "Excel (.xlsx)",
+                                                          "CSV per altri programmi (.csv)"}));
+    EXPECT_EQ(w.cboFormato.selected(), 0);
+
+    w.cboFormato.setSelected(2);
+    EXPECT_EQ(w.panInfo.text(),
+              QString::fromUtf8("Il formato CSV è per altri programmi: per aprire le schede in "
+                                "un foglio di calcolo scegliere .xlsx."));
+    w.cmdEsporta.mouseMove();
+    EXPECT_EQ(w.panInfo.text(), "Esporta l'archivio in formato CSV.");
+    desktop.answers = {true, false};
+    w.cmdEsporta.click();
+    EXPECT_EQ(desktop.questions,
+              (std::vector<QString>{expected::kCsvExportQuestion,
+                                    expected::ExportDoneQuestion(folder.file("Magazzino.csv"))}));
+
+    w.cboFormato.setSelected(1);
+    EXPECT_EQ(w.panInfo.text(), "");
+    w.cmdEsporta.mouseMove();
+    EXPECT_EQ(w.panInfo.text(), "Esporta l'archivio in formato Microsoft Excel.");
 }
 
 TEST_F(ExportWindowTest, HelpShowsTheExportTopicAndExitClosesTheWindow) {

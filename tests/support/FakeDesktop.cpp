@@ -1,5 +1,7 @@
 #include "FakeDesktop.h"
 
+#include <QDir>
+
 #include <stdexcept>
 
 bool FakeDesktop::confirm(const QString& text) {
@@ -51,6 +53,21 @@ std::optional<QString> FakeDesktop::openFile(const QString& title, const QString
     auto f = files.front();
     files.pop_front();
     return f;
+}
+
+std::optional<ui::SaveChoice> FakeDesktop::saveFile(const QString& title, const QString& folder,
+                                                    const QString& name,
+                                                    const std::vector<ui::FileType>& types,
+                                                    int type) {
+    saveDialogs.push_back({title, folder, name, types, type});
+    if (saveAnswers.empty()) throw ui::DesktopError("save dialog failed");
+    const std::optional<SaveAnswer> answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    if (!answer) return std::nullopt;
+    ui::SaveChoice choice;
+    choice.type = answer->type < 0 ? type : answer->type;
+    choice.path = QDir(folder).filePath(answer->name);
+    return choice;
 }
 
 std::optional<QString> FakeDesktop::prompt(const QString& caption, const QString& label,

@@ -19,6 +19,11 @@ public:
     ui::Answer ask(const QString& text) override;
     void open(const QString& target) override { opened.push_back(target); }
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
+    std::optional<ui::SaveChoice> saveFile(const QString& title, const QString& folder,
+                                           const QString& name,
+                                           const std::vector<ui::FileType>& types,
+                                           int type) override;
+    QString documentsFolder() const override { return documents; }
     std::optional<QString> prompt(const QString& caption, const QString& label,
                                   const QString& initial) override;
     std::optional<int> choose(const QString& caption, const QString& label,
@@ -42,6 +47,24 @@ public:
     // dialog fails (throws). Each call records its title and filter.
     std::deque<std::optional<QString>> files;
     std::vector<std::pair<QString, QString>> fileDialogs;
+    // The save dialog's answers: a name typed or chosen (relative to the folder the
+    // dialog opened in, or absolute), with the index of the kind of file chosen (-1
+    // keeps the one preset); nothing for Cancel. When none is left the dialog fails
+    // (throws). It hands the name back as typed and asks nothing before a file is
+    // replaced. Each call is recorded.
+    struct SaveAnswer {
+        QString name;
+        int type = -1;
+    };
+    std::deque<std::optional<SaveAnswer>> saveAnswers;
+    struct SaveDialog {
+        QString title, folder, name;
+        std::vector<ui::FileType> types;
+        int type;
+    };
+    std::vector<SaveDialog> saveDialogs;
+    // The user's documents folder, as the desktop names it.
+    QString documents;
     // Called with each modal window after it has been shown; the window is closed
     // afterwards if the callback left it open.
     std::function<void(ui::Form&)> onModal;
