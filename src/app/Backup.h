@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/Replacement.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -109,12 +111,21 @@ private:
     std::thread thread_;
 };
 
-// A backup made now on request, named after the moment.
+// A backup made now on request, named after the moment: "AAAA-MM-GG_hhmmss", or with "-2",
+// "-3" … after it when another backup took that name within the same second.
 QString MakeNow(const QString& folder, const QDateTime& now);
 
-// Puts the data files of the backup folder `from` back into `folder`, after a backup of the
-// current ones (returned). A data file the backup does not hold is left as it is. Throws
-// BackupError when `from` holds no archive or a file cannot be put back.
-QString Restore(const QString& folder, const QString& from, const QDateTime& now);
+// Whether the folder `from` holds a backup this program made: an archive of whole cards, and
+// when they are there a stock book of rows and a password store of INI lines. The message
+// that refuses it; nothing when it may be restored.
+std::optional<QString> CheckBackupFolder(const QString& from);
+
+// Puts the data files of the backup folder `from` back into `folder` as one step (see
+// archive/Replacement.h), after a backup of the current ones (returned), with nobody
+// writing in between. The stock book of the archive replaced goes when the backup has
+// none. Throws BackupError, having changed nothing, when `from` is not a backup of the
+// program's (CheckBackupFolder) or a file cannot be put back. `seam` is the tests' stop.
+QString Restore(const QString& folder, const QString& from, const QDateTime& now,
+                const archive::ReplaceSeam& seam = {});
 
 } // namespace backup

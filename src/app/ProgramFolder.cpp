@@ -4,6 +4,7 @@
 #include "app/PasswordStore.h"
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
+#include "archive/Replacement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,6 +88,13 @@ QString GuidePath(const QString& executableFolder, const QString& dataFolder) {
 
 FolderState PrepareDataFolder(const QString& folder) {
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return FolderState::NotCreated;
+    // A restore cut short is finished before anything of the folder is read, the password
+    // store included; should that fail, opening the archive fails with it and says so.
+    try {
+        archive::FinishReplacement(folder);
+    } catch (const archive::ArchiveError& e) {
+        archive::LogCaught("PrepareDataFolder", e);
+    }
     try {
         WriteFirstStore(folder);
     } catch (const PasswordStoreError& e) {

@@ -1,6 +1,7 @@
 #include "archive/ArchiveFile.h"
 
 #include "archive/Journal.h"
+#include "archive/Replacement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -185,6 +186,18 @@ qint64 OffsetOf(qint64 index, const QString& path) {
     return index * kRecordSize;
 }
 
+// A restore puts another file in the archive's place by renaming it over the name: a copy
+// that opened the archive before still holds the old file, and a card written there would
+// be lost with it. Checked under the write lock, which the restore holds while it renames.
+void RequireCurrentFile(int fd, const QString& path) {
+    struct stat mine;
+    struct stat named;
+    if (::fstat(fd, &mine) != 0) Fail("cannot measure", path, errno);
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0) Fail("cannot measure", path, errno);
+    if (mine.st_dev != named.st_dev || mine.st_ino != named.st_ino)
+        throw ArchiveError("archive replaced meanwhile: " + path.toStdString(), ESTALE);
+}
+
 qint64 RecordsIn(int fd, const QString& path) {
     struct stat st;
     if (::fstat(fd, &st) != 0) Fail("cannot measure", path, errno);
@@ -216,6 +229,8 @@ QString SystemReason(int systemError) {
         return QStringLiteral("una parte del percorso non è una cartella");
     case EIO:
         return QStringLiteral("errore di lettura o scrittura sul disco");
+    case ESTALE:
+        return QStringLiteral("il file è stato sostituito nel frattempo");
     case ENXIO:
     case ENODEV:
         return QStringLiteral("il dispositivo non è disponibile");
@@ -252,6 +267,10 @@ ArchiveFile::~ArchiveFile() {
 
 void ArchiveFile::open() {
     close();
+    // A restore cut short is finished (or its unfinished copy thrown away) before the
+    // archive is opened: the file at the archive's name is then the one that belongs with
+    // the stock book beside it.
+    FinishReplacement(QFileInfo(path_).absolutePath());
     const int fd = OpenFile(path_, O_RDWR | O_CREAT);
     if (fd < 0) Fail("cannot open", path_, errno);
     fd_ = fd;
@@ -353,6 +372,12 @@ void ArchiveFile::lockExclusive() {
     }
     exclusiveHeld_ = LockWhole(fd_, F_WRLCK, path_);
     exclusiveDepth_ = 1;
+    try {
+        RequireCurrentFile(fd_, path_);
+    } catch (const ArchiveError&) {
+        unlockExclusive();
+        throw;
+    }
 }
 
 void ArchiveFile::unlockExclusive() {
@@ -535,6 +560,7 @@ void ArchiveFile::write(const recordtype& record) {
         return;
     }
     FileLock lock(fd_, F_WRLCK, path_);
+    RequireCurrentFile(fd_, path_);
     const bool overwrite = pos_ < RecordsIn(fd_, path_);
     if (overwrite) writeSide(pos_, record);
     WriteAt(*port_, fd_, bytes, kRecordSize, offset, path_);
@@ -547,6 +573,7 @@ qint64 ArchiveFile::append(const recordtype& record) {
     // The end is found under the lock: another copy appending at the same moment waits for
     // this write and then sees it. A trailing fragment is not a card and is overwritten.
     FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
+    if (exclusiveDepth_ == 0) RequireCurrentFile(fd_, path_);
     const qint64 records = RecordsIn(fd_, path_);
     const char* bytes = reinterpret_cast<const char*>(record.data());
     if (exclusiveDepth_ > 0)

@@ -872,6 +872,11 @@ int restoreBackup(const QString& folder, const QStringList& args) {
     const QString from = rest.first();
     if (!QFileInfo(from).isDir())
         return usageError(QStringLiteral("La cartella \"%1\" non esiste.").arg(from));
+    // A folder that is not a backup of this program's is refused before the question.
+    if (const std::optional<QString> refused = backup::CheckBackupFolder(from)) {
+        printErr(*refused);
+        return 1;
+    }
     if (!yes) {
         printErr(QStringLiteral("I file dei dati saranno sostituiti con quelli della copia \"%1\"; "
                                 "quelli attuali saranno prima copiati nella cartella %2.\n"

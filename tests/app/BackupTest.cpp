@@ -6,6 +6,7 @@
 #include "TempFolder.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Journal.h"
+#include "archive/Replacement.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,12 @@
 
 #include <chrono>
 #include <future>
+#include <set>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,10 +30,22 @@ QStringList Backups(const TempFolder& folder) {
         .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+// A stock book of one row, the card's insertion.
+QByteArray BookOf(const QByteArray& tag) {
+    archive::JournalRow row;
+    row.when = QDateTime(QDate(2026, 12, 1), QTime(8, 0, 0));
+    row.slot = 1;
+    row.code = QString::fromLatin1(tag);
+    row.kind = archive::Movement::Inserimento;
+    row.appended = true;
+    row.changes = {{archive::Field::varCodice, {}, row.code}};
+    return archive::JournalHeading() + archive::JournalLine(row);
+}
+
 void WriteDataFiles(const TempFolder& folder, const QByteArray& tag) {
     folder.writeCards({CardWithCode(QString::fromLatin1(tag))});
     WriteFile(folder.file("unins000.dll"), "[Accesso]\nValore=" + tag + "\n");
-    WriteFile(folder.file("Movimenti.csv"), "movimento " + tag + "\n");
+    WriteFile(folder.file("Movimenti.csv"), BookOf(tag));
 }
 
 TEST(Backup, TheDaysFirstStartCopiesEveryDataFileOnce) {
@@ -102,7 +120,7 @@ TEST(Backup, RestorePutsTheCopyBackAfterSavingTheCurrentFiles) {
 
     EXPECT_EQ(saved, folder.file("Backup/2026-12-15_090000"));
     EXPECT_EQ(folder.readArchive(), archiveA);
-    EXPECT_EQ(ReadFile(folder.file("Movimenti.csv")), "movimento A\n");
+    EXPECT_EQ(ReadFile(folder.file("Movimenti.csv")), BookOf("A"));
     EXPECT_EQ(ReadFile(saved + "/Magazzino.pro"), archiveB);
     EXPECT_EQ(ReadFile(saved + "/unins000.dll"), "[Accesso]\nValore=B\n");
     EXPECT_FALSE(QFileInfo::exists(folder.file("Magazzino.pro.scrittura")));
@@ -140,6 +158,231 @@ TEST(Backup, ACopyWithoutAStockBookTakesTheCurrentOneAwayWithTheArchive) {
         file.open();
     }
     EXPECT_EQ(folder.readArchive(), archiveA);
+}
+
+archive::recordtype CardWithStock(const QString& code, const QString& stock) {
+    archive::recordtype card = CardWithCode(code);
+    card.set(archive::Field::varGiacenza, stock);
+    return card;
+}
+
+// A card written as the program writes it, with its row in the stock book.
+void Move(const TempFolder& folder, std::optional<qint64> slot, const archive::recordtype& card) {
+    archive::ArchiveFile file(folder.archivePath());
+    file.open();
+    archive::WriteCard(file, slot, card, archive::Intent::Save, {},
+                       QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));
+}
+
+// The three data files of a folder, a missing one as "<unreadable>".
+struct DataSet {
+    QByteArray archive, store, book;
+    bool operator==(const DataSet&) const = default;
+};
+
+DataSet ReadSet(const TempFolder& folder) {
+    return {folder.readArchive(), ReadFile(folder.file("unins000.dll")),
+            ReadFile(folder.file("Movimenti.csv"))};
+}
+
+QString StockOfCard(const TempFolder& folder, qint64 slot) {
+    archive::ArchiveFile file(folder.archivePath());
+    file.open();
+    file.seek(slot - 1);
+    archive::recordtype card;
+    file.read(card);
+    return card.get(archive::Field::varGiacenza);
+}
+
+struct Killed {};
+
+// A restore killed after any of its steps: the next opening of the folder shows either
+// the whole old set or the whole restored one, never the restored archive beside the
+// stock book it replaced, and the card says what the book says.
+TEST(Restore, IsOneStepWhereverItIsKilled) {
+    using Step = archive::ReplaceStep;
+    struct Case {
+        const char* name;
+        bool bookInBackup;
+        Step step;
+        const char* file; // the file the step is about; none for the intent's steps
+        bool restored;    // which set the next opening finds
+    };
+    const Case cases[] = {
+        {"archive staged", true, Step::FileStaged, "Magazzino.pro", false},
+        {"everything staged", true, Step::FileStaged, "Movimenti.csv", false},
+        {"intent written", true, Step::IntentWritten, nullptr, true},
+        {"archive renamed", true, Step::FileReplaced, "Magazzino.pro", true},
+        {"password store renamed", true, Step::FileReplaced, "unins000.dll", true},
+        {"stock book renamed", true, Step::FileReplaced, "Movimenti.csv", true},
+        {"side file removed", true, Step::FileRemoved, "Magazzino.pro.scrittura", true},
+        {"intent removed", true, Step::IntentRemoved, nullptr, true},
+        {"no book: archive staged", false, Step::FileStaged, "Magazzino.pro", false},
+        {"no book: archive renamed", false, Step::FileReplaced, "Magazzino.pro", true},
+        {"no book: current book removed", false, Step::FileRemoved, "Movimenti.csv", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        // The backup: one card with 10 pieces, with or without its row in the book.
+        if (c.bookInBackup)
+            Move(folder, std::nullopt, CardWithStock("A", "10"));
+        else
+            folder.writeCards({CardWithStock("A", "10")});
+        WriteFile(folder.file("unins000.dll"), "[Accesso]\nValore=A\n");
+        const DataSet restored = ReadSet(folder);
+        const QString copy = *backup::MakeDaily(folder.path(), QDate(2026, 12, 14));
+        // Then 7 more come in, and the password changes.
+        Move(folder, 1, CardWithStock("A", "17"));
+        WriteFile(folder.file("unins000.dll"), "[Accesso]\nValore=B\n");
+        const DataSet current = ReadSet(folder);
+        ASSERT_NE(current.book, restored.book);
+
+        bool stopped = false;
+        const auto killAt = [&](Step step, const QString& file) {
+            if (step == c.step && (!c.file || file == QLatin1String(c.file))) {
+                stopped = true;
+                throw Killed{};
+            }
+        };
+        EXPECT_THROW(backup::Restore(folder.path(), copy,
+                                     QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0)), killAt),
+                     Killed);
+        ASSERT_TRUE(stopped);
+
+        // The next command opens the archive.
+        EXPECT_EQ(StockOfCard(folder, 1), c.restored ? "10" : "17");
+        EXPECT_EQ(ReadSet(folder), c.restored ? restored : current);
+        if (c.bookInBackup || !c.restored) {
+            const std::optional<archive::JournalRow> last =
+                archive::LastRowOf(folder.archivePath(), 1);
+            ASSERT_TRUE(last);
+            EXPECT_EQ(last->stock, c.restored ? 10 : 17);
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder.file(".ripristino")));
+        EXPECT_FALSE(QFileInfo::exists(folder.file(".ripristino.elenco")));
+        // The files replaced, or about to be, were saved first.
+        EXPECT_EQ(ReadFile(folder.file("Backup/2026-12-15_090000/Movimenti.csv")), current.book);
+    }
+}
+
+// The password store is read before the archive is opened: the folder's preparation
+// finishes a restore too.
+TEST(Restore, CutShortIsFinishedBeforeThePasswordIsRead) {
+    TempFolder folder;
+    folder.writeCards({CardWithCode("A")});
+    WriteFile(folder.file("unins000.dll"), "[Accesso]\nValore=A\n");
+    const QString copy = *backup::MakeDaily(folder.path(), QDate(2026, 12, 14));
+    WriteFile(folder.file("unins000.dll"), "[Accesso]\nValore=B\n");
+    EXPECT_THROW(backup::Restore(folder.path(), copy, QDateTime(QDate(2026, 12, 15), QTime(9, 0)),
+                                 [](archive::ReplaceStep step, const QString&) {
+                                     if (step == archive::ReplaceStep::IntentWritten)
+                                         throw Killed{};
+                                 }),
+                 Killed);
+    EXPECT_EQ(ReadFile(folder.file("unins000.dll")), "[Accesso]\nValore=B\n");
+    EXPECT_TRUE(archive::FinishReplacement(folder.path()));
+    EXPECT_EQ(ReadFile(folder.file("unins000.dll")), "[Accesso]\nValore=A\n");
+    EXPECT_FALSE(archive::FinishReplacement(folder.path()));
+}
+
+// A folder that is not a backup this program made is refused before anything is touched:
+// no copy of the current files, nothing staged, every file as it was.
+TEST(Restore, RefusesFilesThatAreNotTheProgramsOwn) {
+    struct Case {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a PDF as the archive", "Magazzino.pro", "%PDF-1.4\n%%EOF\n",
+         "il file Magazzino.pro non è l'archivio delle schede (la sua dimensione, 15 byte, "
+         "non è un multiplo di 4950)"},
+        {"a stock book of something else", "Movimenti.csv",
+         archive::JournalHeading() + "non è una riga\n",
+         "il file Movimenti.csv non è il registro dei movimenti di magazzino (la riga 2 non è "
+         "una riga del registro)"},
+        {"a stock book without its heading", "Movimenti.csv", "Data;Ora\n",
+         "il file Movimenti.csv non è il registro dei movimenti di magazzino (la riga 1 non è "
+         "una riga del registro)"},
+        {"a binary password store", "unins000.dll", QByteArray("[Accesso]\nMZ\0\x90\n", 14),
+         "il file unins000.dll non è l'archivio della password di accesso (la riga 2 non è "
+         "una riga di un file INI)"},
+        {"a huge password store", "unins000.dll", QByteArray(65537, 'x'),
+         "il file unins000.dll non è l'archivio della password di accesso (è più grande di "
+         "64 KB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WriteDataFiles(folder, "A");
+        const DataSet before = ReadSet(folder);
+        TempFolder other;
+        other.writeCards({CardWithCode("X")});
+        WriteFile(other.file(c.file), c.bytes);
+        try {
+            backup::Restore(folder.path(), other.path(), QDateTime::currentDateTime());
+            ADD_FAILURE() << "no error";
+        } catch (const backup::BackupError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("La copia \"%1\" non può essere ripristinata: %2. Nessun "
+                                     "file è stato modificato.")
+                          .arg(other.path(), QString::fromUtf8(c.reason)));
+        }
+        EXPECT_EQ(ReadSet(folder), before);
+        EXPECT_EQ(Entries(folder.path()),
+                  (QStringList{"Magazzino.pro", "Movimenti.csv", "unins000.dll"}));
+    }
+}
+
+// Backups made in the same second, one after the other or at once, each get a folder of
+// their own and every file.
+TEST(Backup, BackupsInTheSameSecondEachGetAWholeFolder) {
+    TempFolder folder;
+    WriteDataFiles(folder, "A");
+    const DataSet set = ReadSet(folder);
+    const QDateTime now(QDate(2026, 12, 15), QTime(9, 0, 0));
+    EXPECT_EQ(backup::MakeNow(folder.path(), now), folder.file("Backup/2026-12-15_090000"));
+    EXPECT_EQ(backup::MakeNow(folder.path(), now), folder.file("Backup/2026-12-15_090000-2"));
+
+    constexpr int kRounds = 10;
+    std::set<QString> made;
+    for (int round = 0; round < kRounds; ++round) {
+        const QDateTime second = now.addSecs(round + 1);
+        auto first = std::async(std::launch::async, [&] { return backup::MakeNow(folder.path(), second); });
+        auto other = std::async(std::launch::async, [&] { return backup::MakeNow(folder.path(), second); });
+        made.insert(first.get());
+        made.insert(other.get());
+    }
+    EXPECT_EQ(made.size(), size_t(2 * kRounds));
+    for (const QString& path : made) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(ReadFile(path + "/Magazzino.pro"), set.archive);
+        EXPECT_EQ(ReadFile(path + "/unins000.dll"), set.store);
+        EXPECT_EQ(ReadFile(path + "/Movimenti.csv"), set.book);
+    }
+    // No working folder is left behind.
+    EXPECT_EQ(Backups(folder).filter(QStringLiteral(".parziale")), QStringList{});
+}
+
+// What a killed backup left is removed by the next one; the working folder of a backup
+// still running is not.
+TEST(Backup, AKilledBackupsWorkingFolderGoesAndALiveOneStays) {
+    TempFolder folder;
+    WriteDataFiles(folder, "A");
+    ASSERT_TRUE(QDir().mkpath(folder.file("Backup/.parziale-dead01")));
+    ASSERT_TRUE(QDir().mkpath(folder.file("Backup/.2026-12-14_080000.parziale")));
+    ASSERT_TRUE(QDir().mkpath(folder.file("Backup/.parziale-live01")));
+    const int live = ::open(QFile::encodeName(folder.file("Backup/.parziale-live01")).constData(),
+                            O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    backup::MakeNow(folder.path(), QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0)));
+    ::close(live);
+
+    EXPECT_EQ(Backups(folder), (QStringList{".parziale-live01", "2026-12-15_090000"}));
 }
 
 // A copy that fails part of the way, in whichever file, leaves no day's folder and no

@@ -39,6 +39,8 @@ struct PathCase {
     const char* data;   // the data file the path ends up at
     const char* output; // "@" stands for the program folder
     const char* link;   // a link made first: "s:NAME" symbolic, "h:NAME" hard, to `data`
+    bool absent = false;     // `data` does not exist (yet): nothing may create it
+    const char* named = nullptr; // what the message names, when not `data`
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) {
@@ -51,6 +53,11 @@ TEST_P(CliOutputPath, NamingADataFileIsRefusedAndTheFileIsUntouched) {
     const PathCase& c = GetParam();
     Shop shop;
     const QString data = shop.folder.file(QString::fromUtf8(c.data));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(data).absolutePath()));
+    if (c.absent)
+        QFile::remove(data);
+    else if (!QFileInfo::exists(data))
+        WriteFile(data, "copia di sicurezza");
     const QByteArray before = ReadFile(data);
     if (c.link[0] == 's') {
         ASSERT_TRUE(QFile::link(data, shop.folder.file(QString::fromUtf8(c.link + 2))));
@@ -69,10 +76,14 @@ TEST_P(CliOutputPath, NamingADataFileIsRefusedAndTheFileIsUntouched) {
         const CliRun r = RunCliIn(shop.folder, command, true);
         EXPECT_EQ(r.exitCode, 2) << command.join(' ').toStdString() << "\n" << r;
         EXPECT_TRUE(r.out.isEmpty()) << r;
-        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("(%1)").arg(c.data))) << r;
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(
+            QStringLiteral("(%1)").arg(c.named ? c.named : c.data)))
+            << r;
         EXPECT_EQ(ReadFile(data), before) << command.join(' ').toStdString();
     }
-    EXPECT_EQ(shop.folder.readArchive(), shop.archive);
+    if (!c.absent) {
+        EXPECT_EQ(shop.folder.readArchive(), shop.archive);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,7 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "s:sub/copia.pdf"},
         PathCase{"ArchiveThroughHardLink", "Magazzino.pro", "@/sub/stampa.pdf", "h:sub/stampa.pdf"},
         PathCase{"PasswordStore", "unins000.dll", "@/sub/../unins000.dll", ""},
-        PathCase{"Journal", "Movimenti.csv", "@/Movimenti.csv", ""}),
+        PathCase{"Journal", "Movimenti.csv", "@/Movimenti.csv", ""},
+        PathCase{"JournalNotYetThereThroughSymbolicLink", "Movimenti.csv", "@/sub/movimenti.csv",
+                 "s:sub/movimenti.csv", true},
+        PathCase{"ArchiveNotYetThereThroughSymbolicLink", "Magazzino.pro", "@/sub/schede.xls",
+                 "s:sub/schede.xls", true},
+        PathCase{"SideFile", "Magazzino.pro.scrittura", "@/Magazzino.pro.scrittura", "", true},
+        PathCase{"SideFileThroughSymbolicLink", "Magazzino.pro.scrittura", "@/sub/x.csv",
+                 "s:sub/x.csv", true},
+        PathCase{"RestoreIntent", ".ripristino.elenco", "@/sub/../.ripristino.elenco", "", true},
+        PathCase{"RestoreStaging", ".ripristino/Magazzino.pro", "@/.ripristino/Magazzino.pro", "",
+                 true, ".ripristino"},
+        PathCase{"FileInABackup", "Backup/2026-01-02/Magazzino.pro",
+                 "@/Backup/2026-01-02/Magazzino.pro", "", false, "Backup"},
+        PathCase{"NewFileInBackup", "Backup/nuovo.pdf", "@/Backup/nuovo.pdf", "", true, "Backup"},
+        PathCase{"NewFileInBackupThroughSymbolicLink", "Backup/2026-01-02/nuovo.csv",
+                 "@/sub/nuovo.csv", "s:sub/nuovo.csv", true, "Backup"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliOutputPathRelative, ARelativePathIsResolvedFromTheWorkingFolder) {
