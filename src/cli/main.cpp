@@ -324,13 +324,15 @@ int importFile(const QString& folder, const QStringList& args) {
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
         return usageError(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return usageError(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
-    file.close();
 
     card::ImportPlan plan;
     try {
+        // Weighed before it is read: a file too large would fill the memory on its own.
+        card::CheckImportFileSize(file.size());
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return usageError(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
+        file.close();
         plan = card::PrepareImport(bytes, *format);
         plan.causale = card::ImportCausale(path);
     } catch (const card::ImportError& e) {
