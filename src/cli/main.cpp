@@ -743,6 +743,9 @@ int exportArchive(Application& app, const QStringList& args) {
     } catch (const exporting::TooManyRowsError&) {
         printErr(exporting::kTooManyRowsMessage);
         return 1;
+    } catch (const exporting::OldFileLostError& e) {
+        printErr(exporting::OldFileLostMessage(path, e.copy()));
+        return 1;
     } catch (const exporting::ExportError&) {
         printErr(QStringLiteral("Impossibile scrivere il file \"%1\": l'esportazione non è "
                                 "avvenuta e un file già presente resta com'era.")

@@ -206,8 +206,8 @@ bool TfrmExpMagazzino::WriteGrid(const QString& path, const archive::ReadProgres
 
 void TfrmExpMagazzino::cmdEsportaClick() {
     if (!desktop().confirm(kExportQuestion)) return;
+    const QString path = exportPath();
     try {
-        const QString path = exportPath();
         bool written = false;
         {
             // For the length of the writing the status line tells how much is read, and
@@ -224,6 +224,9 @@ void TfrmExpMagazzino::cmdEsportaClick() {
     } catch (const exporting::TooManyRowsError& e) {
         archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
         desktop().message(exporting::kTooManyRowsMessage);
+    } catch (const exporting::OldFileLostError& e) {
+        archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
+        desktop().message(exporting::OldFileLostMessage(path, e.copy()));
     } catch (const exporting::ExportError& e) {
         archive::LogCaught("TfrmExpMagazzino::cmdEsportaClick", e);
         desktop().message(kExportFailedMessage);
