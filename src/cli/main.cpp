@@ -704,6 +704,10 @@ int labelsCommand(Application& app, const QStringList& args) {
         app.desktop().message(print::kNoLabelsMessage);
         return 1;
     }
+    if (const std::optional<QString> refused = print::TooManyLabels(qint64(labels.size()), copies)) {
+        printErr(*refused);
+        return 2;
+    }
     labels = print::RepeatLabels(labels, copies);
     try {
         qtview::PdfFileCanvas canvas(pdf.file);
