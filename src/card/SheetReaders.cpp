@@ -3,9 +3,11 @@
 #include "archive/Cp1252.h"
 #include "archive/Numbers.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -18,6 +20,111 @@
 namespace card {
 
 namespace {
+
+// The largest sheet the spreadsheet programs make: 16384 columns (XFD) and, with the
+// largest sheets LibreOffice offers, 2^24 rows. Whatever a file places beyond them is damage
+// or a trap, never a shop's data: read as it stands it could ask for gigabytes.
+constexpr qint64 kMaxColumns = 16384;
+constexpr qint64 kMaxRows = qint64(1) << 24;
+// A sheet may still repeat one wide row many times; past this many cells it is refused
+// before it fills the memory (a sheet of 300,000 cards with every column of the export is
+// well inside).
+constexpr qint64 kMaxCells = 10'000'000;
+// The longest text a spreadsheet cell holds: a longer one was never typed into a sheet.
+constexpr qsizetype kMaxCellText = 32767;
+// The rows kept from one sheet, however the file repeats them: each costs memory even when
+// its cells share their texts.
+constexpr qint64 kMaxSheetRows = 1'000'000;
+// How deep the XML of a workbook nests: a sheet needs a handful of levels, and each level
+// a reader keeps open costs memory, so a file nested millions deep is refused at once.
+constexpr int kMaxXmlDepth = 256;
+// The texts a workbook shares among its cells; a shop's sheet has one per distinct text.
+constexpr qint64 kMaxSharedStrings = 2'000'000;
+// The bytes of the zip members read, all together, once unpacked: a small package can
+// unpack into gigabytes. A workbook of 100,000 cards unpacks to about 120 MB, so the
+// bound leaves room for several times that.
+constexpr qint64 kMaxUnpacked = qint64(512) << 20;
+// How much larger than its packed bytes a member may unpack, once past kRatioFloor: a
+// spreadsheet's XML packs about ten to one, a package made to fill the memory a thousand
+// to one or more, and it is refused before a byte of it is unpacked.
+constexpr qint64 kMaxRatio = 100;
+constexpr qint64 kRatioFloor = qint64(16) << 20;
+// The characters of one CSV row, all its fields together.
+constexpr qsizetype kMaxCsvRow = qsizetype(1) << 20;
+
+// A text longer than any cell holds, in the row `line` (0 where the file does not say).
+ImportError CellTooLong(qint64 line) {
+    const QString where = line > 0 ? QStringLiteral("Una cella della riga %1").arg(line)
+                                   : QStringLiteral("Un testo del file");
+    return ImportError(where + QStringLiteral(" contiene più di 32.767 caratteri, il massimo che "
+                                              "una cella di un foglio di calcolo può contenere: "
+                                              "il file non viene letto."));
+}
+
+ImportError TooManyRows() {
+    return ImportError(QStringLiteral(
+        "Il primo foglio del file ha più di 1.000.000 di righe con dati, il massimo che il "
+        "programma legge da un file: dividerlo in più file e importarli uno alla volta."));
+}
+
+// What the bytes of a CSV without a byte-order mark say of their code page: how many
+// characters of more than one byte they hold in valid UTF-8, and where the first byte that
+// is not UTF-8 stands (its line, counted as the rows count them), if any.
+struct Utf8Look {
+    qint64 multiByte = 0;
+    std::optional<int> firstBadLine;
+};
+
+Utf8Look LookAtUtf8(const QByteArray& bytes) {
+    Utf8Look look;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    int line = 1;
+    const auto continuation = [&](qsizetype i) { return i < n && (b[i] & 0xC0) == 0x80; };
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            if (c == '\n' || (c == '\r' && (i + 1 >= n || b[i + 1] != '\n'))) ++line;
+            ++i;
+            continue;
+        }
+        // The length of the sequence this byte starts, and the range its second byte must
+        // fall in (which leaves out overlong forms, surrogates and code points past U+10FFFF).
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        }
+        bool valid = length > 0 && i + 1 < n && b[i + 1] >= low && b[i + 1] <= high;
+        for (int k = 2; valid && k < length; ++k)
+            valid = continuation(i + k);
+        if (!valid) {
+            if (!look.firstBadLine) look.firstBadLine = line;
+            ++i;
+            continue;
+        }
+        ++look.multiByte;
+        i += length;
+    }
+    return look;
+}
+
+// The five bytes Windows-1252 leaves without a character: text saved in it never holds them.
+bool IsWindows1252Text(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D) return false;
+    }
+    return true;
+}
 
 bool IsLineBreak(QChar c) {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
@@ -36,8 +143,15 @@ public:
 
         CsvRow row;
         row.line = line_;
+        const qsizetype start = pos_;
         for (;;) {
-            row.fields << field();
+            row.fields << field(row.line);
+            if (pos_ - start > kMaxCsvRow)
+                throw ImportError(
+                    QStringLiteral("La riga %1 del file è più lunga di 1.048.576 caratteri, il "
+                                   "massimo che il programma legge in una riga: il file non "
+                                   "viene letto.")
+                        .arg(row.line));
             if (pos_ >= text_.size()) break;
             if (text_.at(pos_) == separator_) {
                 ++pos_;
@@ -62,9 +176,13 @@ private:
         ++line_;
     }
 
-    // One field, up to (not including) the separator or line break that ends it.
-    QString field() {
+    // One field, up to (not including) the separator or line break that ends it, of the row
+    // starting on `rowLine`.
+    QString field(int rowLine) {
         QString out;
+        const auto bounded = [&] {
+            if (out.size() > kMaxCellText) throw CellTooLong(rowLine);
+        };
         if (at(pos_) == QLatin1Char('"')) {
             const int opened = line_;
             ++pos_;
@@ -90,10 +208,14 @@ private:
                     ++line_;
                 out += c;
                 ++pos_;
+                bounded();
             }
         }
-        while (pos_ < text_.size() && text_.at(pos_) != separator_ && !IsLineBreak(text_.at(pos_)))
+        while (pos_ < text_.size() && text_.at(pos_) != separator_ &&
+               !IsLineBreak(text_.at(pos_))) {
             out += text_.at(pos_++);
+            bounded();
+        }
         return out;
     }
 
@@ -113,18 +235,6 @@ const QString kNotASheet = QStringLiteral(
     "Il file non è un foglio di calcolo leggibile: salvarlo di nuovo dal foglio di calcolo "
     "nel formato .xlsx, .ods o .csv.");
 
-// The largest sheet the spreadsheet programs make: 16384 columns (XFD) and, with the
-// largest sheets LibreOffice offers, 2^24 rows. Whatever a file places beyond them is damage
-// or a trap, never a shop's data: read as it stands it could ask for gigabytes.
-constexpr qint64 kMaxColumns = 16384;
-constexpr qint64 kMaxRows = qint64(1) << 24;
-// A sheet may still repeat one wide row many times; past this many cells it is refused
-// before it fills the memory (a sheet of 300,000 cards with every column of the export is
-// well inside).
-constexpr qint64 kMaxCells = 10'000'000;
-// The longest text a spreadsheet cell holds; runs of blanks written as a count stop there.
-constexpr qsizetype kMaxCellText = 32767;
-
 // ---------------------------------------------------------------------------------------
 // Zip packages
 
@@ -137,8 +247,98 @@ const QString kDtdRefused = QStringLiteral(
 // the entities one declares can blow a few kilobytes up into gigabytes of text. The prolog is
 // read up to the first element, and a DTD met there refuses the file before any entity is
 // used.
+void RefuseDtd(const QByteArray& bytes);
+
+// An XML reader over bytes that decodes them a piece at a time: handed the array itself,
+// QXmlStreamReader first turns all of it into one string twice its size.
+class XmlSource {
+public:
+    explicit XmlSource(const QByteArray& bytes) {
+        buffer_.setData(bytes);
+        buffer_.open(QIODevice::ReadOnly);
+        xml.setDevice(&buffer_);
+    }
+    XmlSource(const XmlSource&) = delete;
+    XmlSource& operator=(const XmlSource&) = delete;
+
+private:
+    QBuffer buffer_;
+
+public:
+    QXmlStreamReader xml;
+};
+
+const QString kTooDeep = QStringLiteral(
+    "Il file contiene elementi XML annidati per più di 256 livelli, che nessun foglio di calcolo "
+    "scrive: il file non viene letto.");
+const QString kTooMuchUnpacked = QStringLiteral(
+    "Il file è troppo grande per essere importato: i dati che contiene, una volta estratti, "
+    "superano i 512 MB, il massimo che il programma legge. Dividerlo in più file e importarli "
+    "uno alla volta.");
+const QString kPackedTooTight = QStringLiteral(
+    "Il file non viene letto: una sua parte, una volta estratta, sarebbe più di 100 volte più "
+    "grande di come è salvata nel file, cosa che i fogli di calcolo non fanno.");
+// Between two tags, and inside one, no more bytes than the longest cell text can take
+// written as character references (ten bytes a character at most).
+constexpr qsizetype kMaxXmlRun = 10 * kMaxCellText + 1024;
+
+// A look at the XML's shape before it is parsed, on the bytes alone: how deep its elements
+// nest, and how long a run of text or a tag goes on. A parser asked to follow millions of
+// open elements, or to hand over one text of a hundred megabytes, fills the memory first;
+// no spreadsheet writes either. Comments, processing instructions and CDATA are stepped
+// over (a CDATA section counts as text); anything broken is left to the parser to report.
+void CheckXmlShape(const QByteArray& bytes) {
+    const QByteArrayView xml(bytes);
+    const auto tooLong = [] { return CellTooLong(0); };
+    qsizetype at = 0;
+    int depth = 0;
+    while (at < xml.size()) {
+        const qsizetype open = xml.indexOf('<', at);
+        const qsizetype textEnd = open < 0 ? xml.size() : open;
+        if (textEnd - at > kMaxXmlRun) throw tooLong();
+        if (open < 0) return;
+        const QByteArrayView rest = xml.sliced(open + 1);
+        // The end of the markup that starts here, `close` bytes long.
+        const auto skipTo = [&](const char* close, qsizetype from) {
+            const qsizetype end = xml.indexOf(close, open + from);
+            if (end < 0) return xml.size();
+            if (end - open > kMaxXmlRun) throw tooLong();
+            return end + qsizetype(qstrlen(close));
+        };
+        if (rest.startsWith("!--")) {
+            at = skipTo("-->", 4);
+        } else if (rest.startsWith("![CDATA[")) {
+            at = skipTo("]]>", 9);
+        } else if (rest.startsWith("?") || rest.startsWith("!")) {
+            at = skipTo(rest.startsWith("?") ? "?>" : ">", 2);
+        } else if (rest.startsWith("/")) {
+            --depth;
+            at = skipTo(">", 2);
+        } else {
+            // A start tag runs to the first '>' outside its quoted attribute values.
+            char quote = 0;
+            qsizetype i = open + 1;
+            for (; i < xml.size(); ++i) {
+                const char c = xml.at(i);
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+                if (i - open > kMaxXmlRun) throw tooLong();
+            }
+            if (i >= xml.size()) return;
+            if (xml.at(i - 1) != '/' && ++depth > kMaxXmlDepth) throw ImportError(kTooDeep);
+            at = i + 1;
+        }
+    }
+}
+
 void RefuseDtd(const QByteArray& bytes) {
-    QXmlStreamReader xml(bytes);
+    XmlSource source(bytes);
+    QXmlStreamReader& xml = source.xml;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isDTD()) throw ImportError(kDtdRefused);
@@ -173,8 +373,15 @@ public:
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat(zip_, encoded.constData(), 0, &stat) != 0) return std::nullopt;
-        if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > zip_uint64_t(kMaxMember))
-            throw ImportError(kNotASheet);
+        if (!(stat.valid & ZIP_STAT_SIZE)) throw ImportError(kNotASheet);
+        // Every member read counts: a workbook can spread its bulk over the shared texts,
+        // the styles and the sheet.
+        if (stat.size > zip_uint64_t(kMaxUnpacked - unpacked_)) throw ImportError(kTooMuchUnpacked);
+        if (stat.size > zip_uint64_t(kRatioFloor) &&
+            (!(stat.valid & ZIP_STAT_COMP_SIZE) ||
+             stat.size / zip_uint64_t(kMaxRatio) > stat.comp_size))
+            throw ImportError(kPackedTooTight);
+        unpacked_ += qint64(stat.size);
         zip_file_t* file = zip_fopen(zip_, encoded.constData(), 0);
         if (!file) throw ImportError(kNotASheet);
         QByteArray out(qsizetype(stat.size), Qt::Uninitialized);
@@ -182,6 +389,7 @@ public:
         zip_fclose(file);
         if (got < 0 || zip_uint64_t(got) != stat.size) throw ImportError(kNotASheet);
         RefuseDtd(out);
+        CheckXmlShape(out);
         return out;
     }
     QByteArray require(const QString& name) {
@@ -191,9 +399,7 @@ public:
     }
 
 private:
-    // No sheet of a shop's products comes near this; a member claiming more is refused
-    // rather than filling the memory.
-    static constexpr qint64 kMaxMember = qint64(1) << 30;
+    qint64 unpacked_ = 0;
     QByteArray bytes_;
     zip_t* zip_ = nullptr;
 };
@@ -213,6 +419,7 @@ public:
     // A cell's text and, for a number, what its format shows when that is another text.
     void setCell(qint64 column, const QString& text, const std::optional<QString>& shown = {}) {
         if (text.isEmpty()) return;
+        if (text.size() > kMaxCellText) throw CellTooLong(line_);
         CheckColumn(column);
         QStringList& cells = row_.cells;
         while (cells.size() < column)
@@ -235,6 +442,7 @@ public:
     void putRow(qint64 line, const SheetRow& row) {
         if (!sheet_.rows.empty() && AllEmpty(row.cells) && row.noResult.empty()) return;
         if (line < 1 || line > kMaxRows) throw ImportError(kNotASheet);
+        if (qint64(sheet_.rows.size()) > kMaxSheetRows) throw TooManyRows();
         cellCount_ += row.cells.size() + qsizetype(row.noResult.size());
         if (cellCount_ > kMaxCells)
             throw ImportError(QStringLiteral(
@@ -317,8 +525,10 @@ QString RichText(QXmlStreamReader& xml) {
         xml.readNext();
         if (xml.isStartElement()) {
             if (xml.name() == QLatin1String("rPh")) ++skip;
-            if (xml.name() == QLatin1String("t") && skip == 0)
+            if (xml.name() == QLatin1String("t") && skip == 0) {
                 out += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (out.size() > kMaxCellText) throw CellTooLong(0);
+            }
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("rPh")) --skip;
             if (xml.name() == outer) break;
@@ -331,10 +541,16 @@ QString RichText(QXmlStreamReader& xml) {
 std::vector<QString> SharedStrings(const QByteArray& bytes,
                                    const std::function<void(qint64)>& read) {
     std::vector<QString> strings;
-    QXmlStreamReader xml(bytes);
+    XmlSource source(bytes);
+    QXmlStreamReader& xml = source.xml;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+            if (qint64(strings.size()) >= kMaxSharedStrings)
+                throw ImportError(QStringLiteral(
+                    "Il file contiene più di 2.000.000 di testi condivisi tra le celle, il "
+                    "massimo che il programma legge: dividerlo in più file e importarli uno "
+                    "alla volta."));
             strings.push_back(RichText(xml));
             read(xml.characterOffset());
         }
@@ -760,7 +976,8 @@ std::vector<NumberStyle> NumberStyles(Package& package) {
     const std::optional<QByteArray> bytes = package.read(QStringLiteral("xl/styles.xml"));
     if (!bytes) return styles;
     QHash<int, NumberStyle> formats = BuiltInStyles();
-    QXmlStreamReader xml(*bytes);
+    XmlSource source(*bytes);
+    QXmlStreamReader& xml = source.xml;
     bool inCellXfs = false;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -796,7 +1013,8 @@ WorkbookFacts ReadWorkbook(Package& package) {
     WorkbookFacts facts;
     QString id;
     {
-        QXmlStreamReader xml(package.require(QStringLiteral("xl/workbook.xml")));
+        XmlSource source(package.require(QStringLiteral("xl/workbook.xml")));
+        QXmlStreamReader& xml = source.xml;
         while (!xml.atEnd() && id.isEmpty()) {
             xml.readNext();
             if (!xml.isStartElement()) continue;
@@ -814,7 +1032,8 @@ WorkbookFacts ReadWorkbook(Package& package) {
     }
     facts.sheetMember = QStringLiteral("xl/worksheets/sheet1.xml");
     if (!id.isEmpty()) {
-        QXmlStreamReader xml(package.require(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        XmlSource source(package.require(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        QXmlStreamReader& xml = source.xml;
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("Relationship") &&
@@ -916,6 +1135,13 @@ std::optional<QString> UnreadSpreadsheetMessage(const QString& path) {
     return std::nullopt;
 }
 
+void CheckImportFileSize(qint64 size) {
+    if (size > kMaxImportFileBytes)
+        throw ImportError(QStringLiteral(
+            "Il file è troppo grande per essere importato: supera i 64 MB, il massimo che il "
+            "programma legge. Dividerlo in più file e importarli uno alla volta."));
+}
+
 QString CardNumberText(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
@@ -926,6 +1152,7 @@ QString CardNumberText(double value) {
 
 Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QString&)>& known,
                    const SheetProgress& progress) {
+    CheckImportFileSize(bytes.size());
     QByteArray body = bytes;
     // UTF-16 is what the spreadsheets save as "Unicode" text, always behind its mark.
     std::optional<QStringConverter::Encoding> encoding;
@@ -943,10 +1170,24 @@ Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QStri
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8),
                            QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(body);
-    // Not UTF-8: what spreadsheets on Windows save as plain "CSV" is Windows-1252.
     if (decoder.hasError() && encoding != QStringConverter::Utf16LE &&
-        encoding != QStringConverter::Utf16BE)
+        encoding != QStringConverter::Utf16BE) {
+        // Not UTF-8 throughout. What spreadsheets on Windows save as plain "CSV" is
+        // Windows-1252, and such a file holds no UTF-8 character of more than one byte (its
+        // accented letters stand alone, each followed by a plain letter). A file that holds
+        // both is UTF-8 with a few bytes damaged or pasted in: read as Windows-1252 every
+        // accented letter of it would turn into two wrong ones, so it is refused, saying
+        // where the first bad byte is.
+        const Utf8Look look = LookAtUtf8(body);
+        if (encoding == QStringConverter::Utf8 || look.multiByte > 0 || !IsWindows1252Text(body))
+            throw ImportError(
+                QStringLiteral("Il file non è un testo UTF-8 valido: la riga %1 contiene byte che "
+                               "non sono caratteri UTF-8, mentre il resto del file è in UTF-8. "
+                               "Correggere quella riga, oppure salvare di nuovo il file dal "
+                               "foglio di calcolo come CSV (UTF-8).")
+                    .arg(look.firstBadLine.value_or(1)));
         text = archive::DecodeCp1252(body.constData(), body.size());
+    }
     if (archive::Trim(text).isEmpty())
         throw ImportError(QStringLiteral("Il file è vuoto: manca la riga delle intestazioni."));
     if (IsLineBreak(text.at(0)))
@@ -976,6 +1217,7 @@ Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QStri
     while (std::optional<CsvRow> row = cursor.next()) {
         watch.at(cursor.position());
         if (!sheet.rows.empty() && AllEmpty(row->fields)) continue;
+        if (qint64(sheet.rows.size()) > kMaxSheetRows) throw TooManyRows();
         sheet.rows.push_back({row->line, std::move(row->fields), {}, {}});
     }
     watch.end();
@@ -983,6 +1225,7 @@ Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QStri
 }
 
 Sheet ReadXlsxSheet(const QByteArray& bytes, const SheetProgress& progress) {
+    CheckImportFileSize(bytes.size());
     Package package(bytes);
     const WorkbookFacts workbook = ReadWorkbook(package);
     const QByteArray sheetXml = package.require(workbook.sheetMember);
@@ -996,7 +1239,8 @@ Sheet ReadXlsxSheet(const QByteArray& bytes, const SheetProgress& progress) {
         sharedXml ? SharedStrings(*sharedXml, [&](qint64 done) { watch.at(done); })
                   : std::vector<QString>();
     const std::vector<NumberStyle> styles = NumberStyles(package);
-    QXmlStreamReader xml(sheetXml);
+    XmlSource source(sheetXml);
+    QXmlStreamReader& xml = source.xml;
 
     SheetBuilder builder;
     qint64 line = 0;
@@ -1092,26 +1336,33 @@ const QString kTableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:t
 const QString kOfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString kTextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 
-// The text of a paragraph, blanks, tabs and breaks as their characters. The reader stands
-// on the start of the paragraph.
-QString ParagraphText(QXmlStreamReader& xml) {
-    QString out;
+// The text of a paragraph, blanks, tabs and breaks as their characters, appended to the
+// cell's text `out` of the row `line`. The reader stands on the start of the paragraph.
+void ParagraphText(QXmlStreamReader& xml, QString& out, qint64 line) {
+    // A run of blanks is written as a count, so a few bytes can ask for any length: the
+    // count is weighed before the blanks are made.
+    const auto room = [&](qsizetype more) {
+        if (more > kMaxCellText - out.size()) throw CellTooLong(line);
+    };
     int depth = 1;
     while (!xml.atEnd() && depth > 0) {
         xml.readNext();
         if (xml.isCharacters()) {
+            room(xml.text().size());
             out += xml.text();
         } else if (xml.isStartElement()) {
             ++depth;
             if (xml.namespaceUri() == kTextNs) {
                 if (xml.name() == QLatin1String("s")) {
-                    const int n = xml.attributes().value(kTextNs, QLatin1String("c")).toInt();
-                    const qsizetype room = kMaxCellText - out.size();
-                    if (room > 0)
-                        out += QString(std::clamp<qsizetype>(n, 1, room), QLatin1Char(' '));
+                    const qsizetype n = std::max<qsizetype>(
+                        1, xml.attributes().value(kTextNs, QLatin1String("c")).toLongLong());
+                    room(n);
+                    out += QString(n, QLatin1Char(' '));
                 } else if (xml.name() == QLatin1String("tab")) {
+                    room(1);
                     out += QLatin1Char('\t');
                 } else if (xml.name() == QLatin1String("line-break")) {
+                    room(1);
                     out += QLatin1Char('\n');
                 } else if (xml.name() == QLatin1String("note") ||
                            xml.name() == QLatin1String("annotation")) {
@@ -1127,7 +1378,6 @@ QString ParagraphText(QXmlStreamReader& xml) {
             --depth;
         }
     }
-    return out;
 }
 
 // The attribute that holds a cell's value of the given type.
@@ -1140,16 +1390,18 @@ QLatin1String ValueAttribute(const QString& type) {
 
 // A spreadsheet's last rows and columns are often one element repeated to the sheet's
 // limit; only this many repeats of a row with something in it are believed.
-constexpr int kMaxRepeat = 100000;
+constexpr qint64 kMaxRepeat = 100000;
 
 } // namespace
 
 Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
+    CheckImportFileSize(bytes.size());
     Package package(bytes);
     const QByteArray content = package.require(QStringLiteral("content.xml"));
     ReadWatch watch(progress, content.size());
     watch.at(0);
-    QXmlStreamReader xml(content);
+    XmlSource source(content);
+    QXmlStreamReader& xml = source.xml;
 
     SheetBuilder builder;
     qint64 line = 0;
@@ -1164,8 +1416,9 @@ Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
             break; // only the first sheet
         } else if (tables == 1 && xml.isStartElement() && xml.namespaceUri() == kTableNs &&
                    xml.name() == QLatin1String("table-row")) {
-            const int repeat = std::max(
-                1, xml.attributes().value(kTableNs, QLatin1String("number-rows-repeated")).toInt());
+            const qint64 repeat = std::max<qint64>(
+                1,
+                xml.attributes().value(kTableNs, QLatin1String("number-rows-repeated")).toLongLong());
             builder.startRow(line + 1);
             qint64 column = 0;
             while (!xml.atEnd()) {
@@ -1179,18 +1432,24 @@ Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
                 const int span = std::max(
                     1, a.value(kTableNs, QLatin1String("number-columns-repeated")).toInt());
                 const QString type = a.value(kOfficeNs, QLatin1String("value-type")).toString();
-                QStringList paragraphs;
+                QString written;
+                bool firstParagraph = true;
                 while (!xml.atEnd()) {
                     xml.readNext();
                     if (xml.isStartElement() && xml.namespaceUri() == kTextNs &&
-                        xml.name() == QLatin1String("p"))
-                        paragraphs << ParagraphText(xml);
+                        xml.name() == QLatin1String("p")) {
+                        if (!firstParagraph) {
+                            if (written.size() >= kMaxCellText) throw CellTooLong(line + 1);
+                            written += QLatin1Char('\n');
+                        }
+                        firstParagraph = false;
+                        ParagraphText(xml, written, line + 1);
+                    }
                     else if (xml.isStartElement())
                         xml.skipCurrentElement();
                     else if (xml.isEndElement())
                         break; // the cell's own end
                 }
-                const QString written = paragraphs.join(QLatin1Char('\n'));
                 const auto number = [&](double scale) -> std::optional<QString> {
                     bool ok = false;
                     const double v = a.value(kOfficeNs, QLatin1String("value")).toDouble(&ok);
@@ -1233,8 +1492,19 @@ Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
             const SheetRow& row = builder.row();
             const bool content = !AllEmpty(row.cells) || !row.noResult.empty();
             builder.endRow();
-            const int times = content ? std::min(repeat, kMaxRepeat) : 1;
-            for (int i = 1; i < times; ++i)
+            // Repeated to the sheet's end, a row with data would be believed a million times;
+            // cut short, the rows past the cut would be lost without a word. Either way the
+            // file is not what its author meant, and it is refused, saying why.
+            if (content && repeat > kMaxRepeat)
+                throw ImportError(QStringLiteral("La riga %1 del primo foglio contiene dati ed è "
+                                                 "ripetuta %2 volte, più delle %3 ripetizioni "
+                                                 "che il programma legge: il file non viene "
+                                                 "letto.")
+                                      .arg(line + 1)
+                                      .arg(QLocale(QLocale::Italian).toString(repeat),
+                                           QLocale(QLocale::Italian).toString(kMaxRepeat)));
+            const qint64 times = content ? repeat : 1;
+            for (qint64 i = 1; i < times; ++i)
                 builder.putRow(line + 1 + i, row);
             line += repeat;
             watch.at(xml.characterOffset());

@@ -80,12 +80,21 @@ std::optional<SheetFormat> SheetFormatOf(const QString& path);
 // the message that says so and how to save it in a form it reads; nothing for any other name.
 std::optional<QString> UnreadSpreadsheetMessage(const QString& path);
 
+// The largest file the import reads (64 MB): a shop's sheet of a few hundred thousand
+// cards is well inside, and a larger file would be held whole in memory, then decoded.
+constexpr qint64 kMaxImportFileBytes = qint64(64) << 20;
+// Throws ImportError, naming the limit, for a file of more than kMaxImportFileBytes bytes: to
+// be asked before the file is read into memory.
+void CheckImportFileSize(qint64 size);
+
 // A number cell of a workbook as the card writes numbers: "12", "12,5", "0,25".
 QString CardNumberText(double value);
 
 // The sheet of a CSV file: UTF-8 with or without a byte-order mark, UTF-16 with its mark
 // (either byte order: the "Unicode" text of the spreadsheets), or Windows-1252 when the bytes
-// are not UTF-8 (what many spreadsheets save as "CSV"); ";", "," or a tab between fields,
+// are not UTF-8 and hold no UTF-8 character of more than one byte (what many spreadsheets
+// save as "CSV"); a file that mixes UTF-8 with bytes that are not is refused, naming the line
+// of the first such byte. ";", "," or a tab between fields,
 // chosen as the one that splits the heading row into the most headings `known` accepts
 // (ties: ";", then tab, then ","). Throws ImportError, or ReadCalledOff.
 Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QString&)>& known,

@@ -83,8 +83,10 @@ bool TfrmImporta::LoadFile(const QString& path) {
         desktop().message(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
         return false;
     }
-    const QByteArray bytes = file.readAll();
     try {
+        // Weighed before it is read: a file too large would fill the memory on its own.
+        card::CheckImportFileSize(file.size());
+        const QByteArray bytes = file.readAll();
         // A large sheet takes a while to read: the summary line says how far it has got, and
         // the reading can be called off.
         const ui::CancelInPlace buttons(btnChiudi, btnAnnulla);

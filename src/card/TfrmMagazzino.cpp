@@ -315,6 +315,10 @@ void TfrmMagazzino::cmdEtichetteClick() {
     const std::optional<print::LabelRequest> request =
         print::AskForLabels(desktop(), print::kCardLabelsQuestion, labelFormat);
     if (!request) return;
+    if (const std::optional<QString> refused = print::TooManyLabels(1, request->copies)) {
+        desktop().message(*refused);
+        return;
+    }
     const print::LabelContent label = print::MakeLabel(code, txtDescrizione.text(), txtMarca.text(),
                                                        txtModello.text(), txtPrezzo_con_Iva.text());
     const std::vector<print::LabelContent> labels = print::RepeatLabels({label}, request->copies);

@@ -124,14 +124,41 @@ const char* const kUsage =
     "o riga del file scartata, 2 uso errato (per importa: file illeggibile o\n"
     "intestazioni errate, e nulla viene inserito).\n";
 
+// The one way a text reaches the terminal. A card's texts, an imported file's cells and
+// the stock book may hold control characters (pasted escape sequences, a bell, a NUL):
+// printed raw they would drive the terminal, so every one shows as "?". The C1 range counts
+// too, since some terminals read U+009B as the start of a sequence. Messages keep their
+// exact characters in the windows: here their line-break pairs become plain line breaks,
+// the only control character let through.
+QString TerminalText(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\n') continue;
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) c = QLatin1Char('?');
+    }
+    return text;
+}
+
+void printTo(std::FILE* stream, const QString& text) {
+    std::fputs(TerminalText(text).toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+}
+
 void printErr(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
+    printTo(stderr, text);
 }
 
 void printOut(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
+    printTo(stdout, text);
+}
+
+// A list line stays one line: a break inside a card's text shows as "?" like the rest.
+void printLine(QString text) {
+    text.replace(QLatin1Char('\n'), QLatin1Char('?'));
+    text.replace(QLatin1Char('\r'), QLatin1Char('?'));
+    printOut(text);
 }
 
 int usageError(const QString& why) {
@@ -145,21 +172,13 @@ QString Counted(qint64 n, const QString& one, const QString& many) {
     return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
 }
 
-// Messages keep their exact characters in the windows; on a terminal the line-break
-// pairs become plain line breaks.
-QString forTerminal(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
-    return text;
-}
-
 // Messages go to standard error; every question is answered No and every dialog
 // cancelled, since nobody is there to answer.
 class TerminalDesktop : public ui::UnattendedDesktop {
 public:
-    void message(const QString& text) override { printErr(forTerminal(text)); }
+    void message(const QString& text) override { printErr(text); }
     bool confirm(const QString& text) override {
-        printErr(forTerminal(text));
+        printErr(text);
         return false;
     }
     void showModal(ui::Form& form) override { form.close(); }
@@ -185,7 +204,7 @@ QString jsonString(const QString& text) {
             out += QLatin1String("\\t");
             break;
         default:
-            if (c.unicode() < 0x20)
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 out += c;
@@ -324,13 +343,15 @@ int importFile(const QString& folder, const QStringList& args) {
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
         return usageError(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return usageError(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
-    file.close();
 
     card::ImportPlan plan;
     try {
+        // Weighed before it is read: a file too large would fill the memory on its own.
+        card::CheckImportFileSize(file.size());
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return usageError(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
+        file.close();
         plan = card::PrepareImport(bytes, *format);
         plan.causale = card::ImportCausale(path);
     } catch (const card::ImportError& e) {
@@ -359,8 +380,8 @@ int importFile(const QString& folder, const QStringList& args) {
                                    .arg(row.line));
             for (const QString& m : row.messages)
                 printErr(m.startsWith(QLatin1String("Riga "))
-                             ? forTerminal(m)
-                             : QStringLiteral("Riga %1: ").arg(row.line) + forTerminal(m));
+                             ? m
+                             : QStringLiteral("Riga %1: ").arg(row.line) + m);
             progress.show(int(done));
         });
     progress.clear();
@@ -403,20 +424,9 @@ Options ParseOptions(const QStringList& args, const QStringList& known) {
     return o;
 }
 
-// A card's texts may hold control characters (pasted escape sequences, a bell): printed
-// raw they would drive the terminal, so every one shows as "?". The C1 range counts too,
-// since some terminals read U+009B as the start of a sequence.
-QString terminalSafe(QString text) {
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) c = QLatin1Char('?');
-    }
-    return text;
-}
-
 void printItems(const ui::ListBox& list) {
     for (int i = 0; i < list.count(); ++i)
-        printOut(terminalSafe(list.item(i)));
+        printLine(list.item(i));
 }
 
 // The search options, in the order of the window's criteria boxes, as the field table
@@ -447,7 +457,7 @@ int search(Application& app, const QStringList& args) {
     TfrmTrovaMagazzino window(app);
     if (!runSearch(window, o)) return 1;
     printItems(window.lstRecords);
-    printOut(terminalSafe(window.lblTrovate.text()));
+    printLine(window.lblTrovate.text());
     return 0;
 }
 
@@ -504,8 +514,8 @@ int inventory(Application& app, const QStringList& args) {
     // are not the stock's would read as true to a script.
     if (!openInventory(app, o, window)) return 1; // the window has said why
     printItems(window.lstRecords);
-    printOut(terminalSafe(window.lblTotale.text()));
-    printOut(terminalSafe(window.panInfo.text()));
+    printLine(window.lblTotale.text());
+    printLine(window.panInfo.text());
     return 0;
 }
 
@@ -694,6 +704,10 @@ int labelsCommand(Application& app, const QStringList& args) {
         app.desktop().message(print::kNoLabelsMessage);
         return 1;
     }
+    if (const std::optional<QString> refused = print::TooManyLabels(qint64(labels.size()), copies)) {
+        printErr(*refused);
+        return 2;
+    }
     labels = print::RepeatLabels(labels, copies);
     try {
         qtview::PdfFileCanvas canvas(pdf.file);
@@ -741,6 +755,9 @@ int exportArchive(Application& app, const QStringList& args) {
     } catch (const exporting::TooManyRowsError&) {
         printErr(exporting::kTooManyRowsMessage);
         return 1;
+    } catch (const exporting::OldFileLostError& e) {
+        printErr(exporting::OldFileLostMessage(path, e.copy()));
+        return 1;
     } catch (const exporting::ExportError&) {
         printErr(QStringLiteral("Impossibile scrivere il file \"%1\": l'esportazione non è "
                                 "avvenuta e un file già presente resta com'era.")
@@ -778,7 +795,7 @@ int moveStock(const QString& folder, const QString& command, const QStringList& 
         card::MoveStock(window, args[0], in ? quantity : -quantity,
                         causale == o.values.end() ? QString() : causale->second);
     for (const QString& m : desktop.take())
-        if (m != kSavedMessage) printErr(forTerminal(m));
+        if (m != kSavedMessage) printErr(m);
     switch (move.outcome) {
     case card::StockMove::Outcome::NoCard:
         printErr(QStringLiteral("Nessuna scheda ha il codice \"%1\".").arg(args[0]));
@@ -811,8 +828,11 @@ int movements(Application& app, const QStringList& args) {
         // Opening the archive first finishes a change a crash may have cut short.
         archive::ArchiveFile file(app.archivePath());
         file.open();
-        const QByteArray csv = archive::MovementsCsv(app.archivePath(), filter);
-        std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
+        // The book's texts came from the cards and the imports: they pass through the same
+        // writer as everything else. Each row ends with a line break already.
+        QString csv = QString::fromUtf8(archive::MovementsCsv(app.archivePath(), filter));
+        csv.chop(1);
+        printOut(csv);
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("movimenti", e);
         app.desktop().message(kAccessMessage);

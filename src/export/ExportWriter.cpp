@@ -3,8 +3,11 @@
 #include "archive/Cp1252.h"
 #include "archive/Numbers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <atomic>
 #include <cmath>
@@ -283,15 +286,37 @@ QByteArray ExportBytes(const std::vector<ExportRow>& rows) {
 
 namespace {
 
+// Copies the whole of `from` into `to`, a slice at a time; false when either side fails.
+bool CopyInto(QFileDevice& from, QFileDevice& to) {
+    while (true) {
+        const QByteArray slice = from.read(kSlice);
+        if (from.error() != QFileDevice::NoError) return false;
+        if (slice.isEmpty()) return true;
+        if (to.write(slice) != slice.size()) return false;
+    }
+}
+
 class TargetFile {
 public:
-    TargetFile(const QString& path, const archive::SaveFileFactory& open) : file_(open(path)) {
+    TargetFile(const QString& path, const archive::SaveFileFactory& open)
+        : path_(path), file_(open(path)) {
+        // Unbuffered: a write the disk refuses, even in part, is seen at once.
+        if (file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
         // A file the user may write in a folder where no new file may be made (a shared
         // folder set up that way): the temporary file cannot exist there, so the export is
-        // written straight into the file, as it always could be.
+        // written straight into the file, as it always could be. Opening it so empties it:
+        // a copy of the old bytes is kept first where the user may write, and put back if
+        // the new file cannot be written whole.
+        const QFileInfo target(path);
+        if (!target.isFile() || !target.isWritable()) fail("cannot create");
+        keepOldFile();
+        file_ = open(path);
         file_->setDirectWriteFallback(true);
-        // Unbuffered: a write the disk refuses, even in part, is seen at once.
-        if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail("cannot create");
+        // A file that cannot be opened is not emptied either: nothing to put back.
+        if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            oldFile_.reset();
+            fail("cannot create");
+        }
     }
     ~TargetFile() { awaitFlush(); } // the flush works on the file, which goes next
     TargetFile(const TargetFile&) = delete;
@@ -307,12 +332,59 @@ public:
     void commit() {
         awaitFlush();
         if (!file_->commit()) fail("cannot replace");
+        oldFile_.reset(); // the new file is whole: the copy of the old one goes
+    }
+
+    // Runs `write` (the writes and the commit). Whatever stops it, a file written in place
+    // gets its old bytes back before the error goes on; when even that fails, the error
+    // says so and where the copy is.
+    template <typename Write>
+    void whole(Write&& write) {
+        try {
+            write();
+        } catch (...) {
+            if (!oldFile_) throw;
+            awaitFlush();
+            file_.reset();
+            putOldFileBack();
+            throw;
+        }
     }
 
 private:
     [[noreturn]] void fail(const char* what) {
         throw ExportError(std::string(what) + " " + file_->fileName().toStdString() + ": " +
                           file_->errorString().toStdString());
+    }
+
+    void keepOldFile() {
+        QFile old(path_);
+        oldFile_ = std::make_unique<QTemporaryFile>(QDir::temp().filePath(
+            QStringLiteral("stockaro-") + QFileInfo(path_).fileName() + QStringLiteral("-XXXXXX")));
+        if (!old.open(QIODevice::ReadOnly) || !oldFile_->open() || !CopyInto(old, *oldFile_) ||
+            !oldFile_->flush()) {
+            oldFile_.reset();
+            throw ExportError("cannot keep a copy of " + path_.toStdString() +
+                              " before writing it in place");
+        }
+    }
+
+    // Writes the old bytes back over the target; throws OldFileLostError when they could not
+    // be.
+    void putOldFileBack() {
+        QFile target(path_);
+        const bool back = oldFile_->seek(0) && target.open(QIODevice::WriteOnly) &&
+                          CopyInto(*oldFile_, target) && target.flush() &&
+                          ::fsync(target.handle()) == 0;
+        if (back) {
+            oldFile_.reset();
+            return;
+        }
+        // The copy stays where it is, for the user to take back by hand.
+        oldFile_->setAutoRemove(false);
+        const QString copy = oldFile_->fileName();
+        oldFile_.reset();
+        throw OldFileLostError(copy);
     }
     // A large export is flushed to the disk by the commit, which would then wait for the
     // whole file. So the system is told to start writing each few megabytes as they come,
@@ -347,7 +419,10 @@ private:
         if (flusher_.joinable()) flusher_.join();
     }
 
+    QString path_;
     std::unique_ptr<QSaveFile> file_;
+    // The old bytes of a file written in place, until the new ones are whole.
+    std::unique_ptr<QTemporaryFile> oldFile_;
     qint64 written_ = 0;
     qint64 started_ = 0; // written up to here, the system was told to start writing
     qint64 durable_ = 0; // written up to here, a flush was asked for
@@ -360,29 +435,42 @@ private:
 void WriteExport(const QString& path, const QByteArray& bytes,
                  const archive::SaveFileFactory& open) {
     TargetFile file(path, open);
-    file.write(bytes);
-    file.commit();
+    file.whole([&] {
+        file.write(bytes);
+        file.commit();
+    });
 }
 
 void WriteExportSlices(const QString& path, const std::function<void(const SliceSink&)>& produce,
                        const archive::SaveFileFactory& open) {
     TargetFile file(path, open);
-    produce([&file](const QByteArray& bytes) { file.write(bytes); });
-    file.commit();
+    file.whole([&] {
+        produce([&file](const QByteArray& bytes) { file.write(bytes); });
+        file.commit();
+    });
 }
 
 void WriteExport(const QString& path, qsizetype rows,
                  const std::function<std::span<const QString>(qsizetype)>& row,
                  const archive::SaveFileFactory& open) {
     TargetFile file(path, open);
-    ExportEncoder encoder;
-    for (qsizetype r = 0; r < rows; ++r) {
-        encoder.addRow(row(r));
-        if (encoder.pending() >= kSlice) file.write(encoder.take());
-    }
-    encoder.finish();
-    file.write(encoder.take());
-    file.commit();
+    file.whole([&] {
+        ExportEncoder encoder;
+        for (qsizetype r = 0; r < rows; ++r) {
+            encoder.addRow(row(r));
+            if (encoder.pending() >= kSlice) file.write(encoder.take());
+        }
+        encoder.finish();
+        file.write(encoder.take());
+        file.commit();
+    });
+}
+
+QString OldFileLostMessage(const QString& path, const QString& copy) {
+    return QStringLiteral("Impossibile scrivere il file \"%1\": l'esportazione non è avvenuta e "
+                          "il file già presente non è stato possibile rimetterlo com'era. Una "
+                          "copia del file com'era prima è in \"%2\".")
+        .arg(path, copy);
 }
 
 } // namespace exporting

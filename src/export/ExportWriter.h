@@ -118,10 +118,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file written in place could not be written whole, and its old bytes could not be put
+// back either: the old file is lost from its place, and a copy of it waits in `copy`.
+class OldFileLostError : public ExportError {
+public:
+    explicit OldFileLostError(const QString& copy)
+        : ExportError("the old file could not be put back; its copy is " + copy.toStdString()),
+          copy_(copy) {}
+    const QString& copy() const { return copy_; }
+
+private:
+    QString copy_;
+};
+// What the user is told then: the export failed, the old file is not as it was, and where
+// its copy is.
+QString OldFileLostMessage(const QString& path, const QString& copy);
+
 // Replaces the file at `path` with `bytes`. The bytes go to a temporary file beside it,
 // which is renamed over the target only once complete: a failed export leaves the old
 // file whole and no temporary file behind. Only where the folder refuses a new file but
-// the file itself may be written are the bytes written into it in place. Throws
+// the file itself may be written are the bytes written into it in place, after a copy of
+// the old bytes is kept in the temporary folder: if the new file cannot be written whole,
+// they are put back (or, failing that, OldFileLostError names the copy). Throws
 // ExportError. `open` makes the temporary file's writer (a test's may fail part of the way).
 void WriteExport(const QString& path, const QByteArray& bytes,
                  const archive::SaveFileFactory& open = archive::PlainSaveFile);

@@ -305,6 +305,9 @@ bool TfrmExpMagazzino::exportTo(const QString& path) {
     } catch (const exporting::TooManyRowsError& e) {
         archive::LogCaught("TfrmExpMagazzino::exportTo", e);
         desktop().message(exporting::kTooManyRowsMessage);
+    } catch (const exporting::OldFileLostError& e) {
+        archive::LogCaught("TfrmExpMagazzino::exportTo", e);
+        desktop().message(exporting::OldFileLostMessage(path, e.copy()));
     } catch (const exporting::ExportError& e) {
         archive::LogCaught("TfrmExpMagazzino::exportTo", e);
         desktop().message(ExportFailedMessage(path));

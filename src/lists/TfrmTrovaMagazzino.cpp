@@ -188,6 +188,11 @@ void TfrmTrovaMagazzino::btnEtichetteClick() {
     const std::optional<print::LabelRequest> request =
         print::AskForLabels(desktop(), print::kListLabelsQuestion, app().labelSheet());
     if (!request) return;
+    if (const std::optional<QString> refused =
+            print::TooManyLabels(qint64(labels.size()), request->copies)) {
+        desktop().message(*refused);
+        return;
+    }
     labels = print::RepeatLabels(labels, request->copies);
     if (labels.empty()) return;
     print::PrintLabels(desktop().printer(), *request->format, labels);

@@ -5,6 +5,8 @@
 #include "print/Printing.h"
 
 #include <algorithm>
+#include <QLocale>
+
 #include <cmath>
 #include <optional>
 
@@ -147,6 +149,15 @@ LabelContent MakeLabel(const QString& code, const QString& description, const QS
     QString text = archive::Trim(description);
     if (text.isEmpty()) text = archive::Trim(archive::Trim(brand) + ' ' + archive::Trim(model));
     return {archive::Trim(code), text, LabelPrice(priceWithVat)};
+}
+
+std::optional<QString> TooManyLabels(qint64 labels, qint64 copies) {
+    if (copies <= 0 || labels <= kMaxLabels / copies) return std::nullopt;
+    const QLocale italian(QLocale::Italian);
+    return QStringLiteral("Troppe etichette: %1 per %2 copie ciascuna superano le %3 che si possono "
+                          "stampare in una volta. Ridurre le copie o le schede da stampare.")
+        .arg(labels == 1 ? QStringLiteral("una scheda") : italian.toString(labels) + QStringLiteral(" schede"),
+             italian.toString(copies), italian.toString(kMaxLabels));
 }
 
 std::vector<LabelContent> RepeatLabels(const std::vector<LabelContent>& labels, int copies) {

@@ -49,6 +49,13 @@ LabelContent MakeLabel(const QString& code, const QString& description, const QS
 // "€ 12,20" for "12,2"; empty for a text that is not a price to print.
 QString LabelPrice(const QString& priceWithVat);
 
+// The most labels one print holds (about 4,200 sheets): more would only fill the memory and
+// the printer's queue.
+constexpr qint64 kMaxLabels = 100000;
+// The refusal of `labels` labels times `copies` when that makes more than kMaxLabels;
+// nothing when they can be printed.
+std::optional<QString> TooManyLabels(qint64 labels, qint64 copies);
+
 // Every label `copies` times, one after the other.
 std::vector<LabelContent> RepeatLabels(const std::vector<LabelContent>& labels, int copies);
 

@@ -573,13 +573,214 @@ TEST(ImportSheets, TheLastColumnLongBlankRunsAndHugeDateSerialsStillRead) {
     EXPECT_EQ(workbook.rows[0].cells.last(), "ultima");
     EXPECT_EQ(workbook.rows[1].cells, (QStringList{"05/03/2024", "1E300"}));
 
+    // A run of blanks up to a cell's 32767 characters reads whole.
     const card::Sheet ods = card::ReadOdsSheet(OdsFile(
         OdsContent("<table:table-row>" + OdsText("Note") + "</table:table-row><table:table-row>" +
-                   OdsText("a<text:s text:c=\"2000000000\"/>b") + "</table:table-row>")));
+                   OdsText("a<text:s text:c=\"32765\"/>b") + "</table:table-row>")));
     ASSERT_EQ(ods.rows.size(), 2u);
     const QString blanks = ods.rows[1].cells.value(0);
-    EXPECT_EQ(blanks.size(), 32768);
-    EXPECT_EQ(blanks, "a" + QString(32766, QLatin1Char(' ')) + "b");
+    EXPECT_EQ(blanks.size(), 32767);
+    EXPECT_EQ(blanks, "a" + QString(32765, QLatin1Char(' ')) + "b");
+}
+
+// Files made to fill the memory or the time: each limit refuses the file at once, with a
+// message that names the limit, and never drops part of the sheet without a word.
+TEST(ImportSheets, CraftedFilesAreRefusedQuicklyNamingTheLimit) {
+    const QString cellTooLong2 = QString::fromUtf8(
+        "Una cella della riga 2 contiene più di 32.767 caratteri, il massimo che una cella di un "
+        "foglio di calcolo può contenere: il file non viene letto.");
+    const QString textTooLong = QString::fromUtf8(
+        "Un testo del file contiene più di 32.767 caratteri, il massimo che una cella di un "
+        "foglio di calcolo può contenere: il file non viene letto.");
+    const QString unpacked = QString::fromUtf8(
+        "Il file non viene letto: una sua parte, una volta estratta, sarebbe più di 100 volte "
+        "più grande di come è salvata nel file, cosa che i fogli di calcolo non fanno.");
+    const QString deep = QString::fromUtf8(
+        "Il file contiene elementi XML annidati per più di 256 livelli, che nessun foglio di "
+        "calcolo scrive: il file non viene letto.");
+    const QString tooManyRows = QString::fromUtf8(
+        "Il primo foglio del file ha più di 1.000.000 di righe con dati, il massimo che il "
+        "programma legge da un file: dividerlo in più file e importarli uno alla volta.");
+    const QByteArray workbook = "<workbook><sheets><sheet name=\"Foglio1\"/></sheets></workbook>";
+    const QByteArray headingSheet = "<worksheet><sheetData><row r=\"1\">" +
+                                    XlsxText("A1", "Codice articolo") +
+                                    "</row></sheetData></worksheet>";
+    const auto odsRows = [](const QByteArray& second) {
+        return OdsFile(OdsContent("<table:table-row>" + OdsText("Codice articolo") +
+                                  "</table:table-row>" + second));
+    };
+    const QByteArray blankRun = "<text:s text:c=\"32767\"/>";
+    const QByteArray half = QByteArray("<a/>").repeated(70 << 18);
+    struct Case {
+        const char* name;
+        card::SheetFormat format;
+        QByteArray file;
+        QString message;
+    };
+    const Case cases[] = {
+        {"ods cell of 20,000 counted blank runs", card::SheetFormat::Ods,
+         odsRows("<table:table-row>" + OdsText(blankRun.repeated(20000).constData()) +
+                 "</table:table-row>"),
+         cellTooLong2},
+        {"ods cell of 200,000 paragraphs of blank runs", card::SheetFormat::Ods,
+         odsRows("<table:table-row><table:table-cell office:value-type=\"string\">" +
+                 ("<text:p>" + blankRun + "</text:p>").repeated(200000) +
+                 "</table:table-cell></table:table-row>"),
+         cellTooLong2},
+        {"ods cell of plain text past the limit", card::SheetFormat::Ods,
+         odsRows("<table:table-row><table:table-cell office:value-type=\"string\">" +
+                 ("<text:p>" + QByteArray(20000, 'x') + "</text:p>").repeated(2) +
+                 "</table:table-cell></table:table-row>"),
+         cellTooLong2},
+        {"ods row with data repeated to the sheet's end", card::SheetFormat::Ods,
+         odsRows("<table:table-row table:number-rows-repeated=\"1048576\">" + OdsText("A1") +
+                 "</table:table-row>"),
+         QString::fromUtf8("La riga 2 del primo foglio contiene dati ed è ripetuta 1.048.576 "
+                           "volte, più delle 100.000 ripetizioni che il programma legge: il file "
+                           "non viene letto.")},
+        {"ods with a million rows of data", card::SheetFormat::Ods,
+         odsRows(("<table:table-row table:number-rows-repeated=\"100000\">" + OdsText("A") +
+                  "</table:table-row>")
+                     .repeated(11)),
+         tooManyRows},
+        {"workbook sheet unpacking a hundred times its packed size", card::SheetFormat::Xlsx,
+         Package({{"xl/workbook.xml", workbook},
+                  {"xl/worksheets/sheet1.xml",
+                   "<worksheet>" + QByteArray(130 << 20, ' ') + "</worksheet>"}}),
+         unpacked},
+        {"workbook whose shared texts unpack a hundred times their size", card::SheetFormat::Xlsx,
+         Package({{"xl/workbook.xml", workbook},
+                  {"xl/worksheets/sheet1.xml", "<worksheet>" + half + "</worksheet>"},
+                  {"xl/sharedStrings.xml", "<sst>" + half + "</sst>"}}),
+         unpacked},
+        {"workbook with more shared texts than the limit", card::SheetFormat::Xlsx,
+         Package({{"xl/workbook.xml", workbook},
+                  {"xl/worksheets/sheet1.xml", headingSheet},
+                  {"xl/sharedStrings.xml",
+                   "<sst>" + QByteArray("<si/>").repeated(2000001) + "</sst>"}}),
+         QString::fromUtf8("Il file contiene più di 2.000.000 di testi condivisi tra le celle, il "
+                           "massimo che il programma legge: dividerlo in più file e importarli "
+                           "uno alla volta.")},
+        {"workbook shared text past a cell's limit", card::SheetFormat::Xlsx,
+         Package({{"xl/workbook.xml", workbook},
+                  {"xl/worksheets/sheet1.xml", headingSheet},
+                  {"xl/sharedStrings.xml",
+                   "<sst><si>" + ("<r><t>" + QByteArray(30000, 'x') + "</t></r>").repeated(2) +
+                       "</si></sst>"}}),
+         textTooLong},
+        {"workbook text of a megabyte in one piece", card::SheetFormat::Xlsx,
+         Package({{"xl/workbook.xml", workbook},
+                  {"xl/worksheets/sheet1.xml",
+                   "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>" +
+                       QByteArray(1 << 20, 'x') + "</t></is></c></row></sheetData></worksheet>"}}),
+         textTooLong},
+        {"workbook nested a million deep", card::SheetFormat::Xlsx,
+         Package({{"xl/workbook.xml", workbook},
+                  {"xl/worksheets/sheet1.xml",
+                   "<worksheet>" + QByteArray("<a>").repeated(1000000) + "</worksheet>"}}),
+         deep},
+        {"workbook nested deep in its workbook part", card::SheetFormat::Xlsx,
+         Package({{"xl/workbook.xml", QByteArray("<b x='>'>").repeated(257) + workbook},
+                  {"xl/worksheets/sheet1.xml", headingSheet}}),
+         deep},
+        {"csv larger than the file limit", card::SheetFormat::Csv,
+         "Codice articolo\n" + QByteArray((64 << 20) - 15, 'x'),
+         QString::fromUtf8("Il file è troppo grande per essere importato: supera i 64 MB, il "
+                           "massimo che il programma legge. Dividerlo in più file e importarli "
+                           "uno alla volta.")},
+        {"csv with one line of two million characters", card::SheetFormat::Csv,
+         "Codice articolo\n" + QByteArray("abc;").repeated(500000) + "\n",
+         QString::fromUtf8("La riga 2 del file è più lunga di 1.048.576 caratteri, il massimo "
+                           "che il programma legge in una riga: il file non viene letto.")},
+        {"csv cell past the limit", card::SheetFormat::Csv,
+         "Codice articolo;Note\nA;\"" + QByteArray(40000, 'x') + "\"\n", cellTooLong2},
+        {"csv with a million and one rows", card::SheetFormat::Csv,
+         "Codice articolo\n" + QByteArray("a\n").repeated(1000001), tooManyRows},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            card::PrepareImport(c.file, c.format);
+            ADD_FAILURE() << "read without a refusal";
+        } catch (const card::ImportError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_LT(clock.elapsed(), 10000);
+    }
+}
+
+// Inside every limit the same kinds of file still read whole: a million rows of data, a
+// row repeated 100,000 times, nesting and texts as deep and long as a sheet may have them.
+TEST(ImportSheets, FilesAtTheLimitsStillRead) {
+    const card::Sheet csv = card::ReadCsvSheet(
+        "Codice articolo\n" + QByteArray("a\n").repeated(1000000), [](const QString&) {
+            return true;
+        });
+    EXPECT_EQ(csv.rows.size(), 1000001u);
+
+    const card::Sheet repeated = card::ReadOdsSheet(OdsFile(OdsContent(
+        "<table:table-row>" + OdsText("Codice articolo") +
+        "</table:table-row><table:table-row table:number-rows-repeated=\"100000\">" +
+        OdsText("A") + "</table:table-row>")));
+    ASSERT_EQ(repeated.rows.size(), 100001u);
+    EXPECT_EQ(repeated.rows.back().line, 100001);
+
+    const QByteArray longText(32767, 'y');
+    const card::Sheet workbook = card::ReadXlsxSheet(
+        XlsxFile(QByteArray("<x>").repeated(250) + "<row r=\"1\">" + XlsxText("A1", "Note") +
+                 "</row><row r=\"2\">" + XlsxText("A2", longText.constData()) + "</row>" +
+                 QByteArray("</x>").repeated(250)));
+    ASSERT_EQ(workbook.rows.size(), 2u);
+    EXPECT_EQ(workbook.rows[1].cells, QStringList{QString::fromLatin1(longText)});
+}
+
+// A CSV without a byte-order mark is UTF-8, or Windows-1252 throughout; UTF-8 with a few
+// bytes that are not is refused, naming the line of the first, rather than read as
+// Windows-1252 with every accented letter turned into two wrong ones.
+TEST(ImportSheets, ACsvMixingUtf8WithOtherBytesIsRefusedNamingTheLine) {
+    const auto refusal = [](int line) {
+        return QString::fromUtf8("Il file non è un testo UTF-8 valido: la riga %1 contiene byte "
+                                 "che non sono caratteri UTF-8, mentre il resto del file è in "
+                                 "UTF-8. Correggere quella riga, oppure salvare di nuovo il file "
+                                 "dal foglio di calcolo come CSV (UTF-8).")
+            .arg(line);
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString refusal; // empty: read, with `second` as the second row's first cell
+        QString second;
+    };
+    const Case cases[] = {
+        {"one stray byte after UTF-8 text",
+         "Codice articolo;Note\nPerch\xC3\xA9;caff\xC3\xA8\r\nB;x\r\nC;\xFF\n", refusal(4), {}},
+        {"stray byte before the UTF-8 text", "Codice articolo\n\xE8\nperch\xC3\xA9\n", refusal(2),
+         {}},
+        {"a cut sequence counted after lone carriage returns",
+         "Codice articolo\r\xC3\xA9\rA\xE2\x82\n", refusal(3), {}},
+        {"byte-order mark with a bad byte", "\xEF\xBB\xBF" "Codice articolo\nA\xE8\n", refusal(2),
+         {}},
+        {"Windows-1252 throughout", "Codice articolo\nPerch\xE9 caff\xE8 \x80 5\n", {},
+         QString::fromUtf8("Perché caffè € 5")},
+        {"Windows-1252 with a byte it leaves undefined", "Codice articolo\nPerch\xE9\x81\n",
+         refusal(2), {}},
+        {"valid UTF-8 throughout", "Codice articolo\nPerch\xC3\xA9 \xE2\x82\xAC\n", {},
+         QString::fromUtf8("Perché €")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const card::Sheet sheet =
+                card::ReadCsvSheet(c.bytes, [](const QString&) { return true; });
+            ASSERT_TRUE(c.refusal.isEmpty()) << "read without a refusal";
+            ASSERT_EQ(sheet.rows.size(), 2u);
+            EXPECT_EQ(sheet.rows[1].cells.value(0), c.second);
+        } catch (const card::ImportError& e) {
+            EXPECT_EQ(e.message(), c.refusal);
+        }
+    }
 }
 
 // A number cell shows through its style's format as the spreadsheet shows it, with the

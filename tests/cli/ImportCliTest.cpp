@@ -222,3 +222,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Control characters from the data (escape sequences, a bell, a NUL, the C1 range) never
+// reach the terminal raw: not through the import's row messages, nor the unknown-column
+// warning, nor the stock book printed by "movimenti", nor a card printed by "scheda". Each
+// shows as "?", and only line breaks stay.
+TEST(CliTerminal, ControlCharactersFromTheDataReachNoTerminalRaw) {
+    TempFolder folder;
+    const QByteArray csv = QByteArray("Codice articolo;Giacenza;Col\x1B[31m\x07x;Marca\n"
+                                      "C\x1B]0x\x07;1;a;M\xC2\x9B" "1m\n"
+                                      "D;\x1B[2J\x07z;b;\n"
+                                      "E\x00" "F;2;c;\n",
+                                      74);
+    const CliRun imported = Import(folder, csv);
+    EXPECT_TRUE(imported.err.contains("Col?[31m?x")) << imported;
+    EXPECT_TRUE(imported.err.contains("\"[2J?z\"")) << imported;
+    const CliRun moved = Cli(folder, {"carico", "C\x1B]0x", "1", "--causale", "r\x1B[5m\x07"});
+    const CliRun book = Cli(folder, {"movimenti"});
+    EXPECT_TRUE(book.out.contains(";C?]0x;")) << book;
+    EXPECT_TRUE(book.out.contains("r?[5m")) << book;
+    const CliRun card = Cli(folder, {"scheda", "1"});
+    EXPECT_TRUE(card.out.contains("\"C\\u001b]0x\"")) << card;
+    for (const CliRun* r : {&imported, &moved, &book, &card}) {
+        for (const QByteArray* stream : {&r->out, &r->err}) {
+            for (char c = 0; c < 0x20; ++c)
+                if (c != '\n') EXPECT_FALSE(stream->contains(c)) << int(c) << *r;
+            EXPECT_FALSE(stream->contains("\xC2\x9B")) << *r;
+        }
+    }
+}
+
+} // namespace

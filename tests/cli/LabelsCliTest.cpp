@@ -138,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownFormat", {"--formato", "4x10", "--pdf", "FILE"}, 2, "3x8, 2x7, 3x7"},
         RefusedCase{"NoCopies", {"--copie", "0", "--pdf", "FILE"}, 2, "\"0\""},
         RefusedCase{"CopiesNotANumber", {"--copie", "due", "--pdf", "FILE"}, 2, "\"due\""},
+        RefusedCase{"MoreCopiesThanAPrintHolds",
+                    {"--copie", "999999999", "--pdf", "FILE"},
+                    2,
+                    " per 999.999.999 copie ciascuna superano le 100.000 che si possono stampare "
+                    "in una volta. Ridurre le copie o le schede da stampare."},
         RefusedCase{"PlaceBeyondTheSheet", {"--inizio", "25", "--pdf", "FILE"}, 2, "da 1 a 24"},
         RefusedCase{"PlaceBeyondTheOtherSheet",
                     {"--formato", "2x7", "--inizio", "15", "--pdf", "FILE"},

@@ -310,4 +310,71 @@ TEST(WriteExport, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
     EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
 }
 
+// The copies of old files kept in the temporary folder while a file is written in place.
+QStringList KeptCopies() {
+    return QDir::temp().entryList({"stockaro-Magazzino.xls-*"}, QDir::Files | QDir::Hidden);
+}
+
+// Written in place, the file is emptied when it is opened: until the new bytes are whole, a
+// copy of the old ones waits in the temporary folder, and a failure at any point puts them
+// back. Where even that fails, the error names the copy, which is left for the user.
+TEST(WriteExport, AFailedWriteInPlacePutsTheOldFileBackOrSaysWhereItsCopyIs) {
+    if (!RunningAsOrdinaryUser()) return;
+    TempFolder folder;
+    const QString path = folder.file("Magazzino.xls");
+    const QByteArray old = QByteArray("earlier export ").repeated(200000); // 3 MB
+    WriteFile(path, old);
+    const QFileDevice::Permissions open =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    ASSERT_TRUE(
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QStringList before = KeptCopies();
+    const QByteArray slice(1 << 20, 'n');
+
+    // The disk fills at every step of the way: in the first slice, after some, at the end.
+    for (const qint64 limit : {qint64(0), qint64(100), qint64(2 << 20), qint64(5 << 20) - 1}) {
+        SCOPED_TRACE(limit);
+        EXPECT_THROW(exporting::WriteExportSlices(
+                         path,
+                         [&](const exporting::SliceSink& sink) {
+                             for (int i = 0; i < 5; ++i)
+                                 sink(slice);
+                         },
+                         FailingSaveFile::After(limit)),
+                     exporting::ExportError);
+        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_EQ(KeptCopies(), before);
+    }
+    // The rows of the archive stop coming half-way (an archive that cannot be read).
+    EXPECT_THROW(exporting::WriteExportSlices(path,
+                                              [&](const exporting::SliceSink& sink) {
+                                                  sink(slice);
+                                                  throw std::runtime_error("archive unreadable");
+                                              }),
+                 std::runtime_error);
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(KeptCopies(), before);
+
+    // The file itself becomes read-only half-way: its old bytes cannot go back.
+    try {
+        exporting::WriteExportSlices(path, [&](const exporting::SliceSink& sink) {
+            sink(slice);
+            QFile::setPermissions(path, QFileDevice::ReadOwner);
+            throw std::runtime_error("disk full");
+        });
+        ADD_FAILURE() << "written";
+    } catch (const exporting::OldFileLostError& e) {
+        EXPECT_EQ(ReadFile(e.copy()), old);
+        EXPECT_EQ(exporting::OldFileLostMessage(path, e.copy()),
+                  QString::fromUtf8("Impossibile scrivere il file \"") + path +
+                      QString::fromUtf8("\": l'esportazione non è avvenuta e il file già presente "
+                                        "non è stato possibile rimetterlo com'era. Una copia del "
+                                        "file com'era prima è in \"") +
+                      e.copy() + "\".");
+        QFile::remove(e.copy());
+    }
+    QFile::setPermissions(folder.path(), open);
+    EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
+}
+
 } // namespace

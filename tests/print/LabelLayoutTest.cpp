@@ -120,6 +120,21 @@ TEST(LabelTexts, EachLabelRepeatedForItsCopies) {
     EXPECT_TRUE(print::RepeatLabels(two, 0).empty());
 }
 
+// A print holds at most 100,000 labels, counted before they are made: up to the edge they
+// print, one past it the user is told the limit.
+TEST(LabelTexts, MoreLabelsThanAPrintHoldsAreRefusedNamingTheLimit) {
+    EXPECT_EQ(print::TooManyLabels(1, 100000), std::nullopt);
+    EXPECT_EQ(print::TooManyLabels(400, 250), std::nullopt);
+    EXPECT_EQ(print::TooManyLabels(1, 100001),
+              QString::fromUtf8("Troppe etichette: una scheda per 100.001 copie ciascuna superano "
+                                "le 100.000 che si possono stampare in una volta. Ridurre le "
+                                "copie o le schede da stampare."));
+    EXPECT_EQ(print::TooManyLabels(3, 999999999),
+              QString::fromUtf8("Troppe etichette: 3 schede per 999.999.999 copie ciascuna "
+                                "superano le 100.000 che si possono stampare in una volta. "
+                                "Ridurre le copie o le schede da stampare."));
+}
+
 // One label place of a sheet on the recording printer, from the sheet's measures in mm.
 ui::RectF Place(const RecordingCanvas& canvas, double leftMm, double topMm, double widthMm,
                 double heightMm) {
