@@ -20,9 +20,10 @@ packages=(
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   xdg-utils
   # tests: GoogleTest, the PDF texts the print tests read, the spreadsheet program that
-  # reads back every exported and saved-again file, and setpriv, through which the tests
-  # that need a user other than root run as one
-  libgtest-dev poppler-utils libreoffice-calc-nogui util-linux
+  # reads back every exported and saved-again file, setpriv, through which the tests
+  # that need a user other than root run as one, and strace, with which a test makes the
+  # system's own writes and flushes fail one at a time
+  libgtest-dev poppler-utils libreoffice-calc-nogui util-linux strace
   # the package and its checks: dpkg-shlibdeps and `file` find the libraries, the
   # validators check the desktop entry and the AppStream data
   dpkg-dev file desktop-file-utils appstream

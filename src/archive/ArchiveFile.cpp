@@ -96,9 +96,9 @@ WritePort& SystemPort() {
     return port;
 }
 
-void FlushFile(int fd, const QString& path) {
+void FlushFile(WritePort& port, int fd, const QString& path) {
     // EINVAL only says that the file (a device, say) has nothing to flush.
-    if (::fsync(fd) != 0 && errno != EINVAL) Fail("cannot flush", path, errno);
+    if (port.flush(fd, false) != 0 && errno != EINVAL) Fail("cannot flush", path, errno);
 }
 
 // Writes every byte, without flushing.
@@ -120,7 +120,7 @@ void WriteAt(WritePort& port, int fd, const char* buffer, qint64 count, qint64 o
              const QString& path) {
     PutAt(port, fd, buffer, count, offset, path);
     // The card is reported as saved only once it is on the disk.
-    FlushFile(fd, path);
+    FlushFile(port, fd, path);
 }
 
 // The side file: a mark, the record index (8 bytes, little-endian), the record, and a
@@ -248,6 +248,10 @@ ssize_t WritePort::write(int fd, const char* data, size_t count, off_t offset) {
     return ::pwrite(fd, data, count, offset);
 }
 
+int WritePort::flush(int fd, bool dataOnly) {
+    return dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+}
+
 QString ArchiveFile::sidePathOf(const QString& archivePath) {
     return archivePath + QStringLiteral(".scrittura");
 }
@@ -271,8 +275,18 @@ void ArchiveFile::open() {
     // archive is opened: the file at the archive's name is then the one that belongs with
     // the stock book beside it.
     FinishReplacement(QFileInfo(path_).absolutePath());
-    const int fd = OpenFile(path_, O_RDWR | O_CREAT);
-    if (fd < 0) Fail("cannot open", path_, errno);
+    readOnlyError_ = 0;
+    int fd = OpenFile(path_, O_RDWR | O_CREAT);
+    if (fd < 0) {
+        // A folder the user may only read is still a folder whose cards can be looked at,
+        // searched and exported elsewhere: the writes are refused when one is tried.
+        const int refused = errno;
+        if (refused != EACCES && refused != EPERM && refused != EROFS)
+            Fail("cannot open", path_, refused);
+        fd = OpenFile(path_, O_RDONLY);
+        if (fd < 0) Fail("cannot open", path_, refused);
+        readOnlyError_ = refused;
+    }
     fd_ = fd;
     pos_ = 0;
     try {
@@ -297,6 +311,7 @@ void ArchiveFile::replaySide() {
 
     // Under the exclusive lock a live writer has finished and emptied the file, so whatever
     // is still in it was left by one that died.
+    requireWritable();
     FileLock lock(fd_, F_WRLCK, path_);
     FdGuard sfd(OpenFile(side, O_RDWR));
     if (sfd.get() < 0) {
@@ -359,9 +374,17 @@ void ArchiveFile::recover() {
     const bool needed = JournalNeedsRecovery(*this);
     pos_ = 0;
     if (!needed) return;
+    // A change cut short cannot be finished where nothing may be written: reading on would
+    // show cards that disagree with the stock book.
+    requireWritable();
     ExclusiveScope scope(*this);
     RecoverJournal(*this);
     pos_ = 0;
+}
+
+void ArchiveFile::requireWritable() const {
+    if (readOnlyError_ != 0)
+        throw ArchiveError("opened only for reading: " + path_.toStdString(), readOnlyError_);
 }
 
 void ArchiveFile::lockExclusive() {
@@ -370,6 +393,7 @@ void ArchiveFile::lockExclusive() {
         ++exclusiveDepth_;
         return;
     }
+    requireWritable();
     exclusiveHeld_ = LockWhole(fd_, F_WRLCK, path_);
     exclusiveDepth_ = 1;
     try {
@@ -396,11 +420,12 @@ ArchiveFile::ExclusiveScope::~ExclusiveScope() {
 
 void ArchiveFile::flush() {
     RequireOpen(fd_, path_);
-    FlushFile(fd_, path_);
+    FlushFile(*port_, fd_, path_);
 }
 
 void ArchiveFile::truncate(qint64 records) {
     RequireOpen(fd_, path_);
+    requireWritable();
     FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
     if (records < 0 || records > RecordsIn(fd_, path_)) return;
     int rc;
@@ -408,11 +433,12 @@ void ArchiveFile::truncate(qint64 records) {
         rc = ::ftruncate(fd_, OffsetOf(records, path_));
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) Fail("cannot truncate", path_, errno);
-    FlushFile(fd_, path_);
+    FlushFile(*port_, fd_, path_);
 }
 
 void ArchiveFile::writePartial(qint64 index, const recordtype& record, qint64 bytes) {
     RequireOpen(fd_, path_);
+    requireWritable();
     FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
     PutAt(*port_, fd_, reinterpret_cast<const char*>(record.data()),
           std::min<qint64>(bytes, kRecordSize), OffsetOf(index, path_), path_);
@@ -550,6 +576,7 @@ void ArchiveFile::readSequentially() {
 
 void ArchiveFile::write(const recordtype& record) {
     RequireOpen(fd_, path_);
+    requireWritable();
     const char* bytes = reinterpret_cast<const char*>(record.data());
     const qint64 offset = OffsetOf(pos_, path_);
     if (exclusiveDepth_ > 0) {
@@ -570,6 +597,7 @@ void ArchiveFile::write(const recordtype& record) {
 
 qint64 ArchiveFile::append(const recordtype& record) {
     RequireOpen(fd_, path_);
+    requireWritable();
     // The end is found under the lock: another copy appending at the same moment waits for
     // this write and then sees it. A trailing fragment is not a card and is overwritten.
     FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);

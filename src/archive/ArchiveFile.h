@@ -37,14 +37,17 @@ QString SystemReason(int systemError);
 // off (the user pressed Esc), true to go on.
 using ReadProgress = std::function<bool(qint64 read, qint64 total)>;
 
-// The system's positioned write, behind a seam: a test gives an archive a port whose
-// writes stop after a number of bytes, to see what a full disk or a pulled USB stick leaves
-// behind. The program uses the plain one.
+// The system's positioned write and its flush, behind a seam: a test gives an archive a
+// port whose writes stop after a number of bytes, or whose flush fails, to see what a full
+// disk or a pulled USB stick leaves behind. The archive and the stock book written with it
+// go through the same port. The program uses the plain one.
 class WritePort {
 public:
     virtual ~WritePort() = default;
     // As pwrite(2): the bytes written, possibly fewer than asked, or -1 with errno set.
     virtual ssize_t write(int fd, const char* data, size_t count, off_t offset);
+    // As fsync(2), or fdatasync(2) with dataOnly: 0, or -1 with errno set.
+    virtual int flush(int fd, bool dataOnly);
 };
 
 // "Magazzino.pro": a plain sequence of 4950-byte records, no header. A command opens it,
@@ -79,6 +82,10 @@ public:
     // Opens the file for reading and writing, creating it empty when it is missing, and
     // completes an overwrite that a crashed writer left in the side file or the journal.
     // Position: record index 0.
+    //
+    // Where the system refuses writing (a read-only folder or file, a disk mounted read
+    // only) an existing archive is opened for reading instead: every read works, and every
+    // write, lock for writing or recovery fails with the error the system gave for writing.
     void open();
     void close();
     bool isOpen() const { return fd_ >= 0; }
@@ -120,6 +127,11 @@ public:
     void whileShared(const std::function<void()>& work);
 
     const QString& path() const { return path_; }
+    // Whether open() could only open the file for reading.
+    bool readOnly() const { return readOnlyError_ != 0; }
+    // The port of every write and flush: the stock book written beside the archive uses it
+    // too, so one seam reaches every step of a change.
+    WritePort& port() const { return *port_; }
 
     // Holds the exclusive lock across several steps, so that a card and its journal row
     // are written as one change: no other copy reads or writes the archive in between.
@@ -155,6 +167,8 @@ private:
     void unlockExclusive();
     // Runs the recovery of an unfinished journalled write, if the archive has a journal.
     void recover();
+    // Throws the error of the refused open for writing, when the file is only open for reading.
+    void requireWritable() const;
 
     QString path_;
     int fd_ = -1;
@@ -165,6 +179,8 @@ private:
     WritePort* port_;
     int exclusiveDepth_ = 0;
     bool exclusiveHeld_ = false;
+    // The errno of the open for writing, when the file had to be opened for reading.
+    int readOnlyError_ = 0;
 };
 
 } // namespace archive

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -42,10 +43,17 @@ enum Column {
     throw ArchiveError(what + " " + path.toStdString() + ": " + std::strerror(error), error);
 }
 
-// The journal's own descriptor, closed on every path.
+WritePort& PlainPort() {
+    static WritePort port;
+    return port;
+}
+
+// The journal's own descriptor, closed on every path. Its writes and flushes go through
+// the archive's port, when it has one.
 class JournalFd {
 public:
-    JournalFd(const QString& path, int flags) : path_(path) {
+    JournalFd(const QString& path, int flags, WritePort* port = nullptr)
+        : path_(path), port_(port ? *port : PlainPort()) {
         const QByteArray native = QFile::encodeName(path);
         do {
             fd_ = ::open(native.constData(), flags | O_CLOEXEC, 0666);
@@ -80,10 +88,13 @@ public:
         out.truncate(done);
         return out;
     }
-    void append(const char* data, qint64 count) const {
+    // Opened with O_APPEND, every write goes to the end of the file whatever offset it
+    // names (so does pwrite on Linux); the offset given is the end as measured under the
+    // archive's lock, for a port that wants to know.
+    void append(const char* data, qint64 count, qint64 end) const {
         qint64 done = 0;
         while (done < count) {
-            const ssize_t n = ::write(fd_, data + done, count - done);
+            const ssize_t n = port_.write(fd_, data + done, count - done, end + done);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 Fail("cannot write", path_, errno);
@@ -93,7 +104,7 @@ public:
         }
     }
     void flush() const {
-        if (::fdatasync(fd_) != 0 && errno != EINVAL) Fail("cannot flush", path_, errno);
+        if (port_.flush(fd_, true) != 0 && errno != EINVAL) Fail("cannot flush", path_, errno);
     }
     void truncate(qint64 size) const {
         int rc;
@@ -106,6 +117,7 @@ public:
 
 private:
     QString path_;
+    WritePort& port_;
     int fd_ = -1;
 };
 
@@ -507,7 +519,7 @@ namespace {
 // writes nothing.
 bool FinishLastRow(ArchiveFile& file, bool apply) {
     const QString path = JournalPathBeside(file.path());
-    JournalFd j(path, apply ? O_RDWR : O_RDONLY);
+    JournalFd j(path, apply ? O_RDWR : O_RDONLY, &file.port());
     if (!j.isOpen()) {
         if (errno == ENOENT) return false;
         Fail("cannot open", path, errno);
@@ -570,6 +582,50 @@ bool JournalNeedsRecovery(ArchiveFile& file) {
     return FinishLastRow(file, false);
 }
 
+namespace {
+
+// The stock book open for appending one row: its size before the row, and whether this
+// write made the file.
+struct JournalSpot {
+    std::unique_ptr<JournalFd> fd;
+    qint64 size = 0;
+    bool created = false;
+};
+
+JournalSpot OpenJournalForAppend(const QString& path, WritePort& port) {
+    JournalSpot spot;
+    spot.fd = std::make_unique<JournalFd>(path, O_WRONLY | O_APPEND, &port);
+    if (!spot.fd->isOpen() && errno == ENOENT) {
+        spot.fd = std::make_unique<JournalFd>(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, &port);
+        spot.created = spot.fd->isOpen();
+        // Made meanwhile by a copy on a file system without locks: it is appended to as well.
+        if (!spot.fd->isOpen() && errno == EEXIST)
+            spot.fd = std::make_unique<JournalFd>(path, O_WRONLY | O_APPEND, &port);
+    }
+    if (!spot.fd->isOpen()) Fail("cannot open", path, errno);
+    spot.size = spot.fd->size();
+    return spot;
+}
+
+// Takes the stock book back to its size before a row that is not to count, flushed; a book
+// this write made goes altogether. A failure here is logged: the row then stays, and the
+// next opening finishes its change.
+void TakeBackRow(JournalSpot& spot, const QString& path) {
+    try {
+        if (spot.created) {
+            spot.fd.reset();
+            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+                Fail("cannot remove", path, errno);
+            return;
+        }
+        spot.fd->truncate(spot.size);
+    } catch (const ArchiveError& e) {
+        LogCaught("WriteCard: taking back the row", e);
+    }
+}
+
+} // namespace
+
 WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recordtype& card,
                       Intent intent, const QString& causale, const QDateTime& when,
                       const CrashSeam& seam, const recordtype* expected) {
@@ -608,27 +664,33 @@ WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recor
     row.changes = changes;
 
     // The previous change's card must be on the disk before a row can follow its row:
-    // recovery only ever finishes the last one.
+    // recovery only ever finishes the last one. Should this fail, nothing of this change
+    // has been written yet.
     file.flush();
 
+    // From the first byte of the row on, a failure takes back what was written before the
+    // error goes on, so that a change reported as not saved is not in the archive or the
+    // stock book, and is not finished by the next opening either.
     const QString path = JournalPathBeside(file.path());
-    qint64 journalBefore = 0;
-    {
-        JournalFd j(path, O_WRONLY | O_CREAT | O_APPEND);
-        if (!j.isOpen()) Fail("cannot open", path, errno);
+    JournalSpot spot = OpenJournalForAppend(path, file.port());
+    try {
+        JournalFd& j = *spot.fd;
         QByteArray bytes = JournalLine(row);
-        journalBefore = j.size();
-        if (journalBefore == 0) bytes.prepend(JournalHeading());
+        if (spot.size == 0) bytes.prepend(JournalHeading());
         if (seam) {
             const qint64 half = bytes.size() / 2;
-            j.append(bytes.constData(), half);
+            j.append(bytes.constData(), half, spot.size);
             seam(WriteStage::RowHalfWritten);
-            j.append(bytes.constData() + half, bytes.size() - half);
+            j.append(bytes.constData() + half, bytes.size() - half, spot.size + half);
         } else {
-            j.append(bytes.constData(), bytes.size());
+            j.append(bytes.constData(), bytes.size(), spot.size);
         }
         // From here on the change counts as made: a crash is finished by recovery.
         j.flush();
+    } catch (const ArchiveError& e) {
+        LogCaught("WriteCard: the row", e);
+        TakeBackRow(spot, path);
+        throw;
     }
     if (seam) seam(WriteStage::RowWritten);
 
@@ -639,17 +701,24 @@ WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recor
     try {
         file.seek(target - 1);
         file.write(card);
-    } catch (const ArchiveError&) {
-        // The archive refused the card (a full disk, a file at its size limit): the change
-        // did not happen, and its row goes, or the next opening would finish it after the
-        // user was told it failed. Should the row stay after all, that opening finishes it.
-        JournalFd j(path, O_WRONLY);
-        if (j.isOpen()) {
-            try {
-                j.truncate(journalBefore);
-            } catch (const ArchiveError& e) {
-                LogCaught("WriteCard: taking back the row", e);
+    } catch (const ArchiveError& e) {
+        // The archive refused the card (a full disk, a file at its size limit, a failing
+        // disk), maybe after part of it was written. The card goes back first and is
+        // flushed, and only then its row: a crash in between leaves the row over a whole
+        // old card, which the next opening finishes into the new card, never a torn one.
+        LogCaught("WriteCard: the card", e);
+        try {
+            if (appended) {
+                file.truncate(count);
+            } else {
+                file.seek(target - 1);
+                file.write(before);
+                file.flush();
             }
+            TakeBackRow(spot, path);
+        } catch (const ArchiveError& again) {
+            // The row stays, and the next opening finishes the change it records.
+            LogCaught("WriteCard: putting the card back", again);
         }
         throw;
     }

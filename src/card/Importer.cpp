@@ -499,7 +499,9 @@ ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const I
             for (QString& m : desktop.take()) {
                 if (m == kInsertedMessage || m == kSavedMessage) continue;
                 // The stop says it once, for the whole import.
-                if (archiveFailed && m == kAccessMessage) continue;
+                if (archiveFailed &&
+                    m == AccessMessageFor(saved.systemError, window.app().folder()))
+                    continue;
                 report.messages << m;
             }
             if (archiveFailed) {

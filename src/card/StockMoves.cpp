@@ -2,7 +2,6 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
-#include "archive/Journal.h"
 #include "archive/Numbers.h"
 #include "card/TfrmMagazzino.h"
 #include "lists/ListCore.h"
@@ -36,11 +35,8 @@ StockMove MoveStock(TfrmMagazzino& window, const QString& code, qint64 quantity,
         move.outcome = StockMove::Outcome::NoCard;
         return move;
     }
-    if (window.showSlot(slot) != TfrmMagazzino::SlotResult::Loaded) return move;
-    const qint64 stock = archive::StockOf(window.txtGiacenza.text());
-    window.txtGiacenza.setText(QString::number(stock + quantity));
-    window.setCausale(causale);
-    if (window.save().kind != TfrmMagazzino::SaveOutcome::Kind::Saved) return move;
+    if (window.moveStock(slot, quantity, causale).kind != TfrmMagazzino::SaveOutcome::Kind::Saved)
+        return move;
     move.outcome = StockMove::Outcome::Saved;
     move.slot = slot;
     move.stock = window.txtGiacenza.text();

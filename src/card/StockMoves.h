@@ -8,7 +8,9 @@ class TfrmMagazzino;
 
 // Goods in and out by code, as the shopkeeper does it at the counter: the card is found,
 // its stock moved in the card window and saved there, so that the window's own rules and
-// the stock book decide what is stored and recorded.
+// the stock book decide what is stored and recorded. The quantity is added to the card as
+// it stands under the archive's lock (TfrmMagazzino::moveStock): copies moving the same
+// goods at once each get their movement in, none asked about the others'.
 namespace card {
 
 // The slot of the last card whose code, trimmed, is `code`; 0 when no card has it.

@@ -552,39 +552,10 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
         setFocus(txtCodice);
         return {Kind::Refused};
     }
-    // A number the calculations cannot read would be replaced by zero on the way (the
-    // stock with the cost, the price with the VAT rate) and stored so: the card is not
-    // written, and the box is shown to be put right. The value box is not read, only
-    // worked out again.
-    for (int i = 0; i < card::kBoxCount; ++i) {
-        ui::Edit& b = box(i);
-        const card::BoxSpec& spec = card::Box(i);
-        if (spec.kind == card::BoxKind::Text || &b == &txtValore) continue;
-        const QString t = archive::Trim(b.text());
-        if (!t.isEmpty() && !archive::ParseDecimal(t)) {
-            desktop().message(BadNumberMessage(card::BoxTitle(i)));
-            setFocus(b);
-            return {Kind::Refused};
-        }
-    }
+    if (refuseBadNumber()) return {Kind::Refused};
     if (!awaitBackup()) return {Kind::Cancelled};
     try {
-        for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta, &txtPercIva, &txtCosto, &txtValore,
-                            &txtPrezzo, &txtPrezzo_con_Iva}) {
-            if (archive::Trim(b->text()).isEmpty())
-                b->setText(
-                    card::ZeroText(b == &txtGiacenza || b == &txtSottoscorta || b == &txtPercIva
-                                       ? card::BoxKind::Whole
-                                       : card::BoxKind::Money));
-        }
-        // The command images take no focus, so a pasted quantity may still stand as typed.
-        for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta})
-            b->setText(
-                archive::FormatDecimal(archive::Rounder(archive::RequireDecimal(b->text()), 0)));
-
-        // A stored card always carries a price with VAT and a value worked out from it.
-        btnCalcola.click();
-        btnValore.click();
+        completeNumbers();
 
         QString message;
         Kind kind;
@@ -618,7 +589,7 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
         return {kind, 0, slot};
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
-        desktop().message(kAccessMessage);
+        desktop().message(AccessMessageFor(e.systemError(), app().folder()));
         return {Kind::ArchiveFailed, e.systemError()};
     } catch (const archive::ConversionError& e) {
         // A pasted quantity that is not a number: the archive was never reached, but the
@@ -626,6 +597,84 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
         archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
         desktop().message(kAccessMessage);
         return {Kind::Failed};
+    }
+}
+
+int TfrmMagazzino::badNumberBox() {
+    // A number the calculations cannot read would be replaced by zero on the way (the
+    // stock with the cost, the price with the VAT rate) and stored so: the card is not
+    // written, and the box is shown to be put right. The value box is not read, only
+    // worked out again.
+    for (int i = 0; i < card::kBoxCount; ++i) {
+        ui::Edit& b = box(i);
+        const card::BoxSpec& spec = card::Box(i);
+        if (spec.kind == card::BoxKind::Text || &b == &txtValore) continue;
+        const QString t = archive::Trim(b.text());
+        if (!t.isEmpty() && !archive::ParseDecimal(t)) return i;
+    }
+    return -1;
+}
+
+bool TfrmMagazzino::refuseBadNumber() {
+    const int bad = badNumberBox();
+    if (bad < 0) return false;
+    desktop().message(BadNumberMessage(card::BoxTitle(bad)));
+    setFocus(box(bad));
+    return true;
+}
+
+void TfrmMagazzino::completeNumbers() {
+    for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta, &txtPercIva, &txtCosto, &txtValore,
+                        &txtPrezzo, &txtPrezzo_con_Iva}) {
+        if (archive::Trim(b->text()).isEmpty())
+            b->setText(card::ZeroText(b == &txtGiacenza || b == &txtSottoscorta || b == &txtPercIva
+                                          ? card::BoxKind::Whole
+                                          : card::BoxKind::Money));
+    }
+    // The command images take no focus, so a pasted quantity may still stand as typed.
+    for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta})
+        b->setText(archive::FormatDecimal(archive::Rounder(archive::RequireDecimal(b->text()), 0)));
+
+    // A stored card always carries a price with VAT and a value worked out from it.
+    btnCalcola.click();
+    btnValore.click();
+}
+
+TfrmMagazzino::SaveOutcome TfrmMagazzino::moveStock(qint64 slot, qint64 quantity,
+                                                    const QString& causale) {
+    using Kind = SaveOutcome::Kind;
+    if (!awaitBackup()) return {Kind::Cancelled};
+    try {
+        {
+            ArchiveFile file(app().archivePath());
+            file.open();
+            // Read, moved and written under one lock: no other copy writes the card in
+            // between, so nothing it saved is lost and there is nothing to ask about.
+            ArchiveFile::ExclusiveScope scope(file);
+            if (slot < 1 || slot > file.count())
+                throw archive::ArchiveError("the slot number names no card");
+            readSlot(file, slot);
+            // A stored number that cannot be read is refused as Save refuses it, once
+            // the lock is let go.
+            if (badNumberBox() < 0) {
+                txtGiacenza.setText(
+                    QString::number(archive::StockOf(txtGiacenza.text()) + quantity));
+                completeNumbers();
+                fillRecord();
+                archive::WriteCard(file, slot, qrecord, archive::Intent::Save, causale,
+                                   QDateTime::currentDateTime());
+            }
+        }
+        if (refuseBadNumber()) return {Kind::Refused};
+        keepAsStored();
+        loaded_ = qrecord;
+        desktop().message(kSavedMessage);
+        return {Kind::Saved, 0, slot};
+    } catch (const archive::ArchiveError& e) {
+        // Every number was checked before it was worked on: only the archive can fail here.
+        archive::LogCaught("TfrmMagazzino::moveStock", e);
+        desktop().message(AccessMessageFor(e.systemError(), app().folder()));
+        return {Kind::ArchiveFailed, e.systemError()};
     }
 }
 
@@ -699,7 +748,7 @@ void TfrmMagazzino::cmdEliminaClick() {
         setFocus(txtCodice);
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmMagazzino::cmdEliminaClick", e);
-        desktop().message(kAccessMessage);
+        desktop().message(AccessMessageFor(e.systemError(), app().folder()));
     }
 }
 

@@ -107,6 +107,14 @@ public:
     // Save, as the Salva command runs it: refused (no code, or a number that cannot be
     // read, each with its message and the focus on the box) writes nothing.
     SaveOutcome save();
+    // Goods in or out of the stored card in `slot`: `quantity` (negative to take away) is
+    // added to its stock and the card saved with `causale`, a Carico or a Scarico in the
+    // stock book. A movement is a difference, so it goes onto the card as it stands in the
+    // archive: the card is read again under the archive's exclusive lock and written under
+    // the same lock, and a change another copy made meanwhile is kept, never asked about.
+    // The window then shows the card as saved. Saved, Refused (a number of the stored card
+    // that cannot be read, with its message), ArchiveFailed or Cancelled.
+    SaveOutcome moveStock(qint64 slot, qint64 quantity, const QString& causale);
     // The refusal of a box whose text is not a number, named by its title.
     static QString BadNumberMessage(const QString& boxTitle);
 
@@ -215,6 +223,13 @@ private:
     void boxExit(int index);
 
     void makeBlankCard();
+    // The index of the first numeric box whose text is not a number, or -1; and the same
+    // refused, with its message and the focus on the box.
+    int badNumberBox();
+    bool refuseBadNumber();
+    // Save's preparation of the numbers: empty boxes get their zero text, stock and
+    // threshold are rounded, the price with VAT and the value are worked out again.
+    void completeNumbers();
     // The card Delete leaves in the window.
     void showBlankedCard();
     // Copies every control of the card into the record buffer, in record order.

@@ -134,7 +134,7 @@ void TfrmMovimenti::btnAnnullaClick() {
         }
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("TfrmMovimenti::btnAnnullaClick", e);
-        desktop().message(kAccessMessage);
+        desktop().message(AccessMessageFor(e.systemError(), app().folder()));
         return;
     }
     undone_ = true;

@@ -770,6 +770,15 @@ int exportArchive(Application& app, const QStringList& args) {
     return 0;
 }
 
+// What a movement or an undo that failed leaves: nothing, and the user is told so, that a
+// second try is safe.
+const QString kMoveNotSavedMessage =
+    QStringLiteral("Il movimento non è stato registrato: la scheda e il registro dei movimenti "
+                   "restano com'erano.");
+const QString kUndoNotSavedMessage =
+    QStringLiteral("L'annullamento non è stato registrato: la scheda e il registro dei movimenti "
+                   "restano com'erano.");
+
 // "carico/scarico CODICE QUANTITÀ [--causale T]": the card window's stock dialog and Save,
 // without the window.
 int moveStock(const QString& folder, const QString& command, const QStringList& args) {
@@ -801,6 +810,7 @@ int moveStock(const QString& folder, const QString& command, const QStringList& 
         printErr(QStringLiteral("Nessuna scheda ha il codice \"%1\".").arg(args[0]));
         return 1;
     case card::StockMove::Outcome::Failed:
+        printErr(kMoveNotSavedMessage);
         return 1;
     case card::StockMove::Outcome::Saved:
         break;
@@ -864,7 +874,8 @@ int undo(Application& app, const QStringList& args) {
                      .arg(slot));
     } catch (const archive::ArchiveError& e) {
         archive::LogCaught("annulla", e);
-        app.desktop().message(kAccessMessage);
+        app.desktop().message(AccessMessageFor(e.systemError(), app.folder()));
+        printErr(kUndoNotSavedMessage);
         return 1;
     }
     return 0;

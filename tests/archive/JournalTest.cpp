@@ -1,4 +1,5 @@
 #include "archive/Journal.h"
+#include "FailingWriters.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Numbers.h"
 
@@ -43,6 +44,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     QString archive() const { return ArchiveFile::pathIn(dir_.path()); }
     QString journal() const { return dir_.filePath(QStringLiteral("Movimenti.csv")); }
+    QByteArray archiveBytes() const {
+        QFile f(archive());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
     QByteArray journalBytes() const {
         QFile f(journal());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
@@ -193,6 +198,84 @@ TEST_F(JournalTest, AChangeCutShortByACrashIsInBothOrInNeither) {
         // And the journal goes on from there.
         save(std::nullopt, Card("C", "1"));
         EXPECT_EQ(ReadJournal(archive()).back().code, QStringLiteral("C"));
+    }
+}
+
+// A change that fails at any write or flush is not made: afterwards, and after the next
+// opening (which finishes a change whose row stayed), the archive and the stock book are
+// byte for byte as before, so that trying again moves the stock once.
+TEST_F(JournalTest, AChangeThatFailsAtAnyStepLeavesArchiveAndBookAsTheyWere) {
+    // The steps of a change, in order; the dry run below checks that it takes these.
+    struct Step {
+        const char* what;
+        int at;
+    };
+    const Step steps[] = {
+        {"the previous card's flush", 1},
+        {"the row's write", 2},
+        {"the row's flush", 3},
+        {"the card's write", 4},
+    };
+    const std::vector<std::string> expectedSteps{"fsync", "write", "fdatasync", "write"};
+    // An overwrite and an append, each with a stock book already there and as its first row.
+    struct Shape {
+        const char* what;
+        bool appended;
+        bool firstRow;
+    };
+    const Shape shapes[] = {{"overwrite", false, false},
+                            {"append", true, false},
+                            {"first overwrite", false, true},
+                            {"first append", true, true}};
+    const recordtype moved = WithStock(Card("A", "10"), "15");
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        const auto prepare = [&] {
+            QFile::remove(archive());
+            QFile::remove(journal());
+            save(std::nullopt, Card("A", "10"));
+            if (shape.firstRow) QFile::remove(journal());
+        };
+        const auto change = [&](WritePort* port) {
+            ArchiveFile f(archive(), port);
+            f.open();
+            return WriteCard(f, shape.appended ? std::nullopt : std::optional<qint64>(1), moved,
+                             Intent::Save, QStringLiteral("DDT 4"), kMorning);
+        };
+        {
+            prepare();
+            StepFailingPort dryRun;
+            change(&dryRun);
+            EXPECT_EQ(dryRun.steps(), expectedSteps);
+        }
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            prepare();
+            const QByteArray archiveBefore = archiveBytes();
+            const QByteArray journalBefore = journalBytes();
+
+            StepFailingPort port(step.at);
+            try {
+                change(&port);
+                ADD_FAILURE() << "the change was reported made";
+            } catch (const ArchiveError& e) {
+                EXPECT_NE(e.systemError(), 0);
+            }
+            EXPECT_EQ(archiveBytes(), archiveBefore);
+            EXPECT_EQ(journalBytes(), journalBefore);
+            // The next opening finishes nothing either.
+            EXPECT_EQ(cards(), 1);
+            EXPECT_EQ(archiveBytes(), archiveBefore);
+            EXPECT_EQ(journalBytes(), journalBefore);
+
+            // Trying again makes the change once.
+            change(nullptr);
+            const std::vector<JournalRow> rows = ReadJournal(archive());
+            ASSERT_EQ(rows.size(), shape.firstRow ? 1u : 2u);
+            EXPECT_EQ(rows.back().causale, QStringLiteral("DDT 4"));
+            EXPECT_EQ(cards(), shape.appended ? 2 : 1);
+            EXPECT_EQ(cardAt(shape.appended ? 2 : 1).bytes(), moved.bytes());
+        }
     }
 }
 

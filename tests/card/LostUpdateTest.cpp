@@ -159,4 +159,28 @@ TEST_F(TwoCopies, AChangeOfAnotherSlotOrOfNothingAsksNothing) {
     EXPECT_EQ(desktop.questions, std::vector<QString>{kDeleteQuestion});
 }
 
+// A movement of stock is a difference: it goes onto the card as the other copy left it,
+// keeping that copy's change, and asks nothing; the window then shows the card as stored.
+TEST_F(TwoCopies, AMovementGoesOntoTheCardAsAnotherCopyLeftIt) {
+    other.txtNote.setText("dall'altra postazione");
+    other.txtGiacenza.setText("7");
+    other.cmdSalvaClick();
+    ASSERT_EQ(storedCard().get(Field::varGiacenza).trimmed(), "7");
+
+    const TfrmMagazzino::SaveOutcome moved = card.moveStock(2, -3, QStringLiteral("banco"));
+
+    EXPECT_EQ(moved.kind, TfrmMagazzino::SaveOutcome::Kind::Saved);
+    EXPECT_TRUE(desktop.questions.empty());
+    EXPECT_EQ(desktop.messages, std::vector<QString>{kSavedMessage});
+    EXPECT_EQ(storedNote(), "dall'altra postazione");
+    EXPECT_EQ(storedCard().get(Field::varGiacenza).trimmed(), "4");
+    EXPECT_EQ(card.txtGiacenza.text(), "4");
+    EXPECT_EQ(card.txtNote.text(), "dall'altra postazione");
+    EXPECT_FALSE(card.modified());
+    // This copy knows the card as it wrote it: its next Save asks nothing.
+    card.txtMarca.setText("Acme");
+    card.cmdSalvaClick();
+    EXPECT_TRUE(desktop.questions.empty());
+}
+
 } // namespace

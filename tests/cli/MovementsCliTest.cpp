@@ -2,6 +2,7 @@
 // inventory at a past day and undo, run as a separate process.
 
 #include "support/CliRun.h"
+#include "support/OtherUser.h"
 #include "support/TempFolder.h"
 
 #include "archive/Record.h"
@@ -9,8 +10,14 @@
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +69,18 @@ protected:
     }
     TempFolder folder;
 };
+
+// The stock the card of slot 3 shows.
+QByteArray StockOfSlot3(const TempFolder& folder) {
+    const CliRun r = RunCliIn(folder, {"scheda", "3"});
+    const qsizetype at = r.out.indexOf("\"txtGiacenza\": \"");
+    if (r.exitCode != 0 || at < 0) return "<unreadable>";
+    const qsizetype from = at + qsizetype(sizeof("\"txtGiacenza\": \"")) - 1;
+    return r.out.mid(from, r.out.indexOf('"', from) - from);
+}
+
+const QByteArray kMoveNotSaved = "Il movimento non è stato registrato: la scheda e il registro dei "
+                                 "movimenti restano com'erano.\n";
 
 TEST_F(MovementsCli, GoodsInAndOutByCodeAreJournalled) {
     CliRun r = Cli(folder, {"carico", "VITE", "5", "--causale", "DDT 123"});
@@ -147,6 +166,157 @@ TEST_F(MovementsCli, TheInventoryAtADayAndUndo) {
     EXPECT_EQ(Cli(folder, {"inventario"}).out, before.out);
     r = Cli(folder, {"movimenti", "--codice", "VITE"});
     EXPECT_TRUE(r.out.endsWith(";3;VITE;Annullamento;-5;10;\n")) << r;
+}
+
+// The system itself fails one write or flush of a goods-in at a time (strace's fault
+// injection, on the real program): each failed run says the movement was not made and leaves
+// the card and the stock book as they were, and the run that gets through moves the stock
+// once, however many runs failed before it.
+TEST_F(MovementsCli, AMovementTheSystemFailsAtAnyStepIsNotMade) {
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    ASSERT_FALSE(strace.isEmpty()) << "strace is not installed: run scripts/install-deps.sh";
+    ASSERT_EQ(Cli(folder, {"carico", "DADO", "1"}).exitCode, 0); // the stock book is there
+    struct Fault {
+        const char* call;
+        const char* error;
+    };
+    const Fault faults[] = {{"fdatasync", "EIO"}, {"fsync", "EIO"}, {"pwrite64", "ENOSPC"}};
+    qint64 stock = 10;
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.call);
+        int failed = 0;
+        for (int n = 1;; ++n) {
+            ASSERT_LE(n, 20) << "the movement never got through";
+            const QByteArray archiveBefore = folder.readArchive();
+            const QByteArray bookBefore = ReadFile(folder.file("Movimenti.csv"));
+            const QString call = QString::fromLatin1(fault.call);
+            const CliRun r = RunProgram(
+                strace,
+                {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                 QStringLiteral("inject=%1:error=%2:when=%3").arg(call, fault.error).arg(n), "--",
+                 QStringLiteral(STOCKARO_CLI), "--cartella", folder.path(), "carico", "VITE", "5"},
+                QProcessEnvironment::systemEnvironment());
+            if (r.exitCode == 0) {
+                stock += 5;
+                EXPECT_EQ(r.out,
+                          "Scheda 3: carico di 5, giacenza " + QByteArray::number(stock) + ".\n");
+                EXPECT_EQ(ReadFile(folder.file("Movimenti.csv")).count('\n'),
+                          bookBefore.count('\n') + 1);
+                break;
+            }
+            ++failed;
+            EXPECT_EQ(r.exitCode, 1) << n << r;
+            EXPECT_TRUE(r.err.endsWith(kMoveNotSaved)) << n << r;
+            EXPECT_EQ(folder.readArchive(), archiveBefore) << n;
+            EXPECT_EQ(ReadFile(folder.file("Movimenti.csv")), bookBefore) << n;
+            // Nor does the next opening finish it.
+            EXPECT_EQ(StockOfSlot3(folder), QByteArray::number(stock)) << n;
+            EXPECT_EQ(ReadFile(folder.file("Movimenti.csv")), bookBefore) << n;
+        }
+        EXPECT_GT(failed, 0) << "no " << fault.call << " was made to fail";
+    }
+    EXPECT_EQ(StockOfSlot3(folder), QByteArray::number(stock));
+}
+
+// Copies of the program moving the same goods at once: a movement is a difference, so each
+// goes onto the card as another copy left it, none is refused or asked about, and the stock
+// and the stock book count every one.
+TEST_F(MovementsCli, CopiesMovingOneCodeAtOnceAreAllCounted) {
+    constexpr int kCopies = 8;
+    constexpr int kMovesEach = 250;
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (int copy = 0; copy < kCopies; ++copy) {
+        // Half the copies take 2 in, half 1 out, each in a loop that names every refusal.
+        const QString move =
+            copy % 2 == 0 ? QStringLiteral("carico VITE 2") : QStringLiteral("scarico VITE 1");
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QStringLiteral("/bin/sh"),
+                 {"-c",
+                  QStringLiteral("i=0; while [ $i -lt %1 ]; do i=$((i+1)); \"$0\" "
+                                 "--cartella \"$1\" %2 >/dev/null 2>&1 || echo RIFIUTATO; "
+                                 "done")
+                      .arg(kMovesEach)
+                      .arg(move),
+                  QStringLiteral(STOCKARO_CLI), folder.path()});
+        copies.push_back(std::move(p));
+    }
+    int refused = 0;
+    for (auto& p : copies) {
+        ASSERT_TRUE(p->waitForFinished(600000)) << "a copy did not finish";
+        refused += int(p->readAll().count("RIFIUTATO"));
+    }
+    EXPECT_EQ(refused, 0);
+    const qint64 moves = qint64(kCopies) * kMovesEach;
+    EXPECT_EQ(StockOfSlot3(folder), QByteArray::number(10 + moves / 2 * 2 - moves / 2));
+    // The heading and one row per movement.
+    EXPECT_EQ(ReadFile(folder.file("Movimenti.csv")).count('\n'), moves + 1);
+}
+
+// A data folder that may only be read (a colleague's share, a CD, files marked read-only)
+// is still read, searched and exported to another folder; a movement there is refused with
+// a message that names the folder, and nothing is written.
+TEST_F(MovementsCli, AFolderThatMayOnlyBeReadIsReadAndRefusesMovementsNamingIt) {
+    // The administrator may write anywhere.
+    if (!RunningAsOrdinaryUser()) return;
+    ASSERT_EQ(Cli(folder, {"carico", "DADO", "1"}).exitCode, 0); // a stock book as well
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto folderOpen = readOnly | QFileDevice::ExeOwner;
+    struct Case {
+        const char* what;
+        bool folderReadOnly;
+    };
+    const Case cases[] = {{"read-only folder and files", true}, {"read-only files", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"Magazzino.pro", "Movimenti.csv", "unins000.dll"})
+            ASSERT_TRUE(QFile::setPermissions(folder.file(name), readOnly));
+        if (c.folderReadOnly) {
+            ASSERT_TRUE(QFile::setPermissions(folder.path(), folderOpen));
+        }
+        const QStringList entries = Entries(folder.path());
+        const QByteArray archiveBefore = folder.readArchive();
+        const QByteArray bookBefore = ReadFile(folder.file("Movimenti.csv"));
+
+        CliRun r = Cli(folder, {"conta"});
+        EXPECT_EQ(r.exitCode, 0) << r;
+        EXPECT_EQ(r.out, "3\n");
+        r = Cli(folder, {"scheda", "3"});
+        EXPECT_EQ(r.exitCode, 0) << r;
+        EXPECT_TRUE(r.out.contains("\"txtCodice\": \"VITE\"")) << r;
+        r = Cli(folder, {"cerca", "--codice", "VITE"});
+        EXPECT_EQ(r.exitCode, 0) << r;
+        EXPECT_TRUE(r.out.contains("VITE")) << r;
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(elsewhere.isValid());
+        const QString exported = elsewhere.filePath(QStringLiteral("copia.csv"));
+        r = Cli(folder, {"esporta", "--file", exported});
+        EXPECT_EQ(r.exitCode, 0) << r;
+        EXPECT_TRUE(ReadFile(exported).contains("VITE")) << r;
+
+        for (const char* command : {"carico", "scarico"}) {
+            r = Cli(folder, {command, "VITE", "1"});
+            EXPECT_EQ(r.exitCode, 1) << r;
+            EXPECT_EQ(r.err, "Attenzione: il sistema non permette di scrivere nella cartella dei "
+                             "dati \"" +
+                                 folder.path().toUtf8() +
+                                 "\".\n\nAccertarsi di possedere i privilegi di scrittura in "
+                                 "quella cartella e sui suoi file.\n" +
+                                 kMoveNotSaved)
+                << r;
+        }
+        r = Cli(folder, {"annulla", "2"});
+        EXPECT_EQ(r.exitCode, 1) << r;
+        EXPECT_TRUE(r.err.endsWith("L'annullamento non è stato registrato: la scheda e il "
+                                   "registro dei movimenti restano com'erano.\n"))
+            << r;
+        EXPECT_TRUE(r.err.contains("cartella dei dati")) << r;
+
+        EXPECT_EQ(folder.readArchive(), archiveBefore);
+        EXPECT_EQ(ReadFile(folder.file("Movimenti.csv")), bookBefore);
+        EXPECT_EQ(Entries(folder.path()), entries);
+        ASSERT_TRUE(QFile::setPermissions(folder.path(), folderOpen | QFileDevice::WriteOwner));
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -56,4 +58,43 @@ public:
 
 private:
     qint64 left_;
+};
+
+// A port that makes one step of a change fail: its n-th operation, counting writes and
+// flushes from 1. A failing write stores half of its bytes, and the write that would go on
+// with the rest finds the disk full, as a torn write does; a failing flush reports a disk
+// error. Every other operation goes through. It also names each step it saw ("write",
+// "fsync", "fdatasync"), so a test can check which steps a change takes.
+class StepFailingPort : public archive::WritePort {
+public:
+    // 0 fails nothing.
+    explicit StepFailingPort(int failAt = 0) : failAt_(failAt) {}
+
+    ssize_t write(int fd, const char* data, size_t count, off_t offset) override {
+        if (torn_) {
+            torn_ = false;
+            errno = ENOSPC;
+            return -1;
+        }
+        steps_.push_back("write");
+        if (int(steps_.size()) == failAt_ && count > 1) {
+            torn_ = true;
+            return ::pwrite(fd, data, count / 2, offset);
+        }
+        return ::pwrite(fd, data, count, offset);
+    }
+    int flush(int fd, bool dataOnly) override {
+        steps_.push_back(dataOnly ? "fdatasync" : "fsync");
+        if (int(steps_.size()) == failAt_) {
+            errno = EIO;
+            return -1;
+        }
+        return archive::WritePort::flush(fd, dataOnly);
+    }
+    const std::vector<std::string>& steps() const { return steps_; }
+
+private:
+    int failAt_;
+    bool torn_ = false;
+    std::vector<std::string> steps_;
 };
