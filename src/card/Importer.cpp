@@ -4,6 +4,7 @@
 #include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
+#include "card/TfrmAllegaCartella.h"
 #include "card/TfrmMagazzino.h"
 #include "window/Messages.h"
 
@@ -201,6 +202,14 @@ void PrepareCell(ImportRow& row, Field field, const QString& heading, const QStr
     const QString text = CardLineBreaks(archive::Trim(cell));
     const BoxKind kind = KindOf(field);
     const int width = archive::Info(field).width;
+    if (field == Field::varFile01 || field == Field::varFile02 || field == Field::varFile03) {
+        if (const std::optional<QString> refused = AttachmentRefusal(text)) {
+            row.refusal = QStringLiteral("Riga %1, colonna %2: %3")
+                              .arg(row.line)
+                              .arg(Quoted(heading), *refused);
+            return;
+        }
+    }
     if (kind == BoxKind::Text || text.isEmpty()) {
         if (text.size() > width)
             row.warnings << QStringLiteral("Riga %1, colonna %2: il testo è stato tagliato ai "

@@ -217,6 +217,27 @@ TEST_F(Attachments, ApplyWritesTheTrimmedTextsBackAndCloses) {
                                         QStringLiteral("Cartella di una volta")}));
 }
 
+// A text that is neither a path nor a web page is not handed to the desktop, and the
+// dialog keeps it, with the focus on it, instead of writing it into the card.
+TEST_F(Attachments, AnotherSchemeIsNeitherOpenedNorApplied) {
+    fillCard();
+    const QStringList before = cardTexts();
+    const QString refused = QString::fromUtf8(
+        "L'allegato \"smb://server/x.desktop\" non è un file di questo computer né un "
+        "indirizzo web che inizia con http:// o https://: il programma non lo allega e non lo "
+        "apre.");
+    withDialog([&](TfrmAllegaCartella& d) {
+        d.txtFile02.setText(QStringLiteral("smb://server/x.desktop"));
+        d.btnApri02Click();
+        d.btnApplica.click();
+        EXPECT_TRUE(d.visible());
+        EXPECT_EQ(d.focused(), &d.txtFile02);
+    });
+    EXPECT_TRUE(desktop.opened.empty());
+    EXPECT_EQ(desktop.messages, (std::vector<QString>{refused, refused}));
+    EXPECT_EQ(cardTexts(), before);
+}
+
 // Only the card window's tag lets the dialog write back; with any other tag nothing
 // happens and the dialog stays open.
 TEST_F(Attachments, ApplyWritesBackOnlyForTheCardWindowsTag) {
@@ -289,6 +310,43 @@ TEST_F(Attachments, CaptionsAndInstructions) {
     EXPECT_EQ(d.btnSfoglia01.caption(), QStringLiteral("Sfoglia..."));
     EXPECT_EQ(d.btnApplica.caption(), QStringLiteral("Applica e chiudi"));
     EXPECT_FALSE(d.lblMemory.visible());
+}
+
+} // namespace
+
+namespace {
+
+// What an attachment may be: a path of this computer or a web page; any other scheme would
+// have the desktop run or fetch something that is no file of the card. Refused, the text is
+// neither opened nor written back to the card, and an imported row carrying it is refused.
+TEST(AttachmentTargets, LocalPathsAndWebPagesOnly) {
+    struct Case {
+        const char* text;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"/home/negozio/fatture/F-12.pdf", true},
+        {"fatture/F 12.pdf", true},
+        {"C:\\Documenti\\listino.xlsx", true},
+        {"file:///home/negozio/listino.pdf", true},
+        {"file://localhost/home/negozio/listino.pdf", true},
+        {"http://fornitore.example/scheda.html", true},
+        {"HTTPS://fornitore.example/scheda.html", true},
+        {"javascript:alert(1)", false},
+        {"smb://server/condivisa/x.desktop", false},
+        {"file://server/condivisa/listino.pdf", false},
+        {"ftp://fornitore.example/listino.pdf", false},
+        {"mailto:ordini@fornitore.example", false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> refused = AttachmentRefusal(QString::fromUtf8(c.text));
+        EXPECT_EQ(!refused.has_value(), c.allowed) << c.text;
+    }
+    EXPECT_EQ(AttachmentRefusal("javascript:alert(1)").value_or(QString()),
+              QString::fromUtf8("L'allegato \"javascript:alert(1)\" non è un file di questo "
+                                "computer né un indirizzo web che inizia con http:// o https://: "
+                                "il programma non lo allega e non lo apre."));
 }
 
 } // namespace

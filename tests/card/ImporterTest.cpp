@@ -1571,3 +1571,23 @@ TEST_F(Import, ACallOffStopsCleanlyBetweenRows) {
         }
     }
 }
+
+namespace {
+
+// An attachment column may bring paths and web pages only: a row with another scheme is
+// refused as a whole, naming the line, the column and the text.
+TEST(ImportPlan, ARowAttachingAnotherSchemeIsRefused) {
+    const QByteArray csv = "Codice articolo;Allegato 1;Allegato 2\n"
+                           "A;/home/negozio/listino.pdf;https://fornitore.example/a.html\n"
+                           "B;;javascript:alert(1)\n";
+    const card::ImportPlan plan = card::PrepareImport(csv, card::SheetFormat::Csv);
+    ASSERT_EQ(plan.rows.size(), 2u);
+    EXPECT_EQ(plan.rows[0].refusal, "");
+    EXPECT_EQ(plan.rows[1].refusal,
+              QString::fromUtf8("Riga 3, colonna \"Allegato 2\": L'allegato \"javascript:alert(1)\" "
+                                "non è un file di questo computer né un indirizzo web che inizia "
+                                "con http:// o https://: il programma non lo allega e non lo "
+                                "apre."));
+}
+
+} // namespace
