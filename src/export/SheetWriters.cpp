@@ -2,6 +2,8 @@
 
 #include "archive/Numbers.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -11,6 +13,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include <cerrno>
+#include <csignal>
 
 namespace exporting {
 
@@ -122,11 +127,43 @@ void WriteXlsx(const QString& path, qsizetype rows, const std::function<SheetRow
     book.commit(open);
 }
 
+// The library builds the workbook in a folder of its own in the temporary folder, named
+// after this process: a folder left by an export that was killed (a kill leaves no way out
+// that removes it) is then told apart from one still in use, and the next workbook removes
+// it.
+QString WorkFolderTemplate() {
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("%1%2-XXXXXX")
+                      .arg(WorkFolderPrefix())
+                      .arg(QCoreApplication::applicationPid()));
+}
+
 } // namespace
+
+QString WorkFolderPrefix() {
+    return QStringLiteral("stockaro-xlsx-");
+}
+
+void RemoveAbandonedWorkFolders() {
+    const QDir temp(QDir::tempPath());
+    const QStringList names =
+        temp.entryList({WorkFolderPrefix() + QLatin1Char('*')},
+                       QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        // "stockaro-xlsx-<pid>-XXXXXX"
+        const QStringList parts = name.mid(WorkFolderPrefix().size()).split(QLatin1Char('-'));
+        bool ok = false;
+        const qint64 pid = parts.size() == 2 ? parts[0].toLongLong(&ok) : 0;
+        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid()) continue;
+        // Only a process that is gone: one that lives, or belongs to another user, keeps it.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        QDir(temp.filePath(name)).removeRecursively();
+    }
+}
 
 struct WorkbookWriter::Book {
     QString path;
-    QTemporaryDir work;
+    QTemporaryDir work{WorkFolderTemplate()};
     QString built;
     std::unique_ptr<lxw_workbook, WorkbookCloser> book;
     lxw_worksheet* sheet = nullptr;
@@ -144,6 +181,7 @@ WorkbookWriter::WorkbookWriter(const QString& path, qsizetype rows)
     if (rows > kMaxRows)
         throw TooManyRowsError("a workbook sheet holds " + std::to_string(kMaxRows) +
                                " rows, not " + std::to_string(rows));
+    RemoveAbandonedWorkFolders();
     if (!b.work.isValid()) Fail(path, "no temporary folder for");
     b.built = b.work.filePath(QStringLiteral("cartella.xlsx"));
     const QByteArray built = QFile::encodeName(b.built);

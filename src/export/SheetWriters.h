@@ -49,6 +49,12 @@ QByteArray CsvBytes(std::span<const SheetRow> rows);
 // The start of the CSV file: the byte-order mark and the heading row.
 QByteArray CsvHead();
 
+// The workbook is built in a folder of the temporary folder whose name starts with this and
+// carries the process id; RemoveAbandonedWorkFolders removes those of processes that have
+// ended without removing theirs (killed), which every new workbook does first.
+QString WorkFolderPrefix();
+void RemoveAbandonedWorkFolders();
+
 // The workbook built cell by cell, its rows in order: the column layout and the heading
 // row on construction, then the cells of the data rows, then commit(), which closes the
 // workbook and puts it at `path` through the same atomic writer as the other forms. The

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -414,6 +415,51 @@ TEST(ArchiveExportErrors, AnArchiveThatCannotBeReadLeavesTheFileAsItWas) {
 
     EXPECT_EQ(ReadFile(path), "export di ieri");
     EXPECT_EQ(Entries(out.path()), QStringList{"Magazzino.xls"});
+}
+
+} // namespace
+
+namespace {
+
+// A workbook export that was killed leaves its building folder in the temporary folder;
+// the next workbook removes it, and leaves alone the folder of a process still running
+// and its own, which it removes when done.
+TEST(WorkbookWorkFolders, AKilledExportsFolderGoesWithTheNextWorkbook) {
+    TempFolder shop;
+    shop.writeCards({CardWithCode("A1")});
+    TempFolder out;
+    TempFolder temp;
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    struct Restore {
+        QByteArray value;
+        ~Restore() {
+            if (value.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", value);
+        }
+    } restore{before};
+
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString abandoned = QStringLiteral("stockaro-xlsx-%1-AbCdEf").arg(gone);
+    // Process 1 runs as long as the machine does.
+    const QString living = QStringLiteral("stockaro-xlsx-1-GhIjKl");
+    for (const QString& name : {abandoned, living}) {
+        ASSERT_TRUE(QDir(temp.path()).mkpath(name + "/xl/worksheets"));
+        WriteFile(temp.file(name + "/xl/worksheets/sheet1.xml"), "<worksheet>");
+    }
+
+    EXPECT_EQ(exporting::ExportArchive(shop.archivePath(), out.file("schede.xlsx"),
+                                       ExportFormat::Xlsx),
+              1);
+
+    EXPECT_EQ(Entries(temp.path()), QStringList{living});
+    EXPECT_EQ(Entries(out.path()), QStringList{"schede.xlsx"});
 }
 
 } // namespace
