@@ -247,8 +247,11 @@ TEST(CliTerminal, ControlCharactersFromTheDataReachNoTerminalRaw) {
     EXPECT_TRUE(card.out.contains("\"C\\u001b]0x\"")) << card;
     for (const CliRun* r : {&imported, &moved, &book, &card}) {
         for (const QByteArray* stream : {&r->out, &r->err}) {
-            for (char c = 0; c < 0x20; ++c)
-                if (c != '\n') EXPECT_FALSE(stream->contains(c)) << int(c) << *r;
+            for (char c = 0; c < 0x20; ++c) {
+                if (c != '\n') {
+                    EXPECT_FALSE(stream->contains(c)) << int(c) << *r;
+                }
+            }
             EXPECT_FALSE(stream->contains("\xC2\x9B")) << *r;
         }
     }
