@@ -2,6 +2,9 @@
 
 #include "archive/Numbers.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
 #include <array>
 #include <stdexcept>
 
@@ -96,6 +99,26 @@ QString ExitText(BoxKind kind, int width, const QString& text) {
         return archive::NormalizeWholeText(text, width);
     }
     return text;
+}
+
+std::optional<QString> AttachmentRefusal(const QString& text) {
+    const QString target = archive::Trim(text);
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    const QRegularExpressionMatch m = scheme.match(target);
+    // A single letter before the colon is a drive ("C:\\Documenti"), not a scheme.
+    if (!m.hasMatch() || m.capturedLength(1) == 1) return std::nullopt;
+    const QString name = m.captured(1).toLower();
+    if (name == QLatin1String("http") || name == QLatin1String("https")) return std::nullopt;
+    if (name == QLatin1String("file")) {
+        const QUrl url(target);
+        const QString host = url.host().toLower();
+        if (url.isValid() && (host.isEmpty() || host == QLatin1String("localhost")))
+            return std::nullopt;
+    }
+    return QStringLiteral("L'allegato \"%1\" non è un file di questo computer né un indirizzo "
+                          "web che inizia con http:// o https://: il programma non lo allega e "
+                          "non lo apre.")
+        .arg(target.left(60));
 }
 
 } // namespace card

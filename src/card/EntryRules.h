@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The entry rules of the card's boxes, as functions of text and key, free of any window.
 namespace card {
 
@@ -44,5 +46,12 @@ bool NumericKeyDown(BoxKind kind, ui::Key& key, QChar& keyChar, const QString& t
 
 // The text a box is left with when the focus leaves it.
 QString ExitText(BoxKind kind, int width, const QString& text);
+
+// Why an attachment's text is no attachment, or nothing when it is one: a path of this
+// computer (with or without "file:"), or a web address with http or https. Any other
+// scheme ("javascript:", "smb://…", a desktop launcher behind a link) would have the
+// desktop run or fetch something the user never chose as a file of the card. The
+// attachments dialog and the import both ask it.
+std::optional<QString> AttachmentRefusal(const QString& text);
 
 } // namespace card

@@ -4,7 +4,6 @@
 #include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
-#include "card/TfrmAllegaCartella.h"
 #include "card/TfrmMagazzino.h"
 #include "window/Messages.h"
 

@@ -2,11 +2,9 @@
 
 #include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
+#include "card/EntryRules.h"
 #include "card/TfrmMagazzino.h"
 #include "help/TMisc.h"
-
-#include <QRegularExpression>
-#include <QUrl>
 
 #include <exception>
 
@@ -100,29 +98,9 @@ void TfrmAllegaCartella::browse(int i) {
     if (chosen) box.setText(*chosen);
 }
 
-std::optional<QString> AttachmentRefusal(const QString& text) {
-    const QString target = archive::Trim(text);
-    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
-    const QRegularExpressionMatch m = scheme.match(target);
-    // A single letter before the colon is a drive ("C:\\Documenti"), not a scheme.
-    if (!m.hasMatch() || m.capturedLength(1) == 1) return std::nullopt;
-    const QString name = m.captured(1).toLower();
-    if (name == QLatin1String("http") || name == QLatin1String("https")) return std::nullopt;
-    if (name == QLatin1String("file")) {
-        const QUrl url(target);
-        const QString host = url.host().toLower();
-        if (url.isValid() && (host.isEmpty() || host == QLatin1String("localhost")))
-            return std::nullopt;
-    }
-    return QStringLiteral("L'allegato \"%1\" non è un file di questo computer né un indirizzo "
-                          "web che inizia con http:// o https://: il programma non lo allega e "
-                          "non lo apre.")
-        .arg(target.left(60));
-}
-
 void TfrmAllegaCartella::openAttachment(int i) {
     const QString target = archive::Trim(slot(i).txtFile.text());
-    if (const std::optional<QString> refused = AttachmentRefusal(target)) {
+    if (const std::optional<QString> refused = card::AttachmentRefusal(target)) {
         desktop().message(*refused);
         return;
     }
@@ -143,7 +121,8 @@ void TfrmAllegaCartella::btnApplicaClick() {
     const std::array<ui::Label*, kSlots> descriptions{&card_.lblDesc01, &card_.lblDesc02,
                                                       &card_.lblDesc03};
     for (int i = 0; i < kSlots; ++i) {
-        if (const std::optional<QString> refused = AttachmentRefusal(slot(i).txtFile.text())) {
+        const std::optional<QString> refused = card::AttachmentRefusal(slot(i).txtFile.text());
+        if (refused) {
             desktop().message(*refused);
             setFocus(slot(i).txtFile);
             return;

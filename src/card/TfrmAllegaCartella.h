@@ -2,18 +2,9 @@
 
 #include "window/Window.h"
 
-#include <QString>
-
 #include <array>
-#include <optional>
 
 class TfrmMagazzino;
-
-// Why an attachment's text is no attachment, or nothing when it is one: a path of this
-// computer (with or without "file:"), or a web address with http or https. Any other
-// scheme ("javascript:", "smb://…", a desktop launcher behind a link) would have the
-// desktop run or fetch something the user never chose as a file of the card.
-std::optional<QString> AttachmentRefusal(const QString& text);
 
 // The dialog that attaches up to three files to the card: for each slot a path, chosen
 // with the file dialog and opened through the desktop, and a free description. The card

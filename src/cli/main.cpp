@@ -130,14 +130,15 @@ const char* const kUsage =
 // too, since some terminals read U+009B as the start of a sequence. Messages keep their
 // exact characters in the windows: here their line-break pairs become plain line breaks,
 // the only control character let through.
+bool IsControl(char16_t u) {
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
 QString TerminalText(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u == '\n') continue;
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) c = QLatin1Char('?');
-    }
+    for (QChar& c : text)
+        if (c != QLatin1Char('\n') && IsControl(c.unicode())) c = QLatin1Char('?');
     return text;
 }
 
@@ -204,7 +205,7 @@ QString jsonString(const QString& text) {
             out += QLatin1String("\\t");
             break;
         default:
-            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+            if (IsControl(c.unicode()))
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 out += c;

@@ -4,6 +4,7 @@
 
 #include "CardWindowFixture.h"
 
+#include "card/EntryRules.h"
 #include "card/TfrmAllegaCartella.h"
 
 #include <array>
@@ -340,10 +341,10 @@ TEST(AttachmentTargets, LocalPathsAndWebPagesOnly) {
         {"mailto:ordini@fornitore.example", false},
     };
     for (const Case& c : cases) {
-        const std::optional<QString> refused = AttachmentRefusal(QString::fromUtf8(c.text));
+        const std::optional<QString> refused = card::AttachmentRefusal(QString::fromUtf8(c.text));
         EXPECT_EQ(!refused.has_value(), c.allowed) << c.text;
     }
-    EXPECT_EQ(AttachmentRefusal("javascript:alert(1)").value_or(QString()),
+    EXPECT_EQ(card::AttachmentRefusal("javascript:alert(1)").value_or(QString()),
               QString::fromUtf8("L'allegato \"javascript:alert(1)\" non è un file di questo "
                                 "computer né un indirizzo web che inizia con http:// o https://: "
                                 "il programma non lo allega e non lo apre."));
