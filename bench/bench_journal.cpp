@@ -10,6 +10,7 @@
 #include "archive/Journal.h"
 #include "archive/Numbers.h"
 #include "card/TfrmMagazzino.h"
+#include "cli/MovementsReport.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "lists/TfrmRiepilogo.h"
 #include "root/Application.h"
@@ -40,7 +41,7 @@ bool MakeJournal(const QString& archivePath, long long cards, long long rows) {
     std::vector<QString> codes(static_cast<size_t>(cards));
     {
         archive::ArchiveFile file(archivePath);
-        file.open();
+        archive::OpenArchive(file);
         std::vector<archive::recordtype> block;
         size_t i = 0;
         while (file.readMany(block, 1024) > 0)
@@ -141,7 +142,7 @@ void BenchSave(const QString& folder) {
             record.set(f.field, card.fieldControl(f.field).text());
         {
             archive::ArchiveFile file(app.archivePath());
-            file.open();
+            archive::OpenArchive(file);
             file.seek(slot - 1);
             file.write(record);
         }
@@ -191,20 +192,20 @@ int main(int argc, char** argv) {
     bench::WarmPageCache(journal);
 
     long long printed = 0;
-    const double all = BestOf(3, [&] { printed = archive::MovementsCsv(*path, {}).count('\n'); });
+    const double all = BestOf(3, [&] { printed = cli::MovementsCsv(*path, {}).count('\n'); });
     std::printf("movimenti (tutti, %lld righe): %.0f ms\n", printed - 1, all);
     // One card's movements: the code of a card from the middle of the archive.
     QString code;
     {
         archive::ArchiveFile file(*path);
-        file.open();
+        archive::OpenArchive(file);
         archive::recordtype card;
         file.seek(std::min<qint64>(options->cards, 123) - 1);
         file.read(card);
         code = archive::Trim(card.get(Field::varCodice));
     }
     const double one = BestOf(3, [&] {
-        printed = archive::MovementsCsv(*path, {code, {}, {}}).count('\n');
+        printed = cli::MovementsCsv(*path, {code, {}, {}}).count('\n');
     });
     std::printf("movimenti --codice %s (%lld righe): %.0f ms\n", qPrintable(code), printed - 1,
                 one);

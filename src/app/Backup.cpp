@@ -237,7 +237,7 @@ std::optional<QString> MakeBackup(const QString& folder, const QString& name, Na
     archive::ArchiveFile own(data.filePath(archive::ArchiveFile::kFileName));
     if (!held) {
         try {
-            own.open();
+            archive::OpenArchive(own);
         } catch (const archive::ArchiveError& e) {
             work.discard();
             throw BackupError(Failure(QStringLiteral("l'archivio non è accessibile (%1)")
@@ -443,7 +443,7 @@ QString Restore(const QString& folder, const QString& from, const QDateTime& now
     const QString archivePath = data.filePath(archive::ArchiveFile::kFileName);
     archive::ArchiveFile archive(archivePath);
     try {
-        archive.open();
+        archive::OpenArchive(archive);
     } catch (const archive::ArchiveError& e) {
         throw BackupError(QStringLiteral("Impossibile ripristinare la copia: l'archivio non è "
                                          "accessibile (%1).")

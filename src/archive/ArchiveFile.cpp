@@ -1,6 +1,5 @@
 #include "archive/ArchiveFile.h"
 
-#include "archive/Journal.h"
 #include "archive/Replacement.h"
 
 #include <QFile>
@@ -29,10 +28,6 @@ static_assert(std::is_trivially_copyable_v<recordtype>);
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, const QString& path, int error) {
-    throw ArchiveError(what + " " + path.toStdString() + ": " + std::strerror(error), error);
-}
-
 // An advisory lock on the whole file, held by this open file description (not by the
 // process), so that two ArchiveFile objects in one process exclude each other too. False
 // on a file system without locks (some network shares, some USB sticks): the archive must
@@ -47,7 +42,7 @@ bool LockWhole(int fd, short type, const QString& path) {
         if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return true;
         if (errno == EINTR) continue;
         if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return false;
-        Fail("cannot lock", path, errno);
+        ThrowFileError("cannot lock", path, errno);
     }
 }
 
@@ -76,51 +71,11 @@ private:
     bool held_;
 };
 
-// Reads until count bytes or the end of the file; returns how many were read.
-qint64 ReadAt(int fd, char* buffer, qint64 count, qint64 offset, const QString& path) {
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, buffer + done, count - done, offset + done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            Fail("cannot read", path, errno);
-        }
-        if (n == 0) break;
-        done += n;
-    }
-    return done;
-}
-
-WritePort& SystemPort() {
-    static WritePort port;
-    return port;
-}
-
-void FlushFile(WritePort& port, int fd, const QString& path) {
-    // EINVAL only says that the file (a device, say) has nothing to flush.
-    if (port.flush(fd, false) != 0 && errno != EINVAL) Fail("cannot flush", path, errno);
-}
-
-// Writes every byte, without flushing.
-void PutAt(WritePort& port, int fd, const char* buffer, qint64 count, qint64 offset,
-           const QString& path) {
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = port.write(fd, buffer + done, count - done, offset + done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            Fail("cannot write", path, errno);
-        }
-        if (n == 0) Fail("cannot write", path, EIO);
-        done += n;
-    }
-}
-
 void WriteAt(WritePort& port, int fd, const char* buffer, qint64 count, qint64 offset,
              const QString& path) {
     PutAt(port, fd, buffer, count, offset, path);
     // The card is reported as saved only once it is on the disk.
-    FlushFile(port, fd, path);
+    FlushFile(port, fd, false, path);
 }
 
 // The side file: a mark, the record index (8 bytes, little-endian), the record, and a
@@ -151,30 +106,6 @@ quint64 GetLittle(const char* in) {
     return v;
 }
 
-int OpenFile(const QString& path, int flags) {
-    const QByteArray native = QFile::encodeName(path);
-    int fd;
-    do {
-        fd = ::open(native.constData(), flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Closes a descriptor when it goes out of scope.
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : fd_(fd) {}
-    ~FdGuard() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 void RequireOpen(int fd, const QString& path) {
     if (fd < 0) throw ArchiveError("archive not open: " + path.toStdString());
 }
@@ -192,16 +123,15 @@ qint64 OffsetOf(qint64 index, const QString& path) {
 void RequireCurrentFile(int fd, const QString& path) {
     struct stat mine;
     struct stat named;
-    if (::fstat(fd, &mine) != 0) Fail("cannot measure", path, errno);
-    if (::stat(QFile::encodeName(path).constData(), &named) != 0) Fail("cannot measure", path, errno);
+    if (::fstat(fd, &mine) != 0) ThrowFileError("cannot measure", path, errno);
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0)
+        ThrowFileError("cannot measure", path, errno);
     if (mine.st_dev != named.st_dev || mine.st_ino != named.st_ino)
         throw ArchiveError("archive replaced meanwhile: " + path.toStdString(), ESTALE);
 }
 
 qint64 RecordsIn(int fd, const QString& path) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) Fail("cannot measure", path, errno);
-    return qint64(st.st_size) / kRecordSize;
+    return FileSize(fd, path) / kRecordSize;
 }
 
 } // namespace
@@ -244,14 +174,6 @@ QString SystemReason(int systemError) {
     }
 }
 
-ssize_t WritePort::write(int fd, const char* data, size_t count, off_t offset) {
-    return ::pwrite(fd, data, count, offset);
-}
-
-int WritePort::flush(int fd, bool dataOnly) {
-    return dataOnly ? ::fdatasync(fd) : ::fsync(fd);
-}
-
 QString ArchiveFile::sidePathOf(const QString& archivePath) {
     return archivePath + QStringLiteral(".scrittura");
 }
@@ -282,9 +204,9 @@ void ArchiveFile::open() {
         // searched and exported elsewhere: the writes are refused when one is tried.
         const int refused = errno;
         if (refused != EACCES && refused != EPERM && refused != EROFS)
-            Fail("cannot open", path_, refused);
+            ThrowFileError("cannot open", path_, refused);
         fd = OpenFile(path_, O_RDONLY);
-        if (fd < 0) Fail("cannot open", path_, refused);
+        if (fd < 0) ThrowFileError("cannot open", path_, refused);
         readOnlyError_ = refused;
     }
     fd_ = fd;
@@ -293,10 +215,9 @@ void ArchiveFile::open() {
         // A pipe or a device in the archive's place would read as an empty archive and take
         // cards into nowhere: only a regular file is an archive.
         struct stat st;
-        if (::fstat(fd_, &st) != 0) Fail("cannot measure", path_, errno);
+        if (::fstat(fd_, &st) != 0) ThrowFileError("cannot measure", path_, errno);
         if (!S_ISREG(st.st_mode)) throw ArchiveError("not a regular file: " + path_.toStdString());
         replaySide();
-        recover();
     } catch (...) {
         close();
         throw;
@@ -313,10 +234,10 @@ void ArchiveFile::replaySide() {
     // is still in it was left by one that died.
     requireWritable();
     FileLock lock(fd_, F_WRLCK, path_);
-    FdGuard sfd(OpenFile(side, O_RDWR));
-    if (sfd.get() < 0) {
+    FileHandle sfd(side, O_RDWR);
+    if (!sfd.isOpen()) {
         if (errno == ENOENT) return;
-        Fail("cannot open", side, errno);
+        ThrowFileError("cannot open", side, errno);
     }
     QByteArray bytes(kSideSize + 1, Qt::Uninitialized);
     const qint64 n = ReadAt(sfd.get(), bytes.data(), bytes.size(), 0, side);
@@ -330,7 +251,7 @@ void ArchiveFile::replaySide() {
             WriteAt(*port_, fd_, bytes.constData() + 16, kRecordSize, OffsetOf(index, path_),
                     path_);
     }
-    if (::ftruncate(sfd.get(), 0) != 0) Fail("cannot empty", side, errno);
+    if (::ftruncate(sfd.get(), 0) != 0) ThrowFileError("cannot empty", side, errno);
 }
 
 void ArchiveFile::writeSide(qint64 index, const recordtype& record) {
@@ -338,8 +259,8 @@ void ArchiveFile::writeSide(qint64 index, const recordtype& record) {
     int fd = OpenFile(side, O_RDWR);
     const bool created = fd < 0 && errno == ENOENT;
     if (created) fd = OpenFile(side, O_RDWR | O_CREAT);
-    if (fd < 0) Fail("cannot open", side, errno);
-    FdGuard sfd(fd);
+    if (fd < 0) ThrowFileError("cannot open", side, errno);
+    FileHandle sfd(fd);
 
     QByteArray bytes(kSideSize, Qt::Uninitialized);
     std::memcpy(bytes.data(), kSideMark, 8);
@@ -349,9 +270,8 @@ void ArchiveFile::writeSide(qint64 index, const recordtype& record) {
     WriteAt(*port_, sfd.get(), bytes.constData(), kSideSize, 0, side);
     if (created) {
         // A new file's name must be on the disk as well before the slot is touched.
-        const QByteArray folder = QFile::encodeName(QFileInfo(side).absolutePath());
-        FdGuard dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.get() >= 0) ::fsync(dir.get());
+        FileHandle dir(QFileInfo(side).absolutePath(), O_RDONLY | O_DIRECTORY);
+        if (dir.isOpen()) ::fsync(dir.get());
     }
 }
 
@@ -359,27 +279,11 @@ void ArchiveFile::clearSide() {
     // The slot is on the disk: the side file has done its work. Should emptying it fail, the
     // next open writes the same card over the slot again, which changes nothing, and the
     // next overwrite replaces the side file's content anyway.
-    FdGuard sfd(OpenFile(sidePathOf(path_), O_RDWR));
-    if (sfd.get() >= 0) {
+    FileHandle sfd(sidePathOf(path_), O_RDWR);
+    if (sfd.isOpen()) {
         const int ignored = ::ftruncate(sfd.get(), 0);
         (void)ignored;
     }
-}
-
-void ArchiveFile::recover() {
-    // A journalled write cut short by a crash is finished before anyone reads the archive.
-    // Only then is the exclusive lock taken: while a backup holds the shared one for a
-    // long copy, opening the archive to read a card must not wait for it.
-    if (!JournalExistsBeside(path_)) return;
-    const bool needed = JournalNeedsRecovery(*this);
-    pos_ = 0;
-    if (!needed) return;
-    // A change cut short cannot be finished where nothing may be written: reading on would
-    // show cards that disagree with the stock book.
-    requireWritable();
-    ExclusiveScope scope(*this);
-    RecoverJournal(*this);
-    pos_ = 0;
 }
 
 void ArchiveFile::requireWritable() const {
@@ -420,7 +324,7 @@ ArchiveFile::ExclusiveScope::~ExclusiveScope() {
 
 void ArchiveFile::flush() {
     RequireOpen(fd_, path_);
-    FlushFile(*port_, fd_, path_);
+    FlushFile(*port_, fd_, false, path_);
 }
 
 void ArchiveFile::truncate(qint64 records) {
@@ -428,20 +332,8 @@ void ArchiveFile::truncate(qint64 records) {
     requireWritable();
     FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
     if (records < 0 || records > RecordsIn(fd_, path_)) return;
-    int rc;
-    do {
-        rc = ::ftruncate(fd_, OffsetOf(records, path_));
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) Fail("cannot truncate", path_, errno);
-    FlushFile(*port_, fd_, path_);
-}
-
-void ArchiveFile::writePartial(qint64 index, const recordtype& record, qint64 bytes) {
-    RequireOpen(fd_, path_);
-    requireWritable();
-    FileLock lock(fd_, F_WRLCK, path_, exclusiveDepth_ > 0);
-    PutAt(*port_, fd_, reinterpret_cast<const char*>(record.data()),
-          std::min<qint64>(bytes, kRecordSize), OffsetOf(index, path_), path_);
+    TruncateFile(fd_, OffsetOf(records, path_), path_);
+    FlushFile(*port_, fd_, false, path_);
 }
 
 void ArchiveFile::whileShared(const std::function<void()>& work) {

@@ -1,31 +1,15 @@
 #pragma once
 
+#include "archive/FileIo.h"
 #include "archive/Record.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
-#include <sys/types.h>
-
 namespace archive {
-
-// Any failure to open, create, read or write the archive. The commands catch it in their
-// guarded block and show their own message; what() is for the developer only.
-// systemError() is the errno the system gave (0 when the failure is not the system's, a
-// slot past the end say), so a caller can tell the user why in plain words.
-class ArchiveError : public std::runtime_error {
-public:
-    explicit ArchiveError(const std::string& what, int systemError = 0)
-        : std::runtime_error(what), systemError_(systemError) {}
-    int systemError() const { return systemError_; }
-
-private:
-    int systemError_ = 0;
-};
 
 // Why the system refused, in Italian, without the final full stop: "spazio esaurito sul
 // disco" for ENOSPC and so on; the system's own text for an error without a wording of
@@ -36,19 +20,6 @@ QString SystemReason(int systemError);
 // and the cards the archive held when the pass began. It answers false to call the pass
 // off (the user pressed Esc), true to go on.
 using ReadProgress = std::function<bool(qint64 read, qint64 total)>;
-
-// The system's positioned write and its flush, behind a seam: a test gives an archive a
-// port whose writes stop after a number of bytes, or whose flush fails, to see what a full
-// disk or a pulled USB stick leaves behind. The archive and the stock book written with it
-// go through the same port. The program uses the plain one.
-class WritePort {
-public:
-    virtual ~WritePort() = default;
-    // As pwrite(2): the bytes written, possibly fewer than asked, or -1 with errno set.
-    virtual ssize_t write(int fd, const char* data, size_t count, off_t offset);
-    // As fsync(2), or fdatasync(2) with dataOnly: 0, or -1 with errno set.
-    virtual int flush(int fd, bool dataOnly);
-};
 
 // "Magazzino.pro": a plain sequence of 4950-byte records, no header. A command opens it,
 // runs one read or write pattern and closes it again; nothing keeps it open in between.
@@ -80,8 +51,9 @@ public:
     ArchiveFile& operator=(const ArchiveFile&) = delete;
 
     // Opens the file for reading and writing, creating it empty when it is missing, and
-    // completes an overwrite that a crashed writer left in the side file or the journal.
-    // Position: record index 0.
+    // completes an overwrite that a crashed writer left in the side file. Position: record
+    // index 0. A change the stock book records is finished by archive::OpenArchive
+    // (archive/JournalWrite.h), which the program opens the archive with.
     //
     // Where the system refuses writing (a read-only folder or file, a disk mounted read
     // only) an existing archive is opened for reading instead: every read works, and every
@@ -153,9 +125,9 @@ public:
     // Cuts the file back to its first `records` whole records: only for taking back an
     // append that a crash left unfinished.
     void truncate(qint64 records);
-    // Bytes of one record written at a record index without the whole-record rule: the
-    // crash tests leave half a card in the file with it.
-    void writePartial(qint64 index, const recordtype& record, qint64 bytes);
+    // Throws the error of the refused open for writing, when the file is only open for
+    // reading.
+    void requireWritable() const;
 
 private:
     // Under the exclusive lock: the side file's overwrite, if a complete one is there, is
@@ -165,10 +137,6 @@ private:
     void clearSide();
     void lockExclusive();
     void unlockExclusive();
-    // Runs the recovery of an unfinished journalled write, if the archive has a journal.
-    void recover();
-    // Throws the error of the refused open for writing, when the file is only open for reading.
-    void requireWritable() const;
 
     QString path_;
     int fd_ = -1;

@@ -62,14 +62,6 @@ QString DecodeCp1252(const char* bytes, qsizetype count) {
     return out;
 }
 
-void AppendCp1252(QString& out, const char* bytes, qsizetype count) {
-    const qsizetype at = out.size();
-    out.resize(at + count);
-    QChar* dst = out.data() + at;
-    for (qsizetype i = 0; i < count; ++i)
-        dst[i] = QChar(kToUnicode[static_cast<unsigned char>(bytes[i])]);
-}
-
 const Utf8Forms& Utf8OfCp1252() {
     static const Utf8Forms forms = [] {
         Utf8Forms f;

@@ -16,8 +16,6 @@ namespace archive {
 // read from a damaged file still becomes some character.
 QByteArray EncodeCp1252(const QString& text);
 QString DecodeCp1252(const char* bytes, qsizetype count);
-// Appends the decoded bytes to `out`, for texts built from several fields in one buffer.
-void AppendCp1252(QString& out, const char* bytes, qsizetype count);
 // The UTF-8 form of each byte's character: one to three bytes, the ASCII ones themselves.
 struct Utf8Forms {
     std::array<std::array<char, 4>, 256> text{};

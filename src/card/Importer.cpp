@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
+#include "archive/JournalWrite.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
 #include "card/TfrmMagazzino.h"
@@ -389,7 +390,7 @@ std::optional<QHash<QString, qint64>> CodeSlots(const QString& archivePath,
                                                 const archive::ReadProgress& progress) {
     QHash<QString, qint64> lastSlot;
     archive::ArchiveFile file(archivePath);
-    file.open();
+    archive::OpenArchive(file);
     const qint64 total = file.count();
     if (progress && !progress(0, total)) return std::nullopt;
     std::vector<archive::recordtype> batch;

@@ -1,6 +1,7 @@
 #include "card/SheetReaders.h"
 
 #include "archive/Cp1252.h"
+#include "archive/Days.h"
 #include "archive/Numbers.h"
 
 #include <QBuffer>
@@ -489,7 +490,7 @@ private:
 };
 
 QString DateText(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    return date.isValid() ? archive::DayText(date) : QString();
 }
 
 // ---------------------------------------------------------------------------------------

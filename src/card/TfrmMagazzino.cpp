@@ -462,7 +462,7 @@ void TfrmMagazzino::navigate(const std::function<Move(qint64 count)>& decide) {
         Move move;
         {
             ArchiveFile file(app().archivePath());
-            file.open();
+            archive::OpenArchive(file);
             move = decide(file.count());
         }
         if (move.empty) {
@@ -473,7 +473,7 @@ void TfrmMagazzino::navigate(const std::function<Move(qint64 count)>& decide) {
         const QString before = lblPosizione.text();
         if (!leaveCard()) return;
         ArchiveFile file(app().archivePath());
-        file.open();
+        archive::OpenArchive(file);
         if (lblPosizione.text() != before) move = decide(file.count()); // saved as a new card
         if (move.slot > 0) readSlot(file, move.slot);
     } catch (const archive::ArchiveError& e) {
@@ -531,7 +531,7 @@ void TfrmMagazzino::cmdDuplicaClick() {
         {
             // Only proves that the archive can be reached before the user types on.
             ArchiveFile file(app().archivePath());
-            file.open();
+            archive::OpenArchive(file);
             setFocus(txtCodice);
         }
         desktop().message(kDuplicatedMessage);
@@ -569,7 +569,7 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
             kind = Kind::Saved;
         } else {
             ArchiveFile file(app().archivePath());
-            file.open();
+            archive::OpenArchive(file);
             // The card and its row in the stock book are written as one change. The end of
             // the file is found under the write lock, so two copies of the program saving
             // new cards at once get two different slots.
@@ -647,7 +647,7 @@ TfrmMagazzino::SaveOutcome TfrmMagazzino::moveStock(qint64 slot, qint64 quantity
     try {
         {
             ArchiveFile file(app().archivePath());
-            file.open();
+            archive::OpenArchive(file);
             // Read, moved and written under one lock: no other copy writes the card in
             // between, so nothing it saved is lost and there is nothing to ask about.
             ArchiveFile::ExclusiveScope scope(file);
@@ -684,11 +684,11 @@ bool TfrmMagazzino::writeStoredSlot(const QString& changedQuestion, archive::Int
     qint64 changedSlot = 0;
     {
         ArchiveFile file(app().archivePath());
-        file.open();
+        archive::OpenArchive(file);
         const qint64 k = storedSlot(file);
         // The card and its row in the stock book are written as one change.
         const archive::WriteResult written =
-            archive::WriteCard(file, k, qrecord, intent, causale, QDateTime::currentDateTime(), {},
+            archive::WriteCard(file, k, qrecord, intent, causale, QDateTime::currentDateTime(),
                                loaded_ ? &*loaded_ : nullptr);
         if (!written.changedElsewhere) {
             lblPosizione.setText(QString::number(written.slot));
@@ -699,11 +699,11 @@ bool TfrmMagazzino::writeStoredSlot(const QString& changedQuestion, archive::Int
     // Asked with the archive closed: nobody waits on this copy while the user reads.
     ArchiveFile file(app().archivePath());
     if (!desktop().confirm(changedQuestion)) {
-        file.open();
+        archive::OpenArchive(file);
         readSlot(file, changedSlot);
         return false;
     }
-    file.open();
+    archive::OpenArchive(file);
     const archive::WriteResult written = archive::WriteCard(file, changedSlot, qrecord, intent,
                                                             causale, QDateTime::currentDateTime());
     lblPosizione.setText(QString::number(written.slot));
@@ -894,7 +894,7 @@ QString TfrmMagazzino::hint(const ui::Control& control) const {
 TfrmMagazzino::SlotResult TfrmMagazzino::showSlot(qint64 slot) {
     try {
         ArchiveFile file(app().archivePath());
-        file.open();
+        archive::OpenArchive(file);
         if (slot < 1 || slot > file.count()) return SlotResult::Missing;
         readSlot(file, slot);
         return SlotResult::Loaded;

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
+#include "archive/JournalWrite.h"
 #include "archive/Numbers.h"
 #include "ui/PassProgress.h"
 #include "window/Messages.h"
@@ -62,7 +63,7 @@ TfrmMovimenti::Loaded TfrmMovimenti::load() {
     QString heading;
     try {
         archive::ArchiveFile file(app().archivePath());
-        file.open(); // finishes a change a crash may have cut short
+        archive::OpenArchive(file); // finishes a change a crash may have cut short
         if (slot_ >= 1 && slot_ <= file.count()) {
             archive::recordtype card;
             file.seek(slot_ - 1);
@@ -126,7 +127,7 @@ void TfrmMovimenti::btnAnnullaClick() {
     if (!awaitBackup()) return;
     try {
         archive::ArchiveFile file(app().archivePath());
-        file.open();
+        archive::OpenArchive(file);
         if (!archive::UndoLastChange(file, slot_, QDateTime::currentDateTime())) {
             file.close();
             desktop().message(kNothingToUndoMessage);

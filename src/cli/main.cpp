@@ -12,6 +12,7 @@
 #include "card/Importer.h"
 #include "card/StockMoves.h"
 #include "card/TfrmMagazzino.h"
+#include "cli/MovementsReport.h"
 #include "export/ArchiveExport.h"
 #include "export/ExportWriter.h"
 #include "export/SheetWriters.h"
@@ -217,7 +218,7 @@ QString jsonString(const QString& text) {
 int count(Application& app) {
     try {
         archive::ArchiveFile file(app.archivePath());
-        file.open();
+        archive::OpenArchive(file);
         printOut(QString::number(file.count()));
         return 0;
     } catch (const archive::ArchiveError& e) {
@@ -828,7 +829,7 @@ int movements(Application& app, const QStringList& args) {
     const Options o =
         ParseOptions(args, {QStringLiteral("codice"), QStringLiteral("dal"), QStringLiteral("al")});
     if (!o.error.isEmpty()) return usageError(o.error);
-    archive::MovementFilter filter;
+    cli::MovementFilter filter;
     QString error;
     filter.from = dayOption(o, QStringLiteral("dal"), error);
     filter.to = dayOption(o, QStringLiteral("al"), error);
@@ -838,10 +839,10 @@ int movements(Application& app, const QStringList& args) {
     try {
         // Opening the archive first finishes a change a crash may have cut short.
         archive::ArchiveFile file(app.archivePath());
-        file.open();
+        archive::OpenArchive(file);
         // The book's texts came from the cards and the imports: they pass through the same
         // writer as everything else. Each row ends with a line break already.
-        QString csv = QString::fromUtf8(archive::MovementsCsv(app.archivePath(), filter));
+        QString csv = QString::fromUtf8(cli::MovementsCsv(app.archivePath(), filter));
         csv.chop(1);
         printOut(csv);
     } catch (const archive::ArchiveError& e) {
@@ -859,7 +860,7 @@ int undo(Application& app, const QStringList& args) {
     const qint64 slot = args[0].toLongLong();
     try {
         archive::ArchiveFile file(app.archivePath());
-        file.open();
+        archive::OpenArchive(file);
         if (slot > file.count()) {
             printErr(QStringLiteral("La scheda %1 non esiste nell'archivio.").arg(slot));
             return 1;

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/Cp1252.h"
+#include "archive/JournalWrite.h"
 #include "archive/Numbers.h"
 #include "export/ExportWriter.h"
 #include "export/TfrmExpMagazzino.h"
@@ -438,7 +439,7 @@ void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
                 const bool opening = !archive;
                 if (opening) {
                     archive.emplace(file.path());
-                    archive->open();
+                    archive::OpenArchive(*archive);
                 }
                 archive->seek(block->first);
                 // Read-ahead starts where the first block is, not at the archive's start.
@@ -601,7 +602,7 @@ void ExportCards(archive::ArchiveFile& file, qint64 total, const Retouched& acce
 qint64 ExportArchive(const QString& archivePath, const QString& path, ExportFormat format,
                      const archive::SaveFileFactory& open) {
     archive::ArchiveFile file(archivePath);
-    file.open(); // creates a missing archive, as every command does
+    archive::OpenArchive(file); // creates a missing archive, as every command does
     const qint64 total = file.count();
     ExportCards(file, total, {}, path, format, open);
     return total;
@@ -611,7 +612,7 @@ bool ExportPreview(const QString& archivePath, const QString& path, ExportFormat
                    qint64 cards, const Retouched& accessori, const archive::SaveFileFactory& open,
                    const archive::ReadProgress& progress) {
     archive::ArchiveFile file(archivePath);
-    file.open();
+    archive::OpenArchive(file);
     try {
         ExportCards(file, std::max<qint64>(cards, 0), accessori, path, format, open, progress);
     } catch (const CalledOff&) {

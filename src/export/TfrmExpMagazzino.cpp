@@ -3,6 +3,7 @@
 #include "archive/ArchiveFile.h"
 #include "archive/Cp1252.h"
 #include "archive/ErrorLog.h"
+#include "archive/JournalWrite.h"
 #include "export/ArchiveExport.h"
 #include "export/ExportWriter.h"
 #include "help/HelpTopics.h"
@@ -105,7 +106,7 @@ public:
     // the only ones shown: a card appended meanwhile by another copy of the program waits
     // for the next opening.
     qint64 open() {
-        file_.open();
+        archive::OpenArchive(file_);
         cards_ = file_.count();
         return cards_;
     }

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/Cp1252.h"
+#include "archive/JournalWrite.h"
 #include "archive/Numbers.h"
 
 #include <QScopeGuard>
@@ -40,7 +41,7 @@ bool ScanArchive(const QString& path,
                  const std::function<bool(const recordtype&, qint64 slot)>& visit,
                  const archive::ReadProgress& progress) {
     archive::ArchiveFile file(path);
-    file.open();
+    archive::OpenArchive(file);
     file.readSequentially();
     const qint64 total = progress ? file.count() : 0;
     if (progress && !progress(0, total)) return false;
@@ -95,7 +96,7 @@ bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit&
     qint64 total = 0;
     {
         archive::ArchiveFile file(path);
-        file.open();
+        archive::OpenArchive(file);
         total = file.count();
     }
     const qint64 minRecords = std::max<qint64>(1, split.minRecords);
@@ -135,7 +136,7 @@ bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit&
         const auto goOn = [&] { return !calledOff && firstEnded.load() > p; };
         try {
             archive::ArchiveFile file(path);
-            file.open();
+            archive::OpenArchive(file);
             file.seek(run.first);
             file.readSequentially();
             std::vector<recordtype> block;

@@ -1,5 +1,6 @@
 #include "print/Printing.h"
 
+#include "archive/Days.h"
 #include "archive/Numbers.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ void PrintCopies(ui::Canvas& canvas, int copies,
 }
 
 QString DateLine(const QDateTime& now) {
-    return QStringLiteral("Stampa eseguita in data ") + now.toString(QStringLiteral("dd/MM/yyyy")) +
+    return QStringLiteral("Stampa eseguita in data ") + now.toString(archive::kDayFormat) +
            QStringLiteral(" alle ore ") + now.toString(QStringLiteral("HH:mm:ss"));
 }
 

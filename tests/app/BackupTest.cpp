@@ -140,7 +140,7 @@ TEST(Backup, ACopyWithoutAStockBookTakesTheCurrentOneAwayWithTheArchive) {
     // Afterwards the card changes, with its row in the stock book.
     {
         archive::ArchiveFile file(folder.archivePath());
-        file.open();
+        archive::OpenArchive(file);
         archive::WriteCard(file, 1, CardWithCode("NUOVO"), archive::Intent::Save, {},
                            QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));
     }
@@ -155,7 +155,7 @@ TEST(Backup, ACopyWithoutAStockBookTakesTheCurrentOneAwayWithTheArchive) {
     EXPECT_TRUE(QFileInfo::exists(saved + "/Movimenti.csv"));
     {
         archive::ArchiveFile file(folder.archivePath());
-        file.open();
+        archive::OpenArchive(file);
     }
     EXPECT_EQ(folder.readArchive(), archiveA);
 }
@@ -169,7 +169,7 @@ archive::recordtype CardWithStock(const QString& code, const QString& stock) {
 // A card written as the program writes it, with its row in the stock book.
 void Move(const TempFolder& folder, std::optional<qint64> slot, const archive::recordtype& card) {
     archive::ArchiveFile file(folder.archivePath());
-    file.open();
+    archive::OpenArchive(file);
     archive::WriteCard(file, slot, card, archive::Intent::Save, {},
                        QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));
 }

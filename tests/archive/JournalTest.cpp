@@ -59,7 +59,7 @@ protected:
     }
     recordtype cardAt(qint64 slot) const {
         ArchiveFile f(archive());
-        f.open();
+        OpenArchive(f);
         f.seek(slot - 1);
         recordtype r;
         f.read(r);
@@ -67,14 +67,14 @@ protected:
     }
     qint64 cards() const {
         ArchiveFile f(archive());
-        f.open();
+        OpenArchive(f);
         return f.count();
     }
     WriteResult save(std::optional<qint64> slot, const recordtype& card,
                      Intent intent = Intent::Save, const QString& causale = {},
                      const QDateTime& when = kMorning) const {
         ArchiveFile f(archive());
-        f.open();
+        OpenArchive(f);
         return WriteCard(f, slot, card, intent, causale, when);
     }
 
@@ -153,21 +153,33 @@ TEST_F(JournalTest, EachWriteGetsItsKindAndAnUnchangedSaveWritesNothing) {
     EXPECT_TRUE(journalBytes().startsWith(JournalHeading()));
 }
 
+// A change's operations through the port, as the dry run of the test below checks: the
+// previous card's flush, the row's write, the row's flush, the card's write.
+constexpr int kRowWrite = 2;
+constexpr int kCardWrite = 4;
+
 TEST_F(JournalTest, AChangeCutShortByACrashIsInBothOrInNeither) {
-    // Each stage is the state of the disk when a crash stops the write there.
+    // Each case is the state of the disk when a crash stops the write there.
+    using Keep = CrashingPort::Keep;
     struct Case {
-        WriteStage stage;
+        const char* what;
+        int crashAt;
+        Keep keep;
         bool appended;
         bool madeIt;
     };
     const Case cases[] = {
-        {WriteStage::RowHalfWritten, false, false}, {WriteStage::RowWritten, false, true},
-        {WriteStage::CardHalfWritten, false, true}, {WriteStage::CardWritten, false, true},
-        {WriteStage::RowHalfWritten, true, false},  {WriteStage::RowWritten, true, true},
-        {WriteStage::CardHalfWritten, true, true},
+        {"row half written", kRowWrite, Keep::Half, false, false},
+        {"row written", kCardWrite, Keep::Nothing, false, true},
+        {"card half written", kCardWrite, Keep::Half, false, true},
+        {"card written", kCardWrite, Keep::All, false, true},
+        {"appended, row half written", kRowWrite, Keep::Half, true, false},
+        {"appended, row written", kCardWrite, Keep::Nothing, true, true},
+        {"appended, card half written", kCardWrite, Keep::Half, true, true},
+        {"appended, card written", kCardWrite, Keep::All, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.stage) * 10 + c.appended);
+        SCOPED_TRACE(c.what);
         QFile::remove(archive());
         QFile::remove(journal());
         save(std::nullopt, Card("A", "10"));
@@ -175,14 +187,12 @@ TEST_F(JournalTest, AChangeCutShortByACrashIsInBothOrInNeither) {
         recordtype changed = Card(QString(250, 'Z'), "14");
         changed.set(Field::varNote, QString(250, 'n'));
         {
-            ArchiveFile f(archive());
-            f.open();
+            CrashingPort port(c.crashAt, c.keep);
+            ArchiveFile f(archive(), &port);
+            OpenArchive(f);
             EXPECT_THROW(WriteCard(f, c.appended ? std::nullopt : std::optional<qint64>(1), changed,
-                                   Intent::Save, {}, kMorning,
-                                   [&](WriteStage s) {
-                                       if (s == c.stage) throw std::runtime_error("crash");
-                                   }),
-                         std::runtime_error);
+                                   Intent::Save, {}, kMorning),
+                         Crash);
         }
         // The next opening finishes or removes the change.
         const qint64 slot = c.appended ? 2 : 1;
@@ -238,7 +248,7 @@ TEST_F(JournalTest, AChangeThatFailsAtAnyStepLeavesArchiveAndBookAsTheyWere) {
         };
         const auto change = [&](WritePort* port) {
             ArchiveFile f(archive(), port);
-            f.open();
+            OpenArchive(f);
             return WriteCard(f, shape.appended ? std::nullopt : std::optional<qint64>(1), moved,
                              Intent::Save, QStringLiteral("DDT 4"), kMorning);
         };
@@ -279,6 +289,68 @@ TEST_F(JournalTest, AChangeThatFailsAtAnyStepLeavesArchiveAndBookAsTheyWere) {
     }
 }
 
+// The disk fills up while the row goes into the stock book: wherever the write stops, in a
+// new book's heading or anywhere in the row up to its line feed, the change is reported
+// failed with the system's reason, the book keeps no part of the row, the card is as it
+// was, and the next opening has nothing to finish.
+TEST_F(JournalTest, ARowTheDiskCutsShortLeavesNoTrace) {
+    const recordtype moved = WithStock(Card("A", "10"), "15");
+    const auto prepare = [&](bool firstRow) {
+        QFile::remove(archive());
+        QFile::remove(journal());
+        save(std::nullopt, Card("A", "10"));
+        if (firstRow) QFile::remove(journal());
+    };
+    // The length of the change's row, from the change made once.
+    prepare(false);
+    const qint64 before = journalBytes().size();
+    save(1, moved, Intent::Save, QStringLiteral("DDT 4"));
+    const qint64 row = journalBytes().size() - before;
+    const qint64 heading = JournalHeading().size();
+    struct Case {
+        const char* what;
+        bool firstRow;
+        qint64 limit; // bytes the disk still takes
+    };
+    const Case cases[] = {
+        {"nothing of the row", false, 0},
+        {"one byte of the row", false, 1},
+        {"half the row", false, row / 2},
+        {"all of the row but its line feed", false, row - 1},
+        {"half the heading of a new book", true, heading / 2},
+        {"the heading of a new book alone", true, heading},
+        {"a new book without the row's line feed", true, heading + row - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare(c.firstRow);
+        const QByteArray archiveBefore = archiveBytes();
+        const QByteArray journalBefore = journalBytes();
+        {
+            FailingWritePort port(c.limit);
+            ArchiveFile f(archive(), &port);
+            OpenArchive(f);
+            try {
+                WriteCard(f, 1, moved, Intent::Save, QStringLiteral("DDT 4"), kMorning);
+                ADD_FAILURE() << "the change was reported made";
+            } catch (const ArchiveError& e) {
+                EXPECT_EQ(e.systemError(), ENOSPC);
+            }
+        }
+        EXPECT_EQ(archiveBytes(), archiveBefore);
+        EXPECT_EQ(journalBytes(), journalBefore);
+        EXPECT_EQ(cardAt(1).bytes(), Card("A", "10").bytes()); // an opening, which finishes nothing
+        EXPECT_EQ(journalBytes(), journalBefore);
+
+        // With room on the disk the same change is made once.
+        save(1, moved, Intent::Save, QStringLiteral("DDT 4"));
+        const std::vector<JournalRow> rows = ReadJournal(archive());
+        ASSERT_EQ(rows.size(), c.firstRow ? 1u : 2u);
+        EXPECT_EQ(rows.back().variation, 5);
+        EXPECT_EQ(cardAt(1).bytes(), moved.bytes());
+    }
+}
+
 // A backup holds the shared lock while it copies the archive. Opening the archive to read a
 // card goes on meanwhile; only a change a crash left unfinished waits to be finished under
 // the exclusive lock, once the copy is done.
@@ -286,7 +358,7 @@ TEST_F(JournalTest, OpeningWaitsForTheSharedLockOnlyWithACrashToFinish) {
     using namespace std::chrono_literals;
     save(std::nullopt, Card("A", "10"));
     ArchiveFile copying(archive());
-    copying.open();
+    OpenArchive(copying);
     copying.whileShared([&] {
         auto code = std::async(std::launch::async, [&] { return cardAt(1).get(Field::varCodice); });
         ASSERT_EQ(code.wait_for(5s), std::future_status::ready);
@@ -294,14 +366,11 @@ TEST_F(JournalTest, OpeningWaitsForTheSharedLockOnlyWithACrashToFinish) {
     });
 
     {
-        ArchiveFile f(archive());
-        f.open();
-        EXPECT_THROW(WriteCard(f, 1, Card("B", "12"), Intent::Save, {}, kMorning,
-                               [](WriteStage s) {
-                                   if (s == WriteStage::RowWritten)
-                                       throw std::runtime_error("crash");
-                               }),
-                     std::runtime_error);
+        // The row is on the disk, the card not yet.
+        CrashingPort port(kCardWrite, CrashingPort::Keep::Nothing);
+        ArchiveFile f(archive(), &port);
+        OpenArchive(f);
+        EXPECT_THROW(WriteCard(f, 1, Card("B", "12"), Intent::Save, {}, kMorning), Crash);
     }
     std::future<QString> code;
     copying.whileShared([&] {
@@ -340,7 +409,7 @@ TEST_F(JournalTest, WritersKilledAtRandomLeaveStockAndJournalAgreeing) {
             for (;;) {
                 const qint64 slot = 1 + own() % 5;
                 ArchiveFile f(archive());
-                f.open();
+                OpenArchive(f);
                 recordtype card;
                 f.seek(slot - 1);
                 f.read(card);
@@ -372,7 +441,7 @@ TEST_F(JournalTest, UndoTakesTheCardBackToBeforeItsLastChange) {
     save(1, edited);
     {
         ArchiveFile f(archive());
-        f.open();
+        OpenArchive(f);
         const auto undone = UndoLastChange(f, 1, kMorning);
         ASSERT_TRUE(undone && undone->row);
         EXPECT_EQ(undone->row->kind, Movement::Annullamento);
@@ -384,7 +453,7 @@ TEST_F(JournalTest, UndoTakesTheCardBackToBeforeItsLastChange) {
     save(1, recordtype::blankCard(), Intent::Delete);
     {
         ArchiveFile f(archive());
-        f.open();
+        OpenArchive(f);
         ASSERT_TRUE(UndoLastChange(f, 1, kMorning));
     }
     EXPECT_EQ(cardAt(1).bytes(), a.bytes());
@@ -392,7 +461,7 @@ TEST_F(JournalTest, UndoTakesTheCardBackToBeforeItsLastChange) {
     // An added card leaves its slot as the blank card; a card with no row stays as it is.
     {
         ArchiveFile f(archive());
-        f.open();
+        OpenArchive(f);
         ASSERT_TRUE(UndoLastChange(f, 2, kMorning));
         f.append(Card("Z", "1"));
         EXPECT_FALSE(UndoLastChange(f, 3, kMorning));
@@ -409,7 +478,7 @@ TEST_F(JournalTest, TheArchiveAsOfADayTakesBackTheLaterChanges) {
     z.set(Field::varNote, note);
     {
         ArchiveFile f(archive());
-        f.open();
+        OpenArchive(f);
         f.append(z);
     }
     const QDateTime first(QDate(2026, 1, 1), QTime(10, 0));
@@ -444,34 +513,6 @@ TEST_F(JournalTest, TheArchiveAsOfADayTakesBackTheLaterChanges) {
         EXPECT_EQ(got.join(' '), QString::fromLatin1(c.expected)) << c.day.toString().toStdString();
     }
     EXPECT_EQ(JournalStart(archive()), QDate(2026, 1, 1));
-}
-
-TEST_F(JournalTest, MovementsKeepTheFirstEightColumnsOfTheRowsAsked) {
-    save(std::nullopt, Card("A", "10"), Intent::Save, {},
-         QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
-    save(std::nullopt, Card("B;2", "1"), Intent::Save, "Importazione x.csv",
-         QDateTime(QDate(2026, 1, 2), QTime(8, 0)));
-    save(1, Card("A", "7"), Intent::Save, "vendita", QDateTime(QDate(2026, 1, 3), QTime(8, 0)));
-    const QByteArray heading = "Data;Ora;Scheda;Codice;Tipo;Variazione;Giacenza;Causale\n";
-    const QByteArray r1 = "01/01/2026;08:00:00;1;A;Inserimento;10;10;\n";
-    const QByteArray r2 = "02/01/2026;08:00:00;2;\"B;2\";Inserimento;1;1;Importazione x.csv\n";
-    const QByteArray r3 = "03/01/2026;08:00:00;1;A;Scarico;-3;7;vendita\n";
-    struct Case {
-        MovementFilter filter;
-        QByteArray expected;
-    };
-    const Case cases[] = {
-        {{}, heading + r1 + r2 + r3},
-        {{"A", {}, {}}, heading + r1 + r3},
-        {{"B;2", {}, {}}, heading + r2},
-        {{"", QDate(2026, 1, 2), QDate(2026, 1, 2)}, heading + r2},
-        {{"A", QDate(2026, 1, 2), {}}, heading + r3},
-        {{"nessuno", {}, {}}, heading},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MovementsCsv(archive(), c.filter), c.expected);
-    QFile::remove(journal());
-    EXPECT_EQ(MovementsCsv(archive(), {}), heading);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ protected:
         folder.writeCards({Stocked("BULLONE", "viteria", "10", "10,00"),
                            Stocked("DADO", "viteria", "4", "4,00")});
         archive::ArchiveFile file(folder.archivePath());
-        file.open();
+        archive::OpenArchive(file);
         const QDateTime tenth(QDate(2026, 1, 10), QTime(9, 0));
         const QDateTime twentieth(QDate(2026, 1, 20), QTime(9, 0));
         archive::WriteCard(file, 1, Stocked("BULLONE", "viteria", "7", "7,00"),

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -97,4 +98,37 @@ private:
     int failAt_;
     bool torn_ = false;
     std::vector<std::string> steps_;
+};
+
+// A crash in the middle of a change: the program stops dead, and what is on the disk is all
+// that is left. Thrown by CrashingPort; nothing in the program catches it.
+class Crash : public std::runtime_error {
+public:
+    Crash() : std::runtime_error("crash") {}
+};
+
+// A port that crashes at its n-th operation, counting writes and flushes from 1 as
+// StepFailingPort does. A crashing write first stores nothing, half or all of its bytes; a
+// crashing flush stops before it flushes. The operations before go through.
+class CrashingPort : public archive::WritePort {
+public:
+    enum class Keep { Nothing, Half, All };
+    CrashingPort(int crashAt, Keep keep) : crashAt_(crashAt), keep_(keep) {}
+
+    ssize_t write(int fd, const char* data, size_t count, off_t offset) override {
+        if (++done_ != crashAt_) return ::pwrite(fd, data, count, offset);
+        const size_t kept = keep_ == Keep::All ? count : keep_ == Keep::Half ? count / 2 : 0;
+        if (kept > 0 && ::pwrite(fd, data, kept, offset) != ssize_t(kept))
+            throw std::runtime_error("the write before the crash failed");
+        throw Crash();
+    }
+    int flush(int fd, bool dataOnly) override {
+        if (++done_ == crashAt_) throw Crash();
+        return archive::WritePort::flush(fd, dataOnly);
+    }
+
+private:
+    int crashAt_;
+    Keep keep_;
+    int done_ = 0;
 };

@@ -1,0 +1,252 @@
+#include "archive/JournalFormat.h"
+
+#include "archive/Days.h"
+#include "archive/Numbers.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cmath>
+
+namespace archive {
+
+namespace {
+
+// The field's name in Prima and Dopo: the record field's without "var".
+QString ShortName(Field f) {
+    return QString::fromLatin1(Info(f).name + 3);
+}
+
+std::optional<Field> FieldNamed(QByteArrayView name) {
+    for (const FieldInfo& f : Fields())
+        if (name == QByteArrayView(f.name + 3)) return f.field;
+    return std::nullopt;
+}
+
+QString EscapeItem(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '|':
+            out += QLatin1String("\\|");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString FieldList(const std::vector<FieldChange>& changes, bool after) {
+    QStringList items;
+    for (const FieldChange& c : changes)
+        items << ShortName(c.field) + QLatin1Char('=') + EscapeItem(after ? c.after : c.before);
+    return items.join(QLatin1Char('|'));
+}
+
+// The list split and every text decoded.
+bool ParseFieldList(const QString& list, std::vector<std::pair<Field, QString>>& out) {
+    out.clear();
+    const QByteArray bytes = list.toUtf8();
+    std::vector<std::pair<Field, QByteArrayView>> raw;
+    if (!SplitFieldList(bytes, raw)) return false;
+    for (const auto& [field, text] : raw)
+        out.emplace_back(field, UnescapeItem(text));
+    return true;
+}
+
+// A text of one line for the plain columns: line breaks would end the row.
+QString OneLine(QString text) {
+    for (QChar& c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) c = QLatin1Char(' ');
+    return text;
+}
+
+QByteArray CsvField(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    if (!bytes.contains(';') && !bytes.contains('"')) return bytes;
+    bytes.replace("\"", "\"\"");
+    return '"' + bytes + '"';
+}
+
+} // namespace
+
+bool SplitFieldList(QByteArrayView list, std::vector<std::pair<Field, QByteArrayView>>& out) {
+    out.clear();
+    qsizetype i = 0;
+    while (i < list.size()) {
+        const qsizetype equals = list.indexOf('=', i);
+        if (equals < 0) return false;
+        const std::optional<Field> field = FieldNamed(list.sliced(i, equals - i));
+        if (!field) return false;
+        qsizetype end = equals + 1;
+        while (end < list.size() && list[end] != '|')
+            end += list[end] == '\\' && end + 1 < list.size() ? 2 : 1;
+        out.emplace_back(*field, list.sliced(equals + 1, end - equals - 1));
+        // A "|" ends an item only when another follows it.
+        if (end + 1 == list.size()) return false;
+        i = end + 1;
+    }
+    return true;
+}
+
+QString UnescapeItem(QByteArrayView raw) {
+    if (!raw.contains('\\')) return QString::fromUtf8(raw);
+    QByteArray text;
+    text.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '\\' && i + 1 < raw.size()) {
+            c = raw[++i];
+            c = c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        }
+        text += c;
+    }
+    return QString::fromUtf8(text);
+}
+
+int SplitJournalColumns(QByteArrayView line, JournalColumns& out, int wanted) {
+    int n = 0;
+    qsizetype start = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i <= line.size() && n < wanted; ++i) {
+        if (i == line.size()) {
+            out[n++] = line.sliced(start, i - start);
+            break;
+        }
+        const char c = line[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ';' && !quoted) {
+            out[n++] = line.sliced(start, i - start);
+            start = i + 1;
+        }
+    }
+    return n;
+}
+
+QString UnquoteColumn(QByteArrayView field) {
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+        QByteArray inner = field.sliced(1, field.size() - 2).toByteArray();
+        inner.replace("\"\"", "\"");
+        return QString::fromUtf8(inner);
+    }
+    return QString::fromUtf8(field);
+}
+
+QString MovementName(Movement movement) {
+    switch (movement) {
+    case Movement::Inserimento:
+        return QStringLiteral("Inserimento");
+    case Movement::Modifica:
+        return QStringLiteral("Modifica");
+    case Movement::Carico:
+        return QStringLiteral("Carico");
+    case Movement::Scarico:
+        return QStringLiteral("Scarico");
+    case Movement::Eliminazione:
+        return QStringLiteral("Eliminazione");
+    case Movement::Annullamento:
+        return QStringLiteral("Annullamento");
+    }
+    return {};
+}
+
+std::optional<Movement> MovementNamed(const QString& name) {
+    for (Movement m : {Movement::Inserimento, Movement::Modifica, Movement::Carico,
+                       Movement::Scarico, Movement::Eliminazione, Movement::Annullamento})
+        if (MovementName(m) == name) return m;
+    return std::nullopt;
+}
+
+QString JournalPathBeside(const QString& archivePath) {
+    const qsizetype slash = archivePath.lastIndexOf(QLatin1Char('/'));
+    return archivePath.left(slash + 1) + kJournalFileName;
+}
+
+bool JournalExistsBeside(const QString& archivePath) {
+    return QFileInfo::exists(JournalPathBeside(archivePath));
+}
+
+QByteArray JournalHeading() {
+    return "Data;Ora;Scheda;Codice;Tipo;Variazione;Giacenza;Causale;Prima;Dopo\n";
+}
+
+QByteArray JournalLine(const JournalRow& row) {
+    QByteArray line;
+    line.reserve(160);
+    line += row.when.date().toString(kDayFormat).toLatin1();
+    line += ';';
+    line += row.when.time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
+    line += ';';
+    line += QByteArray::number(row.slot);
+    line += ';';
+    line += CsvField(OneLine(row.code));
+    line += ';';
+    line += MovementName(row.kind).toLatin1();
+    line += ';';
+    line += QByteArray::number(row.variation);
+    line += ';';
+    line += QByteArray::number(row.stock);
+    line += ';';
+    line += CsvField(OneLine(row.causale));
+    line += ';';
+    line += CsvField(row.appended ? QString() : FieldList(row.changes, false));
+    line += ';';
+    line += CsvField(FieldList(row.changes, true));
+    line += '\n';
+    return line;
+}
+
+std::optional<JournalRow> ParseJournalLine(QByteArrayView line) {
+    JournalColumns col;
+    if (SplitJournalColumns(line, col, kJournalColumns) != kJournalColumns) return std::nullopt;
+    JournalRow row;
+    const QDate day = QDate::fromString(QString::fromLatin1(col[kColData]), kDayFormat);
+    const QTime time =
+        QTime::fromString(QString::fromLatin1(col[kColOra]), QStringLiteral("HH:mm:ss"));
+    if (!day.isValid() || !time.isValid()) return std::nullopt;
+    row.when = QDateTime(day, time);
+    bool ok = false;
+    row.slot = col[kColScheda].toLongLong(&ok);
+    if (!ok || row.slot < 1) return std::nullopt;
+    row.code = UnquoteColumn(col[kColCodice]);
+    const std::optional<Movement> kind = MovementNamed(QString::fromLatin1(col[kColTipo]));
+    if (!kind) return std::nullopt;
+    row.kind = *kind;
+    row.variation = col[kColVariazione].toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    row.stock = col[kColGiacenza].toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    row.causale = UnquoteColumn(col[kColCausale]);
+    std::vector<std::pair<Field, QString>> before, after;
+    if (!ParseFieldList(UnquoteColumn(col[kColPrima]), before) ||
+        !ParseFieldList(UnquoteColumn(col[kColDopo]), after))
+        return std::nullopt;
+    row.appended = before.empty();
+    if (!row.appended && before.size() != after.size()) return std::nullopt;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (!row.appended && before[i].first != after[i].first) return std::nullopt;
+        row.changes.push_back(
+            {after[i].first, row.appended ? QString() : before[i].second, after[i].second});
+    }
+    return row;
+}
+
+qint64 StockOf(const QString& text) {
+    const std::optional<double> v = ParseDecimal(text);
+    if (!v || !std::isfinite(*v) || std::fabs(*v) > 9e15) return 0;
+    return static_cast<qint64>(std::llround(*v));
+}
+
+} // namespace archive

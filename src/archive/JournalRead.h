@@ -1,0 +1,35 @@
+#pragma once
+
+#include "archive/ArchiveFile.h"
+#include "archive/JournalFormat.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace archive {
+
+// The reading of the stock book beside an archive. A missing book has no rows; every
+// other failure to read it throws ArchiveError.
+
+// The whole book as it stands in the file; empty when there is none.
+QByteArray ReadJournalBytes(const QString& archivePath);
+
+// Every row of the journal beside the archive, in file order.
+std::vector<JournalRow> ReadJournal(const QString& archivePath);
+// The date of the journal's first row: from then on, every change is recorded.
+std::optional<QDate> JournalStart(const QString& archivePath);
+
+// Every row of one slot, in file order (oldest first). The journal is read a block at a
+// time: `progress`, when given, hears how many of its bytes are read; nothing when it
+// called the reading off.
+std::optional<std::vector<JournalRow>> JournalRowsOf(const QString& archivePath, qint64 slot,
+                                                     const ReadProgress& progress = {});
+
+// The last row of one slot, from the end of the journal.
+std::optional<JournalRow> LastRowOf(const QString& archivePath, qint64 slot);
+
+} // namespace archive
