@@ -2,7 +2,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/Record.h"
-#include "card/SheetReaders.h"
+#include "sheets/SheetReaders.h"
 #include "ui/Controls.h"
 #include "ui/UnattendedDesktop.h"
 
@@ -48,7 +48,7 @@ struct ImportColumns {
     // The headings of the ignored columns with a heading, as written.
     QStringList unknown;
 };
-// Throws ImportError when no heading is known, or two columns fill one field.
+// Throws sheets::ImportError when no heading is known, or two columns fill one field.
 ImportColumns MapHeadings(const QStringList& headings);
 
 // One data row ready to be typed: the texts of the file's columns in the card's form, or
@@ -65,7 +65,7 @@ struct ImportPlan {
     // The heading row as written, and the first data rows as the file holds them, for a
     // preview.
     QStringList headings;
-    std::vector<SheetRow> firstRows;
+    std::vector<sheets::SheetRow> firstRows;
     ImportColumns columns;
     std::vector<ImportRow> rows;
     // One line naming the ignored columns, empty when every column is known.
@@ -78,13 +78,13 @@ struct ImportPlan {
 // The stock book's reason for the rows of an imported file.
 QString ImportCausale(const QString& filePath);
 
-// Reads the file and prepares every row. Throws ImportError when the file as a whole
+// Reads the file and prepares every row. Throws sheets::ImportError when the file as a whole
 // cannot be imported.
-ImportPlan PrepareImport(const QByteArray& bytes, SheetFormat format);
+ImportPlan PrepareImport(const QByteArray& bytes, sheets::SheetFormat format);
 // The same, heard while the file is read (`progress` measures the file read and can call the
 // reading off): nothing when it was called off.
-std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, SheetFormat format,
-                                        const SheetProgress& progress);
+std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, sheets::SheetFormat format,
+                                        const sheets::SheetProgress& progress);
 
 // The desktop under the card window during an import: nobody is in front of it, so it
 // keeps every text the window shows (questions too, which it answers No) for the import to
