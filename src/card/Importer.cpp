@@ -131,10 +131,6 @@ std::optional<Field> HeadingField(const QString& heading) {
     return *it;
 }
 
-QString FieldHeading(Field field) {
-    return QString::fromUtf8(archive::Info(field).heading);
-}
-
 ImportColumns MapHeadings(const QStringList& headings) {
     ImportColumns out;
     std::array<int, archive::kFieldCount> columnOf;

@@ -36,8 +36,6 @@ std::optional<QString> ReadWrittenNumber(const QString& text);
 // the wording of the exports (".xls", ".xlsx", ".csv"), of the export window's grid or of the
 // card's own labels; nothing for a heading this program does not know.
 std::optional<archive::Field> HeadingField(const QString& heading);
-// The heading a field's column has in the full exports, for the messages.
-QString FieldHeading(archive::Field field);
 
 // A heading or value quoted for a message: at most 60 characters, "…" when cut.
 QString Quoted(const QString& text);
