@@ -1,10 +1,10 @@
 # Fails when a source folder includes a header of a folder it may not use. The allowed
 # uses below are the layers of src/, and they have no cycle: the archive and the toolkit
 # layer use nothing of the program, the prints only those two, the spreadsheet files
-# (`sheets`, read by the import and written by the export) only the archive; `window` (the base of every
-# window and the Program port they call) sits on the toolkit layer; then help, lists, card
-# and export each use only the folders before them, and app (the access and start windows)
-# only help. A window of one folder reaches a window of a later one through the Program
+# (`sheets`, read by the import in card and written by the export) only the archive;
+# `window` (the base of every window and the Program port they call) sits on the toolkit
+# layer; then help, lists, card and export each use only the folders before them (card and
+# export the sheets too), and app (the access and start windows) only help. A window of one folder reaches a window of a later one through the Program
 # port, never by its header. Only `root` (the Application that implements the port and owns
 # the screens) and the front ends (qt, cli) use everything. src/CMakeLists.txt links the
 # same order, so a use that closes a cycle fails the link too. A new use goes here on
