@@ -35,8 +35,8 @@ constexpr int kBlockRecords = 256;
 // Bytes of the file handed to the writer at a time.
 constexpr size_t kSlice = size_t(1) << 20;
 
-// The value of a number column's trimmed bytes, read as CellNumber reads their text: a lone
-// comma, which the card's boxes take for zero, is no number in a cell.
+// The value of a number column's trimmed bytes, or nothing: a lone comma, which the card's
+// boxes take for zero, is no number in a cell.
 std::optional<double> BytesNumber(std::string_view s) {
     if (s.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;
     return archive::ParseDecimalBytes(s);

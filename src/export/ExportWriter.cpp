@@ -10,7 +10,6 @@
 #include <QTemporaryFile>
 
 #include <atomic>
-#include <cmath>
 #include <system_error>
 #include <thread>
 

@@ -1,4 +1,5 @@
-// The spreadsheet file on its own: its exact bytes, how cell texts are encoded, and how
+// The spreadsheet file on its own: its exact bytes (as the tests' reference writes them from
+// texts, which the export's own streams are held to), how cell texts are encoded, and how
 // the file replaces an earlier one.
 
 #include "export/ExportWriter.h"
