@@ -12,8 +12,10 @@
 
 // Reading the first sheet of a spreadsheet file into rows of texts: CSV as spreadsheets
 // save it, Excel workbooks (.xlsx) and OpenDocument sheets (.ods). Nothing here knows the
-// card: a cell is only a text, numbers already written the card's way (comma decimals,
-// whole numbers without any), so the import can treat every source alike.
+// card: a cell is only a text, numbers already written as the program writes decimals
+// (comma decimals, whole numbers without any), so the import can treat every source alike.
+// From the archive it takes only the Windows-1252 code page, the trimming of blanks and the
+// decimal texts, so a sheet's bytes, blanks and numbers read as the ones typed in the program.
 namespace sheets {
 
 // A file that cannot be imported at all (unreadable, not a spreadsheet, no known heading).
