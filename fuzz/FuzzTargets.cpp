@@ -5,7 +5,7 @@
 #include "archive/Record.h"
 #include "card/EntryRules.h"
 #include "card/Importer.h"
-#include "card/SheetReaders.h"
+#include "sheets/SheetReaders.h"
 
 #include <QByteArray>
 #include <QString>
@@ -69,10 +69,10 @@ QByteArray Package(const std::vector<std::pair<const char*, QByteArray>>& member
 // What any sheet read must hold: a heading row, then only rows with something in them (a
 // text, or a formula without its result), numbered from 1, none wider than a spreadsheet's
 // 16384 columns; a number's shown text only beside the number's own.
-void RequireSheet(const card::Sheet& sheet) {
+void RequireSheet(const sheets::Sheet& sheet) {
     Require(!sheet.rows.empty());
     for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
-        const card::SheetRow& row = sheet.rows[i];
+        const sheets::SheetRow& row = sheet.rows[i];
         Require(row.line >= 1);
         Require(row.cells.size() <= 16384);
         for (const auto& [column, text] : row.shown)
@@ -88,10 +88,10 @@ void RequireSheet(const card::Sheet& sheet) {
 }
 
 // Reads a sheet, which either holds or is refused with a message for the user.
-void ReadSheet(const std::function<card::Sheet()>& read) {
+void ReadSheet(const std::function<sheets::Sheet()>& read) {
     try {
         RequireSheet(read());
-    } catch (const card::ImportError& e) {
+    } catch (const sheets::ImportError& e) {
         Require(!e.message().isEmpty());
     }
 }
@@ -143,7 +143,7 @@ int Record(const std::uint8_t* data, std::size_t size) {
 int Csv(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
-        const card::ImportPlan plan = card::PrepareImport(bytes, card::SheetFormat::Csv);
+        const card::ImportPlan plan = card::PrepareImport(bytes, sheets::SheetFormat::Csv);
         for (const card::ImportRow& row : plan.rows) {
             Require(row.line >= 2);
             // A row is either refused with its reason or carries values to type.
@@ -151,7 +151,7 @@ int Csv(const std::uint8_t* data, std::size_t size) {
         }
         // The preview keeps the first rows only.
         Require(plan.firstRows.size() <= 10);
-    } catch (const card::ImportError& e) {
+    } catch (const sheets::ImportError& e) {
         Require(!e.message().isEmpty());
     }
     return 0;
@@ -168,7 +168,7 @@ int Xlsx(const std::uint8_t* data, std::size_t size) {
         if (parts.size() > 2) members.push_back({"xl/styles.xml", parts.value(2)});
         bytes = Package(members);
     }
-    ReadSheet([&] { return card::ReadXlsxSheet(bytes); });
+    ReadSheet([&] { return sheets::ReadXlsxSheet(bytes); });
     return 0;
 }
 
@@ -177,7 +177,7 @@ int Ods(const std::uint8_t* data, std::size_t size) {
     if (!IsPackage(data, size))
         bytes = Package({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
                          {"content.xml", bytes}});
-    ReadSheet([&] { return card::ReadOdsSheet(bytes); });
+    ReadSheet([&] { return sheets::ReadOdsSheet(bytes); });
     return 0;
 }
 

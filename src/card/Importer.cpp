@@ -132,10 +132,6 @@ std::optional<Field> HeadingField(const QString& heading) {
     return *it;
 }
 
-QString FieldHeading(Field field) {
-    return QString::fromUtf8(archive::Info(field).heading);
-}
-
 ImportColumns MapHeadings(const QStringList& headings) {
     ImportColumns out;
     std::array<int, archive::kFieldCount> columnOf;
@@ -152,16 +148,17 @@ ImportColumns MapHeadings(const QStringList& headings) {
         any = true;
         int& earlier = columnOf[size_t(*field)];
         if (earlier >= 0)
-            throw ImportError(QStringLiteral("Le colonne %1 e %2 (%3 e %4) indicano lo stesso "
-                                             "campo della scheda: il file non può essere "
-                                             "importato.")
-                                  .arg(earlier + 1)
-                                  .arg(c + 1)
-                                  .arg(Quoted(archive::Trim(headings[earlier])), Quoted(h)));
+            throw sheets::ImportError(
+                QStringLiteral("Le colonne %1 e %2 (%3 e %4) indicano lo stesso "
+                               "campo della scheda: il file non può essere "
+                               "importato.")
+                    .arg(earlier + 1)
+                    .arg(c + 1)
+                    .arg(Quoted(archive::Trim(headings[earlier])), Quoted(h)));
         earlier = c;
     }
     if (!any)
-        throw ImportError(QStringLiteral(
+        throw sheets::ImportError(QStringLiteral(
             "Nessuna colonna del file ha un'intestazione della scheda (come \"Codice articolo\", "
             "\"Marca\", \"Giacenza\", \"Costo\"): il file non può essere importato."));
     return out;
@@ -252,33 +249,34 @@ void PrepareCell(ImportRow& row, Field field, const QString& heading, const QStr
 
 } // namespace
 
-ImportPlan PrepareImport(const QByteArray& bytes, SheetFormat format) {
+ImportPlan PrepareImport(const QByteArray& bytes, sheets::SheetFormat format) {
     std::optional<ImportPlan> plan = PrepareImport(bytes, format, {});
     // Nothing calls the reading off.
     return std::move(*plan);
 }
 
-std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, SheetFormat format,
-                                        const SheetProgress& progress) {
-    Sheet sheet;
+std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, sheets::SheetFormat format,
+                                        const sheets::SheetProgress& progress) {
+    sheets::Sheet sheet;
     try {
         switch (format) {
-        case SheetFormat::Csv:
-            sheet = ReadCsvSheet(
+        case sheets::SheetFormat::Csv:
+            sheet = sheets::ReadCsvSheet(
                 bytes, [](const QString& h) { return HeadingField(h).has_value(); }, progress);
             break;
-        case SheetFormat::Xlsx:
-            sheet = ReadXlsxSheet(bytes, progress);
+        case sheets::SheetFormat::Xlsx:
+            sheet = sheets::ReadXlsxSheet(bytes, progress);
             break;
-        case SheetFormat::Ods:
-            sheet = ReadOdsSheet(bytes, progress);
+        case sheets::SheetFormat::Ods:
+            sheet = sheets::ReadOdsSheet(bytes, progress);
             break;
         }
-    } catch (const ReadCalledOff&) {
+    } catch (const sheets::ReadCalledOff&) {
         return std::nullopt;
     }
     if (sheet.rows.empty())
-        throw ImportError(QStringLiteral("Il file è vuoto: manca la riga delle intestazioni."));
+        throw sheets::ImportError(
+            QStringLiteral("Il file è vuoto: manca la riga delle intestazioni."));
 
     ImportPlan plan;
     const QStringList headings = sheet.rows.front().cells;
@@ -316,7 +314,7 @@ std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, SheetFormat for
         if (f == Field::varCodice) hasCode = true;
 
     for (size_t r = 1; r < sheet.rows.size(); ++r) {
-        const SheetRow& source = sheet.rows[r];
+        const sheets::SheetRow& source = sheet.rows[r];
         ImportRow row;
         row.line = source.line;
         int extra = 0;

@@ -2,7 +2,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/Record.h"
-#include "card/SheetReaders.h"
+#include "sheets/SheetReaders.h"
 #include "ui/Controls.h"
 #include "ui/UnattendedDesktop.h"
 
@@ -36,8 +36,6 @@ std::optional<QString> ReadWrittenNumber(const QString& text);
 // the wording of the exports (".xls", ".xlsx", ".csv"), of the export window's grid or of the
 // card's own labels; nothing for a heading this program does not know.
 std::optional<archive::Field> HeadingField(const QString& heading);
-// The heading a field's column has in the full exports, for the messages.
-QString FieldHeading(archive::Field field);
 
 // A heading or value quoted for a message: at most 60 characters, "…" when cut.
 QString Quoted(const QString& text);
@@ -48,7 +46,7 @@ struct ImportColumns {
     // The headings of the ignored columns with a heading, as written.
     QStringList unknown;
 };
-// Throws ImportError when no heading is known, or two columns fill one field.
+// Throws sheets::ImportError when no heading is known, or two columns fill one field.
 ImportColumns MapHeadings(const QStringList& headings);
 
 // One data row ready to be typed: the texts of the file's columns in the card's form, or
@@ -65,7 +63,7 @@ struct ImportPlan {
     // The heading row as written, and the first data rows as the file holds them, for a
     // preview.
     QStringList headings;
-    std::vector<SheetRow> firstRows;
+    std::vector<sheets::SheetRow> firstRows;
     ImportColumns columns;
     std::vector<ImportRow> rows;
     // One line naming the ignored columns, empty when every column is known.
@@ -78,13 +76,13 @@ struct ImportPlan {
 // The stock book's reason for the rows of an imported file.
 QString ImportCausale(const QString& filePath);
 
-// Reads the file and prepares every row. Throws ImportError when the file as a whole
+// Reads the file and prepares every row. Throws sheets::ImportError when the file as a whole
 // cannot be imported.
-ImportPlan PrepareImport(const QByteArray& bytes, SheetFormat format);
+ImportPlan PrepareImport(const QByteArray& bytes, sheets::SheetFormat format);
 // The same, heard while the file is read (`progress` measures the file read and can call the
 // reading off): nothing when it was called off.
-std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, SheetFormat format,
-                                        const SheetProgress& progress);
+std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, sheets::SheetFormat format,
+                                        const sheets::SheetProgress& progress);
 
 // The desktop under the card window during an import: nobody is in front of it, so it
 // keeps every text the window shows (questions too, which it answers No) for the import to

@@ -67,11 +67,11 @@ bool TfrmImporta::LoadFile(const QString& path) {
     grdScartate.setRowCount(0);
     txtFile.setText(path);
 
-    const std::optional<card::SheetFormat> format = card::SheetFormatOf(path);
+    const std::optional<sheets::SheetFormat> format = sheets::SheetFormatOf(path);
     QFile file(path);
     if (!format) {
         SetStatus(lblRiepilogo, QString());
-        const std::optional<QString> unread = card::UnreadSpreadsheetMessage(path);
+        const std::optional<QString> unread = sheets::UnreadSpreadsheetMessage(path);
         desktop().message(unread ? QStringLiteral("Il file non può essere importato.\r\n\r\n") +
                                        *unread
                                  : QStringLiteral("Il file deve essere un foglio di calcolo "
@@ -85,14 +85,14 @@ bool TfrmImporta::LoadFile(const QString& path) {
     }
     try {
         // Weighed before it is read: a file too large would fill the memory on its own.
-        card::CheckImportFileSize(file.size());
+        sheets::CheckImportFileSize(file.size());
         const QByteArray bytes = file.readAll();
         // A large sheet takes a while to read: the summary line says how far it has got, and
         // the reading can be called off.
         const ui::CancelInPlace buttons(btnChiudi, btnAnnulla);
         ui::PassProgress progress(desktop(), *this, lblRiepilogo, kReadWaitText, btnAnnulla);
         plan_ = card::PrepareImport(bytes, *format, std::ref(progress));
-    } catch (const card::ImportError& e) {
+    } catch (const sheets::ImportError& e) {
         SetStatus(lblRiepilogo, QString());
         desktop().message(QStringLiteral("Il file non può essere importato.\r\n\r\n") +
                           e.message());
@@ -116,7 +116,7 @@ bool TfrmImporta::LoadFile(const QString& path) {
     const int rows = int(plan_->firstRows.size());
     std::vector<QString> cells(size_t(rows) * size_t(columns));
     for (int r = 0; r < rows; ++r) {
-        const card::SheetRow& row = plan_->firstRows[size_t(r)];
+        const sheets::SheetRow& row = plan_->firstRows[size_t(r)];
         for (int c = 0; c < columns && c < row.cells.size(); ++c) {
             const auto shown = row.shown.find(c);
             cells[size_t(r) * size_t(columns) + size_t(c)] =

@@ -15,7 +15,7 @@
 #include "cli/MovementsReport.h"
 #include "export/ArchiveExport.h"
 #include "export/ExportWriter.h"
-#include "export/SheetWriters.h"
+#include "export/SheetForms.h"
 #include "export/TfrmExpMagazzino.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "lists/TfrmRiepilogo.h"
@@ -330,9 +330,9 @@ int importFile(const QString& folder, const QStringList& args) {
         return usageError(QStringLiteral("Il comando importa vuole il nome del file (.csv, .xlsx "
                                          "o .ods)."));
     const QString path = files.first();
-    const std::optional<card::SheetFormat> format = card::SheetFormatOf(path);
+    const std::optional<sheets::SheetFormat> format = sheets::SheetFormatOf(path);
     if (!format) {
-        if (const std::optional<QString> unread = card::UnreadSpreadsheetMessage(path)) {
+        if (const std::optional<QString> unread = sheets::UnreadSpreadsheetMessage(path)) {
             printErr(QStringLiteral("Il file \"%1\" non può essere importato.").arg(path));
             printErr(*unread);
             return 2;
@@ -349,14 +349,14 @@ int importFile(const QString& folder, const QStringList& args) {
     card::ImportPlan plan;
     try {
         // Weighed before it is read: a file too large would fill the memory on its own.
-        card::CheckImportFileSize(file.size());
+        sheets::CheckImportFileSize(file.size());
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             return usageError(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
         file.close();
         plan = card::PrepareImport(bytes, *format);
         plan.causale = card::ImportCausale(path);
-    } catch (const card::ImportError& e) {
+    } catch (const sheets::ImportError& e) {
         printErr(QStringLiteral("Il file \"%1\" non può essere importato.").arg(path));
         printErr(e.message());
         return 2;

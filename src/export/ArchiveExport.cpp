@@ -5,7 +5,9 @@
 #include "archive/JournalWrite.h"
 #include "archive/Numbers.h"
 #include "export/ExportWriter.h"
+#include "export/SheetForms.h"
 #include "export/TfrmExpMagazzino.h"
+#include "sheets/SheetWriters.h"
 
 #include <algorithm>
 #include <array>
@@ -34,8 +36,8 @@ constexpr int kBlockRecords = 256;
 // Bytes of the file handed to the writer at a time.
 constexpr size_t kSlice = size_t(1) << 20;
 
-// The value of a number column's trimmed bytes, read as CellNumber reads their text: a lone
-// comma, which the card's boxes take for zero, is no number in a cell.
+// The value of a number column's trimmed bytes, or nothing: a lone comma, which the card's
+// boxes take for zero, is no number in a cell.
 std::optional<double> BytesNumber(std::string_view s) {
     if (s.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;
     return archive::ParseDecimalBytes(s);
@@ -302,40 +304,6 @@ void PutXlsRow(Output& out, const recordtype& record, const QString* accessori =
     out.put(markup::kRowEnd);
 }
 
-// A CSV field in quotes when it holds the separator, a quote or a line break, a quote
-// inside doubled; UTF-8 either way.
-void PutCsvField(Output& out, std::string_view bytes) {
-    const bool quoted = bytes.find_first_of(";\"\r\n") != std::string_view::npos;
-    const archive::Utf8Forms& table = archive::Utf8OfCp1252();
-    char* p = out.room(bytes.size() * 3 + 2);
-    if (quoted) *p++ = '"';
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            *p++ = c;
-            if (quoted && c == '"') *p++ = '"';
-        } else {
-            std::memcpy(p, table.text[b].data(), table.length[b]);
-            p += table.length[b];
-        }
-    }
-    if (quoted) *p++ = '"';
-    out.wrote(p);
-}
-
-void PutCsvRow(Output& out, const recordtype& record, const QString* accessori) {
-    bool first = true;
-    for (const SheetColumn& column : SheetColumns()) {
-        if (!first) out.put(std::string_view(";"));
-        first = false;
-        if (accessori && column.field == Field::varAccessori)
-            out.put(CsvField(*accessori));
-        else
-            PutCsvField(out, TrimmedBytes(record.raw(column.field)));
-    }
-    out.put(std::string_view("\r\n"));
-}
-
 // The UTF-8 text of bytes, ended by a NUL, in a buffer used again for every cell.
 const char* Utf8(std::string& buffer, std::string_view bytes) {
     const archive::Utf8Forms& table = archive::Utf8OfCp1252();
@@ -345,6 +313,26 @@ const char* Utf8(std::string& buffer, std::string_view bytes) {
         buffer.append(table.text[b].data(), table.length[b]);
     }
     return buffer.c_str();
+}
+
+// A CSV row of a card, each field trimmed and in UTF-8; `utf8` is a buffer used again for
+// every field.
+void PutCsvRow(Output& out, const recordtype& record, const QString* accessori, std::string& utf8) {
+    bool first = true;
+    for (const SheetColumn& column : SheetColumns()) {
+        if (!first) out.put(std::string_view(&sheets::kCsvSeparator, 1));
+        first = false;
+        if (accessori && column.field == Field::varAccessori) {
+            QByteArray field;
+            sheets::AppendCsvField(field, archive::Trim(*accessori));
+            out.put(field);
+            continue;
+        }
+        Utf8(utf8, TrimmedBytes(record.raw(column.field)));
+        char* p = out.room(sheets::CsvFieldRoom(utf8.size()));
+        out.wrote(sheets::PutCsvField(p, utf8));
+    }
+    out.put(sheets::kCsvRowEnd);
 }
 
 // Thrown out of the writing when the user calls the export off, so that no writer
@@ -546,7 +534,9 @@ void ExportCsv(archive::ArchiveFile& file, qint64 total, const Retouched& access
             out.put(CsvHead());
             PutCards(out, file, total, progress,
                      [&](Output& bytes, const recordtype& record, qint64 row) {
-                         PutCsvRow(bytes, record, RetouchOf(accessori, row));
+                         // One buffer a thread: the rows are built on several at once.
+                         thread_local std::string utf8;
+                         PutCsvRow(bytes, record, RetouchOf(accessori, row), utf8);
                      });
             out.flush();
         },
@@ -556,7 +546,7 @@ void ExportCsv(archive::ArchiveFile& file, qint64 total, const Retouched& access
 void ExportXlsx(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,
                 const QString& path, const archive::SaveFileFactory& open,
                 const archive::ReadProgress& progress) {
-    WorkbookWriter book(path, total);
+    ExportWorkbook book(path, total);
     const auto& columns = SheetColumns();
     std::string utf8;
     ForEachCard(file, total, progress, [&](const recordtype& record, qint64 row) {

@@ -2,7 +2,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/SaveFile.h"
-#include "export/SheetWriters.h"
+#include "export/SheetForms.h"
 
 #include <QString>
 

@@ -10,7 +10,6 @@
 #include <QTemporaryFile>
 
 #include <atomic>
-#include <cmath>
 #include <system_error>
 #include <thread>
 
@@ -118,25 +117,6 @@ QByteArray Head() {
     return h;
 }
 
-// The opening tag of a data cell, which tells the spreadsheet how to read the text. A
-// number column's cell carries the value in both programs' attributes and a format that
-// shows money with two decimals; a text there that is not a number stays text.
-void AppendCellStart(QByteArray& out, CellKind kind, const QString& text) {
-    const std::optional<double> value =
-        kind == CellKind::Text ? std::nullopt : CellNumber(archive::Trim(text));
-    if (!value) {
-        out += QByteArrayView(markup::kTextCell);
-        return;
-    }
-    const QByteArray number = NumberText(*value);
-    const bool money = kind == CellKind::Money;
-    out += QByteArrayView(money ? markup::kMoneyCell : markup::kWholeCell);
-    out += number;
-    out += QByteArrayView(markup::kValueAgain);
-    out += number;
-    out += QByteArrayView(money ? markup::kMoneyCellEnd : markup::kWholeCellEnd);
-}
-
 } // namespace
 
 std::string_view TrimmedBytes(std::string_view raw) {
@@ -174,20 +154,6 @@ archive::Field ColumnField(int column) {
 
 CellKind ColumnKind(int column) {
     return archive::Info(ColumnField(column)).kind;
-}
-
-std::optional<double> CellNumber(const QString& text) {
-    // A lone comma passes for zero in the card's boxes, but a cell showing "," is no number.
-    bool digit = false;
-    for (QChar c : text)
-        if (c.isDigit()) {
-            digit = true;
-            break;
-        }
-    if (!digit) return std::nullopt;
-    const std::optional<double> value = archive::ParseDecimal(text);
-    if (!value || !std::isfinite(*value)) return std::nullopt;
-    return value;
 }
 
 void AppendCell(QByteArray& out, const QString& text) {
@@ -250,38 +216,6 @@ void AppendCell(QByteArray& out, const QString& text) {
             AppendReference(out, c);
         }
     }
-}
-
-ExportEncoder::ExportEncoder() : bytes_(ExportHead()) {}
-
-void ExportEncoder::addRow(std::span<const QString> cells) {
-    if (cells.size() != kDataColumns) throw std::logic_error("an export row has 19 cells");
-    bytes_ += QByteArrayView(markup::kRowStart);
-    for (int c = 0; c < kDataColumns; ++c) {
-        const QString& cell = cells[size_t(c)];
-        AppendCellStart(bytes_, ColumnKind(int(c)), cell);
-        AppendCell(bytes_, cell);
-        bytes_ += QByteArrayView(markup::kCellEnd);
-    }
-    bytes_ += QByteArrayView(markup::kRowEnd);
-}
-
-void ExportEncoder::finish() {
-    bytes_ += QByteArrayView(markup::kTail);
-}
-
-QByteArray ExportEncoder::take() {
-    QByteArray out;
-    out.swap(bytes_);
-    return out;
-}
-
-QByteArray ExportBytes(const std::vector<ExportRow>& rows) {
-    ExportEncoder encoder;
-    for (const ExportRow& row : rows)
-        encoder.addRow(row);
-    encoder.finish();
-    return encoder.take();
 }
 
 namespace {
@@ -432,36 +366,11 @@ private:
 
 } // namespace
 
-void WriteExport(const QString& path, const QByteArray& bytes,
-                 const archive::SaveFileFactory& open) {
-    TargetFile file(path, open);
-    file.whole([&] {
-        file.write(bytes);
-        file.commit();
-    });
-}
-
 void WriteExportSlices(const QString& path, const std::function<void(const SliceSink&)>& produce,
                        const archive::SaveFileFactory& open) {
     TargetFile file(path, open);
     file.whole([&] {
         produce([&file](const QByteArray& bytes) { file.write(bytes); });
-        file.commit();
-    });
-}
-
-void WriteExport(const QString& path, qsizetype rows,
-                 const std::function<std::span<const QString>(qsizetype)>& row,
-                 const archive::SaveFileFactory& open) {
-    TargetFile file(path, open);
-    file.whole([&] {
-        ExportEncoder encoder;
-        for (qsizetype r = 0; r < rows; ++r) {
-            encoder.addRow(row(r));
-            if (encoder.pending() >= kSlice) file.write(encoder.take());
-        }
-        encoder.finish();
-        file.write(encoder.take());
         file.commit();
     });
 }

@@ -8,11 +8,8 @@
 
 #include <array>
 #include <functional>
-#include <optional>
-#include <span>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
 
 // The spreadsheet file of the archive: an HTML table with the Office spreadsheet markup,
 // which Excel and Open Office open as a worksheet. Single-byte Windows-1252, as its meta
@@ -40,30 +37,6 @@ using CellKind = archive::FieldKind;
 // The field and kind of each of the nineteen columns, 0 = "Codice articolo".
 archive::Field ColumnField(int column);
 CellKind ColumnKind(int column);
-// The value of a stored number text ("12,50", "3", "1E5"), or nothing when the text is not
-// a number a spreadsheet could show as one. The text is expected trimmed.
-std::optional<double> CellNumber(const QString& text);
-
-// Builds the file piece by piece: the head with the heading row on construction, then
-// one data row per call, then the closing tags. The bytes can be taken out as they grow,
-// so a large archive is written in slices instead of being held whole.
-class ExportEncoder {
-public:
-    ExportEncoder();
-
-    // Writes <tr>, one cell per text (trimmed, escaped, encoded), </tr>. Takes exactly
-    // kDataColumns texts.
-    void addRow(std::span<const QString> cells);
-    void finish();
-
-    qsizetype pending() const { return bytes_.size(); }
-    // The bytes built since the last take.
-    QByteArray take();
-
-private:
-    QByteArray bytes_;
-};
-
 // A field's stored bytes trimmed of blanks and control characters. Bytes up to 32 are
 // those same characters in Windows-1252, so trimming the bytes trims the text.
 std::string_view TrimmedBytes(std::string_view raw);
@@ -109,9 +82,6 @@ QByteArray NumberText(double value);
 // still shows the real character.
 void AppendCell(QByteArray& out, const QString& text);
 
-// The whole file for these rows.
-QByteArray ExportBytes(const std::vector<ExportRow>& rows);
-
 // The file could not be written; the previous file, if any, is left as it was.
 class ExportError : public std::runtime_error {
 public:
@@ -134,26 +104,16 @@ private:
 // its copy is.
 QString OldFileLostMessage(const QString& path, const QString& copy);
 
-// Replaces the file at `path` with `bytes`. The bytes go to a temporary file beside it,
-// which is renamed over the target only once complete: a failed export leaves the old
-// file whole and no temporary file behind. Only where the folder refuses a new file but
-// the file itself may be written are the bytes written into it in place, after a copy of
-// the old bytes is kept in the temporary folder: if the new file cannot be written whole,
-// they are put back (or, failing that, OldFileLostError names the copy). Throws
-// ExportError. `open` makes the temporary file's writer (a test's may fail part of the way).
-void WriteExport(const QString& path, const QByteArray& bytes,
-                 const archive::SaveFileFactory& open = archive::PlainSaveFile);
-
-// Streams a file into `path` with the same atomic replacement: `produce` hands each slice
-// of bytes to the sink it is given, as many times as it likes. Throws ExportError.
+// Writes a file into `path`, replacing it whole: `produce` hands each slice of bytes to the
+// sink it is given, as many times as it likes. The bytes go to a temporary file beside the
+// target, which is renamed over it only once complete: a failed export leaves the old file
+// whole and no temporary file behind. Only where the folder refuses a new file but the file
+// itself may be written are the bytes written into it in place, after a copy of the old
+// bytes is kept in the temporary folder: if the new file cannot be written whole, they are
+// put back (or, failing that, OldFileLostError names the copy). Throws ExportError. `open`
+// makes the temporary file's writer (a test's may fail part of the way).
 using SliceSink = std::function<void(const QByteArray&)>;
 void WriteExportSlices(const QString& path, const std::function<void(const SliceSink&)>& produce,
                        const archive::SaveFileFactory& open = archive::PlainSaveFile);
-
-// The same for `rows` grid rows produced one at a time by `row` (kDataColumns texts
-// each), encoded and written in slices of about a megabyte.
-void WriteExport(const QString& path, qsizetype rows,
-                 const std::function<std::span<const QString>(qsizetype)>& row,
-                 const archive::SaveFileFactory& open = archive::PlainSaveFile);
 
 } // namespace exporting

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveFile.h"
-#include "export/SheetWriters.h"
+#include "export/SheetForms.h"
 #include "ui/Choices.h"
 #include "window/Window.h"
 

@@ -107,12 +107,12 @@ TEST_F(CardJournal, ImportedRowsCarryTheFileName) {
     TfrmMagazzino& window = importing.frmMagazzino();
     window.show();
     card::ImportPlan plan =
-        card::PrepareImport("Codice articolo;Giacenza\nA;4\nB;7\n", card::SheetFormat::Csv);
+        card::PrepareImport("Codice articolo;Giacenza\nA;4\nB;7\n", sheets::SheetFormat::Csv);
     plan.causale = card::ImportCausale(QStringLiteral("/home/negozio/listino.csv"));
     card::RunImport(window, quiet, plan, {});
     // An update of the stock alone is a goods-in movement of the difference.
     card::ImportPlan update =
-        card::PrepareImport("Codice articolo;Giacenza\nA;9\n", card::SheetFormat::Csv);
+        card::PrepareImport("Codice articolo;Giacenza\nA;9\n", sheets::SheetFormat::Csv);
     update.causale = card::ImportCausale(QStringLiteral("inventario.xlsx"));
     card::RunImport(window, quiet, update, {.update = true});
 

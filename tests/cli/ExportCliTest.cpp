@@ -2,6 +2,7 @@
 // the export writer's bytes for the rows the archive should give.
 
 #include "support/CliRun.h"
+#include "support/ReferenceExport.h"
 #include "support/TempFolder.h"
 
 #include "archive/Record.h"
@@ -50,7 +51,7 @@ TEST(CliEsporta, WritesTheArchiveToMagazzinoXlsInTheProgramFolder) {
     b2[0] = "B-2";
     b2[5] = QStringLiteral("alimentatore & cavo");
     b2[18] = QStringLiteral("€ 5");
-    EXPECT_EQ(ReadFile(folder.file("Magazzino.xls")), exporting::ExportBytes({abc, blank, b2}));
+    EXPECT_EQ(ReadFile(folder.file("Magazzino.xls")), reference::ExportBytes({abc, blank, b2}));
 }
 
 TEST(CliEsporta, OneCardIsCountedInTheSingular) {
@@ -70,7 +71,7 @@ TEST(CliEsporta, FileOptionWritesElsewhereAndAMissingArchiveGivesTenEmptyRows) {
     const CliRun r = Esporta(folder, {"--file", target});
 
     ASSERT_EQ(r.exitCode, 0) << r;
-    EXPECT_EQ(ReadFile(target), exporting::ExportBytes(std::vector<ExportRow>(10)));
+    EXPECT_EQ(ReadFile(target), reference::ExportBytes(std::vector<ExportRow>(10)));
     // The archive created empty and the folder's first password store, nothing else.
     EXPECT_EQ(Entries(folder.path()), (QStringList{"Magazzino.pro", "unins000.dll"}));
     EXPECT_EQ(QFileInfo(folder.archivePath()).size(), 0);

@@ -5,12 +5,13 @@
 #include "ExpectedFile.h"
 #include "FailingWriters.h"
 #include "FakeDesktop.h"
+#include "ReferenceExport.h"
 #include "TempFolder.h"
 
 #include "archive/ArchiveFile.h"
 #include "archive/Record.h"
 #include "export/ArchiveExport.h"
-#include "export/SheetWriters.h"
+#include "export/SheetForms.h"
 #include "export/TfrmExpMagazzino.h"
 #include "root/Application.h"
 
@@ -240,8 +241,8 @@ Three ExportThreeWays(const TempFolder& shop, const TempFolder& out, ExportForma
               qint64(cards.size()));
     const qsizetype rows =
         cards.empty() && format == ExportFormat::Xls ? 10 : qsizetype(cards.size());
-    exporting::WriteSheet(format, files.text, rows, [&](qsizetype r) {
-        exporting::SheetRow row;
+    reference::WriteSheet(format, files.text, rows, [&](qsizetype r) {
+        reference::SheetRow row;
         if (cards.empty()) return row;
         for (int c = 0; c < exporting::kSheetColumns; ++c)
             row[size_t(c)] = cards[size_t(r)].get(exporting::SheetColumns()[size_t(c)].field);
@@ -356,8 +357,8 @@ TEST_P(ArchiveExport, RetouchedTextsReachTheirOwnRowsInEveryBlock) {
     const QString text = out.file("testi" + ext);
 
     ASSERT_TRUE(exporting::ExportPreview(shop.archivePath(), stream, GetParam(), 1000, retouched));
-    exporting::WriteSheet(GetParam(), text, 1000, [&](qsizetype r) {
-        exporting::SheetRow row;
+    reference::WriteSheet(GetParam(), text, 1000, [&](qsizetype r) {
+        reference::SheetRow row;
         for (int c = 0; c < exporting::kSheetColumns; ++c) {
             const Field field = exporting::SheetColumns()[size_t(c)].field;
             const auto edit = retouched.find(int(r));

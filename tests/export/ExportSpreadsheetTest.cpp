@@ -6,6 +6,7 @@
 
 #include "FakeDesktop.h"
 #include "LibreOffice.h"
+#include "ReferenceExport.h"
 #include "TempFolder.h"
 #include "archive/Numbers.h"
 #include "archive/Record.h"
@@ -78,7 +79,7 @@ Want Expected(Field field, const QString& stored, const QLocale& locale, bool gr
     if (text.isEmpty()) return {};
     const FieldKind kind = archive::Info(field).kind;
     const std::optional<double> number =
-        kind == FieldKind::Text ? std::nullopt : exporting::CellNumber(text);
+        kind == FieldKind::Text ? std::nullopt : reference::CellNumber(text);
     if (!number) {
         QString shown = text;
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -9,7 +9,7 @@
 #include "archive/ArchiveFile.h"
 #include "archive/Record.h"
 #include "card/TfrmMagazzino.h"
-#include "export/SheetWriters.h"
+#include "export/SheetForms.h"
 #include "export/TfrmExpMagazzino.h"
 #include "help/TfrmGuida.h"
 #include "root/Application.h"
@@ -271,8 +271,8 @@ TEST_F(ExportWindowTest, AnArchiveLargerThanASheetIsRefusedInWorkbookFormBeforeA
     EXPECT_EQ(entries(), (QStringList{"Magazzino.pro"}));
 
     // One card fewer fits: the writer takes it (its rows are not written here).
-    EXPECT_NO_THROW(exporting::WorkbookWriter(folder.file("prova.xlsx"), 1048575));
-    EXPECT_THROW(exporting::WorkbookWriter(folder.file("prova.xlsx"), 1048576),
+    EXPECT_NO_THROW(exporting::ExportWorkbook(folder.file("prova.xlsx"), 1048575));
+    EXPECT_THROW(exporting::ExportWorkbook(folder.file("prova.xlsx"), 1048576),
                  exporting::TooManyRowsError);
 }
 

@@ -1,10 +1,12 @@
-// The spreadsheet file on its own: its exact bytes, how cell texts are encoded, and how
+// The spreadsheet file on its own: its exact bytes (as the tests' reference writes them from
+// texts, which the export's own streams are held to), how cell texts are encoded, and how
 // the file replaces an earlier one.
 
 #include "export/ExportWriter.h"
 #include "ExpectedFile.h"
 #include "FailingWriters.h"
 #include "OtherUser.h"
+#include "ReferenceExport.h"
 #include "TempFolder.h"
 
 #include <QDir>
@@ -29,7 +31,7 @@ ExportRow RowWith(std::initializer_list<std::pair<int, QString>> cells) {
 }
 
 TEST(ExportBytes, OneRecordFileIsHeadThenItsRowThenTheClosingTags) {
-    const QByteArray bytes = exporting::ExportBytes({RowWith({{0, "ABC"}})});
+    const QByteArray bytes = reference::ExportBytes({RowWith({{0, "ABC"}})});
 
     // Every cell is marked as text for both spreadsheet programs, the empty ones too.
     const QByteArray text = "<td style=\"text-align: left; mso-number-format:\\@;\" "
@@ -47,7 +49,7 @@ TEST(ExportBytes, OneRecordFileIsHeadThenItsRowThenTheClosingTags) {
 }
 
 TEST(ExportBytes, RowsKeepTheirOrderAndEmptyRowsAreWrittenToo) {
-    const QByteArray bytes = exporting::ExportBytes(
+    const QByteArray bytes = reference::ExportBytes(
         {RowWith({{0, "A"}, {18, "ultima"}}), ExportRow{}, RowWith({{4, "descr"}})});
 
     EXPECT_EQ(bytes, expected::Head() +
@@ -108,7 +110,7 @@ TEST(ExportBytes, NumberColumnsAreNumbersOnlyWhereTheTextIsANumber) {
         {2, "1E5", text + "1E5</td>"},
     };
     for (const Case& c : cases) {
-        const QByteArray bytes = exporting::ExportBytes({RowWith({{c.column, c.stored}})});
+        const QByteArray bytes = reference::ExportBytes({RowWith({{c.column, c.stored}})});
         EXPECT_TRUE(bytes.contains(c.cell)) << c.column << " " << c.stored.toStdString();
     }
 }
@@ -164,9 +166,9 @@ TEST(WriteExport, ReplacesAnEarlierLongerFileWhole) {
     TempFolder folder;
     const QString path = folder.file("Magazzino.xls");
     WriteFile(path, QByteArray(200000, 'x'));
-    const QByteArray bytes = exporting::ExportBytes({RowWith({{0, "ABC"}})});
+    const QByteArray bytes = reference::ExportBytes({RowWith({{0, "ABC"}})});
 
-    exporting::WriteExport(path, bytes);
+    reference::WriteExport(path, bytes);
 
     EXPECT_EQ(ReadFile(path), bytes);
     EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
@@ -180,12 +182,12 @@ TEST(WriteExport, RowsStreamedInSlicesGiveTheSameBytes) {
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = RowWith({{0, QString::number(i)}, {5, QStringLiteral("è & <%1>").arg(i)}});
 
-    exporting::WriteExport(path, qsizetype(rows.size()),
+    reference::WriteExport(path, qsizetype(rows.size()),
                            [&](qsizetype r) { return std::span<const QString>(rows[r]); });
 
     const QByteArray written = ReadFile(path);
     EXPECT_GT(written.size(), 3 << 20);
-    EXPECT_TRUE(written == exporting::ExportBytes(rows)); // not printed: megabytes
+    EXPECT_TRUE(written == reference::ExportBytes(rows)); // not printed: megabytes
 }
 
 TEST(WriteExport, FailureHalfWayLeavesTheEarlierFileAndNoTemporaryFile) {
@@ -195,7 +197,7 @@ TEST(WriteExport, FailureHalfWayLeavesTheEarlierFileAndNoTemporaryFile) {
     const ExportRow row = RowWith({{0, "ABC"}});
 
     // Thousands of rows go to the disk before the failure, in more than one slice.
-    EXPECT_THROW(exporting::WriteExport(path, 20000,
+    EXPECT_THROW(reference::WriteExport(path, 20000,
                                         [&](qsizetype r) {
                                             if (r == 15000) throw std::runtime_error("disk full");
                                             return std::span<const QString>(row);
@@ -213,17 +215,17 @@ TEST(WriteExport, ADiskFullPartWayLeavesTheEarlierFileWholeAndNoTemporaryFile) {
     TempFolder folder;
     const QString path = folder.file("Magazzino.xls");
     std::vector<ExportRow> rows(3000, RowWith({{0, "ABC"}, {4, "una descrizione"}}));
-    const QByteArray bytes = exporting::ExportBytes(rows);
+    const QByteArray bytes = reference::ExportBytes(rows);
     for (const qint64 limit : {qint64(0), qint64(1), bytes.size() / 2, bytes.size() - 1}) {
         SCOPED_TRACE(limit);
         WriteFile(path, "earlier export");
 
-        EXPECT_THROW(exporting::WriteExport(path, bytes, FailingSaveFile::After(limit)),
+        EXPECT_THROW(reference::WriteExport(path, bytes, FailingSaveFile::After(limit)),
                      exporting::ExportError);
         EXPECT_EQ(ReadFile(path), "earlier export");
         EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
 
-        EXPECT_THROW(exporting::WriteExport(
+        EXPECT_THROW(reference::WriteExport(
                          path, qsizetype(rows.size()),
                          [&](qsizetype r) { return std::span<const QString>(rows[r]); },
                          FailingSaveFile::After(limit)),
@@ -232,7 +234,7 @@ TEST(WriteExport, ADiskFullPartWayLeavesTheEarlierFileWholeAndNoTemporaryFile) {
         EXPECT_EQ(Entries(folder.path()), QStringList{"Magazzino.xls"});
     }
     // With room for every byte the same writer replaces the file.
-    exporting::WriteExport(path, bytes, FailingSaveFile::After(bytes.size()));
+    reference::WriteExport(path, bytes, FailingSaveFile::After(bytes.size()));
     EXPECT_TRUE(ReadFile(path) == bytes);
 }
 
@@ -281,8 +283,8 @@ TEST(WriteExport, TargetThatCannotBeReplacedThrowsAndLeavesNothingBehind) {
     ASSERT_TRUE(QDir(folder.path()).mkdir("Magazzino.xls"));
     const QString missingFolder = folder.file("nessuna/Magazzino.xls");
 
-    EXPECT_THROW(exporting::WriteExport(path, exporting::ExportBytes({})), exporting::ExportError);
-    EXPECT_THROW(exporting::WriteExport(missingFolder, "x"), exporting::ExportError);
+    EXPECT_THROW(reference::WriteExport(path, reference::ExportBytes({})), exporting::ExportError);
+    EXPECT_THROW(reference::WriteExport(missingFolder, "x"), exporting::ExportError);
 
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_TRUE(Entries(path).isEmpty());
@@ -302,7 +304,7 @@ TEST(WriteExport, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
     ASSERT_TRUE(
         QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
-    exporting::WriteExport(path, QByteArray("<html></html>"));
+    reference::WriteExport(path, QByteArray("<html></html>"));
 
     QFile::setPermissions(folder.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -12,9 +12,11 @@
 
 // Reading the first sheet of a spreadsheet file into rows of texts: CSV as spreadsheets
 // save it, Excel workbooks (.xlsx) and OpenDocument sheets (.ods). Nothing here knows the
-// card: a cell is only a text, numbers already written the card's way (comma decimals,
-// whole numbers without any), so the import can treat every source alike.
-namespace card {
+// card: a cell is only a text, numbers already written as the program writes decimals
+// (comma decimals, whole numbers without any), so the import can treat every source alike.
+// From the archive it takes only the Windows-1252 code page, the trimming of blanks and the
+// decimal texts, so a sheet's bytes, blanks and numbers read as the ones typed in the program.
+namespace sheets {
 
 // A file that cannot be imported at all (unreadable, not a spreadsheet, no known heading).
 // Raised before anything is written; the message is for the user, in Italian.
@@ -87,8 +89,8 @@ constexpr qint64 kMaxImportFileBytes = qint64(64) << 20;
 // be asked before the file is read into memory.
 void CheckImportFileSize(qint64 size);
 
-// A number cell of a workbook as the card writes numbers: "12", "12,5", "0,25".
-QString CardNumberText(double value);
+// A number cell of a workbook as the program writes decimals: "12", "12,5", "0,25".
+QString DecimalCellText(double value);
 
 // The sheet of a CSV file: UTF-8 with or without a byte-order mark, UTF-16 with its mark
 // (either byte order: the "Unicode" text of the spreadsheets), or Windows-1252 when the bytes
@@ -100,7 +102,7 @@ QString CardNumberText(double value);
 Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QString&)>& known,
                    const SheetProgress& progress = {});
 // The first worksheet of a workbook or of an OpenDocument spreadsheet. Text cells stay as
-// they are; number cells become CardNumberText (and keep what their format shows in
+// they are; number cells become DecimalCellText (and keep what their format shows in
 // `shown`); dates read as day/month/year, from the workbook's own first day (1900 or 1904).
 // A formula cell gives its stored result. Throws ImportError when the file is not such a
 // spreadsheet or declares a DTD (which no spreadsheet program writes, and whose entities
@@ -108,4 +110,4 @@ Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QStri
 Sheet ReadXlsxSheet(const QByteArray& bytes, const SheetProgress& progress = {});
 Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress = {});
 
-} // namespace card
+} // namespace sheets

@@ -1,4 +1,4 @@
-#include "card/SheetReaders.h"
+#include "sheets/SheetReaders.h"
 
 #include "archive/Cp1252.h"
 #include "archive/Days.h"
@@ -18,7 +18,7 @@
 #include <cmath>
 #include <memory>
 
-namespace card {
+namespace sheets {
 
 namespace {
 
@@ -489,6 +489,16 @@ private:
     qint64 heard_ = -1;
 };
 
+// The end of a sheet's XML: read whole and without fault, and holding its heading row.
+Sheet SheetRead(const QXmlStreamReader& xml, SheetBuilder& builder, ReadWatch& watch) {
+    CheckXml(xml);
+    if (builder.empty())
+        throw ImportError(QStringLiteral("Il primo foglio del file è vuoto: manca la riga delle "
+                                         "intestazioni."));
+    watch.end();
+    return builder.take();
+}
+
 QString DateText(const QDate& date) {
     return date.isValid() ? archive::DayText(date) : QString();
 }
@@ -907,7 +917,7 @@ std::optional<QString> ShownThroughCode(double value, const FormatCode& code) {
             out += p.text;
             break;
         case CodePiece::General:
-            out += CardNumberText(magnitude);
+            out += DecimalCellText(magnitude);
             break;
         case CodePiece::Point:
             // Without a whole placeholder the whole part still shows before the mark.
@@ -1075,11 +1085,11 @@ QString NumberCell(double value, NumberLook look, const QDate& firstDay) {
             return DateText(firstDay.addDays(qint64(std::floor(value))));
         break;
     case NumberLook::Percent:
-        return CardNumberText(value * 100);
+        return DecimalCellText(value * 100);
     case NumberLook::Plain:
         break;
     }
-    return CardNumberText(value);
+    return DecimalCellText(value);
 }
 
 } // namespace
@@ -1143,7 +1153,7 @@ void CheckImportFileSize(qint64 size) {
             "programma legge. Dividerlo in più file e importarli uno alla volta."));
 }
 
-QString CardNumberText(double value) {
+QString DecimalCellText(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
     // Fifteen significant digits, as the card writes computed amounts: the binary tail of a
@@ -1323,12 +1333,7 @@ Sheet ReadXlsxSheet(const QByteArray& bytes, const SheetProgress& progress) {
             ++column;
         }
     }
-    CheckXml(xml);
-    if (builder.empty())
-        throw ImportError(QStringLiteral("Il primo foglio del file è vuoto: manca la riga delle "
-                                         "intestazioni."));
-    watch.end();
-    return builder.take();
+    return SheetRead(xml, builder, watch);
 }
 
 namespace {
@@ -1417,9 +1422,10 @@ Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
             break; // only the first sheet
         } else if (tables == 1 && xml.isStartElement() && xml.namespaceUri() == kTableNs &&
                    xml.name() == QLatin1String("table-row")) {
-            const qint64 repeat = std::max<qint64>(
-                1,
-                xml.attributes().value(kTableNs, QLatin1String("number-rows-repeated")).toLongLong());
+            const qint64 repeat =
+                std::max<qint64>(1, xml.attributes()
+                                        .value(kTableNs, QLatin1String("number-rows-repeated"))
+                                        .toLongLong());
             builder.startRow(line + 1);
             qint64 column = 0;
             while (!xml.atEnd()) {
@@ -1445,8 +1451,7 @@ Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
                         }
                         firstParagraph = false;
                         ParagraphText(xml, written, line + 1);
-                    }
-                    else if (xml.isStartElement())
+                    } else if (xml.isStartElement())
                         xml.skipCurrentElement();
                     else if (xml.isEndElement())
                         break; // the cell's own end
@@ -1455,7 +1460,7 @@ Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
                     bool ok = false;
                     const double v = a.value(kOfficeNs, QLatin1String("value")).toDouble(&ok);
                     if (!ok) return std::nullopt;
-                    return CardNumberText(v * scale);
+                    return DecimalCellText(v * scale);
                 };
                 // The result a formula keeps beside it is the cell's value; a program that
                 // wrote the formula without working it out left no value of its type.
@@ -1511,12 +1516,7 @@ Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
             watch.at(xml.characterOffset());
         }
     }
-    CheckXml(xml);
-    if (builder.empty())
-        throw ImportError(QStringLiteral("Il primo foglio del file è vuoto: manca la riga delle "
-                                         "intestazioni."));
-    watch.end();
-    return builder.take();
+    return SheetRead(xml, builder, watch);
 }
 
-} // namespace card
+} // namespace sheets
