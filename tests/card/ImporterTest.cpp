@@ -11,6 +11,7 @@
 #include "card/TfrmMagazzino.h"
 #include "export/SheetWriters.h"
 #include "root/Application.h"
+#include "ui/UnattendedDesktop.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1139,10 +1140,10 @@ TEST(ImportWindowPreview, NumbersShowAsTheSheetShowsThem) {
 
 class Import : public ::testing::Test {
 protected:
-    Import() : app(desktop, folder.path()), window(app.frmMagazzino()) { window.show(); }
+    Import() : app(desktop, folder.path()), store(card::StoreOf(app)) {}
 
     card::ImportResult import(const QByteArray& csv, card::ImportOptions options = {}) {
-        return card::RunImport(window, desktop, card::PrepareImport(csv, card::SheetFormat::Csv),
+        return card::RunImport(*store, card::PrepareImport(csv, card::SheetFormat::Csv),
                                options);
     }
 
@@ -1158,9 +1159,9 @@ protected:
     }
 
     TempFolder folder;
-    card::RecordingDesktop desktop;
+    ui::UnattendedDesktop desktop;
     Application app;
-    TfrmMagazzino& window;
+    std::unique_ptr<card::CardStore> store;
 };
 
 // Every field of a card: the texts given, empty text fields and the blank card's zero
@@ -1345,7 +1346,7 @@ TEST_F(Import, AnArchiveThatCannotBeWrittenStopsAtTheFirstRow) {
 TEST_F(Import, AnArchiveFailingHalfWayKeepsTheRowsBeforeAndTypesNoMore) {
     const QByteArray csv = "Codice articolo;Note\nA;a\n;senza codice\nB;b\nC;c\nD;d\n";
     const card::ImportResult result = card::RunImport(
-        window, desktop, card::PrepareImport(csv, card::SheetFormat::Csv), {},
+        *store, card::PrepareImport(csv, card::SheetFormat::Csv), {},
         [&](const card::RowReport&, qsizetype done) {
             // After the third row the archive goes away and a folder takes its place.
             if (done != 3) return;
@@ -1368,7 +1369,7 @@ TEST_F(Import, AnArchiveFailingHalfWayKeepsTheRowsBeforeAndTypesNoMore) {
 TEST_F(Import, AStopAfterUpdatesCountsThemToo) {
     import("Codice articolo;Note\nA;a\nB;b\n");
     const card::ImportResult result = card::RunImport(
-        window, desktop,
+        *store,
         card::PrepareImport("Codice articolo;Note\nA;nuova\nN;n\nZ;z\n", card::SheetFormat::Csv),
         {.update = true}, [&](const card::RowReport&, qsizetype done) {
             if (done != 2) return;
@@ -1444,7 +1445,7 @@ TEST_F(Import, LineBreaksFromEverySourceAreStoredAsTheCardWindowStoresThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const card::ImportResult result =
-            card::RunImport(window, desktop, card::PrepareImport(c.file, c.format), {});
+            card::RunImport(*store, card::PrepareImport(c.file, c.format), {});
         ASSERT_EQ(result.inserted, 1);
         const archive::recordtype stored = cards().back();
         EXPECT_EQ(stored.get(Field::varCodice), "A");
@@ -1549,7 +1550,7 @@ TEST_F(Import, ACallOffStopsCleanlyBetweenRows) {
         card::ImportSteps steps;
         (c.duringCodes ? steps.codes : steps.rows) = stop;
         const card::ImportResult result =
-            card::RunImport(window, desktop, card::PrepareImport(csv, card::SheetFormat::Csv),
+            card::RunImport(*store, card::PrepareImport(csv, card::SheetFormat::Csv),
                             {.update = c.update}, {}, steps);
 
         EXPECT_EQ(result.cancelled, c.cancelled);
