@@ -5,7 +5,6 @@
 #include "archive/JournalWrite.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
-#include "card/TfrmMagazzino.h"
 #include "window/Messages.h"
 
 #include <QFileInfo>
@@ -44,13 +43,6 @@ const QHash<QString, Field>& HeadingTable() {
         return t;
     }();
     return table;
-}
-
-// The box that shows a field, or -1 for the attachment fields, which have none.
-int BoxOf(Field field) {
-    for (int i = 0; i < kBoxCount; ++i)
-        if (Box(i).field == field) return i;
-    return -1;
 }
 
 BoxKind KindOf(Field field) {
@@ -380,82 +372,23 @@ QString ImportSummary(int inserted, int updated, int refused) {
              Plural(refused, "riga scartata", "righe scartate"));
 }
 
-namespace {
-
-// The last slot of each code in the archive, as the lists pick a card by its code; nothing
-// when `progress` calls the reading off. Throws ArchiveError when the archive cannot be read.
-std::optional<QHash<QString, qint64>> CodeSlots(const QString& archivePath,
-                                                const archive::ReadProgress& progress) {
-    QHash<QString, qint64> lastSlot;
-    archive::ArchiveFile file(archivePath);
-    archive::OpenArchive(file);
-    const qint64 total = file.count();
-    if (progress && !progress(0, total)) return std::nullopt;
-    std::vector<archive::recordtype> batch;
-    qint64 slot = 0;
-    while (slot < total) {
-        batch.clear();
-        const int n = file.readMany(batch, 4096);
-        if (n <= 0) break;
-        for (int i = 0; i < n && slot < total; ++i)
-            lastSlot.insert(archive::Trim(batch[size_t(i)].get(Field::varCodice)), ++slot);
-        if (progress && !progress(slot, total)) return std::nullopt;
-    }
-    return lastSlot;
-}
-
-void Type(TfrmMagazzino& window, const ImportRow& row) {
-    // Typed in tab order, whatever the order of the columns, each box left as the user's
-    // Enter or Tab would leave it so that its exit rule has the last word.
-    std::array<std::optional<QString>, archive::kFieldCount> byField;
-    for (const auto& [field, text] : row.values)
-        byField[size_t(field)] = text;
-    for (int i = 0; i < kBoxCount; ++i) {
-        const std::optional<QString>& text = byField[size_t(Box(i).field)];
-        if (!text) continue;
-        ui::Edit& box = window.box(i);
-        box.setText(*text);
-        box.exit();
-    }
-    for (int f = 0; f < archive::kFieldCount; ++f)
-        if (byField[size_t(f)] && BoxOf(Field(f)) < 0)
-            window.fieldControl(Field(f)).setText(*byField[size_t(f)]);
-}
-
-} // namespace
-
-ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const ImportPlan& plan,
-                       const ImportOptions& options,
+ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOptions& options,
                        const std::function<void(const RowReport&, qsizetype)>& onRow,
                        const ImportSteps& steps) {
-    if (&window.desktop() != &desktop)
-        throw std::logic_error("the card window does not report to the import's desktop");
-
     ImportResult result;
     const int firstLine = plan.rows.empty() ? 0 : plan.rows.front().line;
     QHash<QString, qint64> lastSlot;
     if (options.update || options.dryRun) {
-        try {
-            std::optional<QHash<QString, qint64>> codes =
-                CodeSlots(window.app().archivePath(), steps.codes);
-            if (!codes) {
-                result.cancelled = true;
-                result.stoppedLine = firstLine;
-                return result;
-            }
-            lastSlot = std::move(*codes);
-        } catch (const archive::ArchiveError& e) {
-            archive::LogCaught("import: reading the codes", e);
-            result.stopped = true;
+        Result<QHash<QString, qint64>> codes = store.codeSlots(steps.codes);
+        if (!codes) {
+            result.cancelled = codes.cancelled();
+            result.stopped = !codes.cancelled();
+            result.systemError = codes.systemError();
             result.stoppedLine = firstLine;
-            result.systemError = e.systemError();
             return result;
         }
+        lastSlot = std::move(*codes);
     }
-
-    // Each row is typed and saved by the import itself: nobody is asked about the card
-    // left behind.
-    TfrmMagazzino::NoQuestions quiet(window);
 
     qsizetype done = 0;
     const qsizetype total = qsizetype(plan.rows.size());
@@ -478,51 +411,49 @@ ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const I
             if (!known) lastSlot.insert(row.code, 0);
         } else {
             report.messages = row.warnings;
-            desktop.take(); // whatever the window said before this row is not this row's
-            const auto known = options.update ? lastSlot.constFind(row.code) : lastSlot.constEnd();
-            bool loaded = false;
-            if (known != lastSlot.constEnd()) {
-                switch (window.showSlot(*known)) {
-                case TfrmMagazzino::SlotResult::Loaded:
-                    loaded = true;
-                    break;
-                case TfrmMagazzino::SlotResult::Missing:
-                    break; // the card went meanwhile: the row becomes a new card
-                case TfrmMagazzino::SlotResult::Failed:
+            // The card with the code when updating (a card gone meanwhile makes the row a
+            // new one), else a blank card; then the file's columns over it.
+            Card card;
+            std::optional<StoredCard> stored;
+            if (const auto known = options.update ? lastSlot.constFind(row.code)
+                                                  : lastSlot.constEnd();
+                known != lastSlot.constEnd()) {
+                Result<std::optional<StoredCard>> loaded = store.load(*known);
+                if (!loaded) {
                     result.stopped = true;
+                    result.stoppedLine = row.line;
+                    result.systemError = loaded.systemError();
                     break;
                 }
+                stored = std::move(*loaded);
+                if (stored) card = Card::FromRecord(stored->record);
             }
-            if (result.stopped) {
-                result.stoppedLine = row.line;
+            for (const auto& [field, text] : row.values)
+                card.setText(field, text);
+            const SaveResult saved =
+                SaveCard(store, std::move(card), stored ? std::optional(stored->slot) : std::nullopt,
+                         stored ? &stored->record : nullptr, plan.causale);
+            switch (saved.kind) {
+            case SaveResult::Kind::Inserted:
+            case SaveResult::Kind::Saved:
+                report.action = saved.kind == SaveResult::Kind::Inserted ? RowAction::Inserted
+                                                                          : RowAction::Updated;
+                report.slot = saved.slot;
+                if (options.update) lastSlot.insert(row.code, report.slot);
                 break;
-            }
-            if (!loaded) window.cmdNuovo.click();
-            Type(window, row);
-            window.setCausale(plan.causale);
-            const TfrmMagazzino::SaveOutcome saved = window.save();
-            using Kind = TfrmMagazzino::SaveOutcome::Kind;
-            const bool archiveFailed = saved.kind == Kind::ArchiveFailed;
-            for (QString& m : desktop.take()) {
-                if (m == kInsertedMessage || m == kSavedMessage) continue;
-                // The stop says it once, for the whole import.
-                if (archiveFailed &&
-                    m == AccessMessageFor(saved.systemError, window.app().folder()))
-                    continue;
-                report.messages << m;
-            }
-            if (archiveFailed) {
+            case SaveResult::Kind::Refused:
+                report.messages << saved.refusal->message;
+                break;
+            case SaveResult::Kind::ChangedElsewhere:
+                report.messages << kImportChangedElsewhereMessage.arg(stored->slot);
+                break;
+            case SaveResult::Kind::Failed:
                 result.stopped = true;
                 result.stoppedLine = row.line;
                 result.systemError = saved.systemError;
                 break;
             }
-            if (saved.kind == Kind::Inserted || saved.kind == Kind::Saved) {
-                report.action =
-                    saved.kind == Kind::Inserted ? RowAction::Inserted : RowAction::Updated;
-                report.slot = saved.slot;
-                if (options.update) lastSlot.insert(row.code, report.slot);
-            }
+            if (result.stopped) break;
         }
         switch (report.action) {
         case RowAction::Inserted:

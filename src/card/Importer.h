@@ -2,9 +2,8 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/Record.h"
+#include "card/CardStore.h"
 #include "sheets/SheetReaders.h"
-#include "ui/Controls.h"
-#include "ui/UnattendedDesktop.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,12 +14,10 @@
 #include <utility>
 #include <vector>
 
-class TfrmMagazzino;
-
-// Bringing cards in from a spreadsheet (.csv, .xlsx, .ods). Each row is typed into the card
-// window as a user would do it (New, or the card with the same code when updating; every
-// column's box filled and left; Save), so the window's own entry rules, calculations and
-// save decide what is stored. What can be decided before the archive is touched (headings,
+// Bringing cards in from a spreadsheet (.csv, .xlsx, .ods). Each row becomes a card (a new
+// one, or the card with the same code when updating, the file's columns over it) saved by
+// the card's own rules (card/Card.h): every field tidied as its box would tidy it, the
+// calculations, Save's refusals. What can be decided before the archive is touched (headings,
 // numbers, codes) is decided first, so a refused row leaves nothing behind. The same core
 // serves the command-line tool and the import window; nothing here prints or shows.
 namespace card {
@@ -84,14 +81,6 @@ ImportPlan PrepareImport(const QByteArray& bytes, sheets::SheetFormat format);
 std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, sheets::SheetFormat format,
                                         const sheets::SheetProgress& progress);
 
-// The desktop under the card window during an import: nobody is in front of it, so it
-// keeps every text the window shows (questions too, which it answers No) for the import to
-// read back, closes a modal window at once, opens nothing and offers no file.
-class RecordingDesktop : public ui::UnattendedDesktop {
-public:
-    void showModal(ui::Form& form) override { form.close(); }
-};
-
 struct ImportOptions {
     // A row whose code is already in the archive updates the last card with that code,
     // in the file's columns only; otherwise every row is a new card.
@@ -139,13 +128,18 @@ struct ImportSteps {
     archive::ReadProgress rows;
 };
 
-// Types every row of the plan into the card window and saves it (or only checks it). The
-// window must belong to an application whose desktop is `desktop`. onRow, when given, is
-// called after each row with the number of rows done, so a long import can show progress.
-ImportResult RunImport(TfrmMagazzino& window, RecordingDesktop& desktop, const ImportPlan& plan,
-                       const ImportOptions& options,
+// Saves every row of the plan by the card's own rules (or only checks it): a new card, or
+// with `update` the last card with the row's code, the file's columns over it. onRow, when
+// given, is called after each row with the number of rows done, so a long import can show
+// progress.
+ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOptions& options,
                        const std::function<void(const RowReport&, qsizetype done)>& onRow = {},
                        const ImportSteps& steps = {});
+
+// A row whose card another seat changed between its reading and its saving; %1 is the slot.
+inline const QString kImportChangedElsewhereMessage =
+    QStringLiteral("La scheda %1 è stata modificata da un'altra postazione durante "
+                   "l'importazione: la riga non è stata importata.");
 
 // The report of an import stopped by the archive: the row that failed and the cards saved
 // before it on the first line, the system's reason on the second.

@@ -1,33 +1,30 @@
 #pragma once
 
+#include "card/Card.h"
+#include "card/CardStore.h"
+
 #include <QString>
 
-#include <vector>
+#include <optional>
 
-class TfrmMagazzino;
-
-// Goods in and out by code, as the shopkeeper does it at the counter: the card is found,
-// its stock moved in the card window and saved there, so that the window's own rules and
-// the stock book decide what is stored and recorded. The quantity is added to the card as
-// it stands under the archive's lock (TfrmMagazzino::moveStock): copies moving the same
-// goods at once each get their movement in, none asked about the others'.
+// Goods in and out by code, as the shopkeeper does it at the counter: the last card with the
+// code is found and the quantity added to it as it stands under the store's lock, so seats
+// moving the same goods at once each get their movement in, none asked about the others'.
 namespace card {
 
-// The slot of the last card whose code, trimmed, is `code`; 0 when no card has it.
-// Throws archive::ArchiveError when the archive cannot be read.
-qint64 LastSlotWithCode(const QString& archivePath, const QString& code);
-
 struct StockMove {
-    enum class Outcome { Saved, NoCard, Failed };
+    enum class Outcome { Saved, NoCard, Refused, Failed };
     Outcome outcome = Outcome::Failed;
     qint64 slot = 0;
     QString stock; // the card's stock after the save
+    // Refused: a number of the stored card that cannot be read.
+    std::optional<Refusal> refusal;
+    int systemError = 0; // Failed: the system's reason, 0 when not the system's
 };
 
 // Adds `quantity` (negative to take away) to the stock of the last card with `code` and
-// saves it with `causale`: a Carico or a Scarico in the stock book. What the window says on
-// the way goes to its desktop.
-StockMove MoveStock(TfrmMagazzino& window, const QString& code, qint64 quantity,
+// saves it with `causale`: a Carico or a Scarico in the stock book.
+StockMove MoveStock(CardStore& store, const QString& code, qint64 quantity,
                     const QString& causale);
 
 } // namespace card

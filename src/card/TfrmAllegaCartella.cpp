@@ -3,7 +3,6 @@
 #include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
-#include "card/TfrmMagazzino.h"
 #include "help/TMisc.h"
 
 #include <exception>
@@ -30,9 +29,9 @@ const QString kCardTag = QStringLiteral("magazzino");
 
 } // namespace
 
-TfrmAllegaCartella::TfrmAllegaCartella(TfrmMagazzino& card)
-    : Window(card.app(), QStringLiteral("frmAllegaCartella"), QStringLiteral(" Allega file")),
-      card_(card), slots_{{{lblPercorso01, txtFile01, imgCancella01, btnSfoglia01, btnApri01,
+TfrmAllegaCartella::TfrmAllegaCartella(Program& app, Apply apply)
+    : Window(app, QStringLiteral("frmAllegaCartella"), QStringLiteral(" Allega file")),
+      apply_(std::move(apply)), slots_{{{lblPercorso01, txtFile01, imgCancella01, btnSfoglia01, btnApri01,
                             lblDescrizione01, txtDesc01},
                            {lblPercorso02, txtFile02, imgCancella02, btnSfoglia02, btnApri02,
                             lblDescrizione02, txtDesc02},
@@ -115,11 +114,7 @@ void TfrmAllegaCartella::clearPath(int i) {
 void TfrmAllegaCartella::btnApplicaClick() {
     // Only the card window knows what to do with the texts; opened by anything else, the
     // dialog has nowhere to write and stays open.
-    if (archive::Trim(lblMemory.text()) != kCardTag) return;
-    const std::array<ui::Label*, kSlots> files{&card_.lblFile01, &card_.lblFile02,
-                                               &card_.lblFile03};
-    const std::array<ui::Label*, kSlots> descriptions{&card_.lblDesc01, &card_.lblDesc02,
-                                                      &card_.lblDesc03};
+    if (archive::Trim(lblMemory.text()) != kCardTag || !apply_) return;
     for (int i = 0; i < kSlots; ++i) {
         const std::optional<QString> refused = card::AttachmentRefusal(slot(i).txtFile.text());
         if (refused) {
@@ -128,11 +123,11 @@ void TfrmAllegaCartella::btnApplicaClick() {
             return;
         }
     }
-    for (int i = 0; i < kSlots; ++i) {
-        const auto k = static_cast<size_t>(i);
-        files[k]->setText(archive::Trim(slot(i).txtFile.text()));
-        descriptions[k]->setText(archive::Trim(slot(i).txtDesc.text()));
-    }
+    Attachments chosen;
+    for (int i = 0; i < kSlots; ++i)
+        chosen[size_t(i)] = {archive::Trim(slot(i).txtFile.text()),
+                             archive::Trim(slot(i).txtDesc.text())};
+    apply_(chosen);
     close();
 }
 

@@ -2,18 +2,25 @@
 
 #include "window/Window.h"
 
-#include <array>
+#include <QString>
 
-class TfrmMagazzino;
+#include <array>
+#include <functional>
 
 // The dialog that attaches up to three files to the card: for each slot a path, chosen
 // with the file dialog and opened through the desktop, and a free description. The card
 // window that opens it takes the texts back.
 class TfrmAllegaCartella : public Window {
 public:
-    explicit TfrmAllegaCartella(TfrmMagazzino& card);
-
     static constexpr int kSlots = 3;
+    struct Attachment {
+        QString path;
+        QString description;
+    };
+    using Attachments = std::array<Attachment, kSlots>;
+    // `apply` gets the three attachments, trimmed, from "Applica e chiudi".
+    using Apply = std::function<void(const Attachments&)>;
+    explicit TfrmAllegaCartella(Program& app, Apply apply = {});
 
     // The tag of the window that opened the dialog; only the card window's tag
     // ("magazzino") lets "Applica e chiudi" write back.
@@ -80,7 +87,7 @@ private:
     void clearPath(int i);
     void pathChanged(int i);
 
-    TfrmMagazzino& card_;
+    Apply apply_;
     std::array<Slot, kSlots> slots_;
     std::array<ui::Label*, 3> instructions_;
 };

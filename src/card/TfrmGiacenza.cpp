@@ -3,15 +3,14 @@
 #include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
-#include "card/TfrmMagazzino.h"
 
 #include <exception>
 
 using archive::Trim;
 
-TfrmGiacenza::TfrmGiacenza(TfrmMagazzino& card)
-    : Window(card.app(), QStringLiteral("frmGiacenza"), QStringLiteral(" Aggiornamento giacenza")),
-      card_(card) {
+TfrmGiacenza::TfrmGiacenza(Program& app, Apply apply)
+    : Window(app, QStringLiteral("frmGiacenza"), QStringLiteral(" Aggiornamento giacenza")),
+      apply_(std::move(apply)) {
     lblGiacenza.setText(QStringLiteral("Giacenza attuale:"));
     lblAggiunta.setText(kAdd);
     lblTotale.setText(QStringLiteral("Nuova giacenza:"));
@@ -96,8 +95,7 @@ void TfrmGiacenza::btnAggiornaClick() {
     // The total is always worked out anew from the two boxes; it is the card's stock
     // only until the card is saved.
     btnTotale.click();
-    card_.txtGiacenza.setText(Trim(txtTotale.text()));
-    card_.setCausale(Trim(txtCausale.text()));
+    if (apply_) apply_(Trim(txtTotale.text()), Trim(txtCausale.text()));
     close();
 }
 

@@ -2,14 +2,16 @@
 
 #include "window/Window.h"
 
-class TfrmMagazzino;
+#include <functional>
 
 // The stock dialog: adds a quantity to the card's stock, or subtracts one. Whether it adds
 // or subtracts is carried by the text of lblAggiunta, set by the button that opened it.
-// "Applica e chiudi" writes the total into the card window that opened it.
+// "Applica e chiudi" hands the total and the reason to whoever opened it.
 class TfrmGiacenza : public Window {
 public:
-    explicit TfrmGiacenza(TfrmMagazzino& card);
+    // `apply` gets the new stock and the reason; none for a dialog that only shows.
+    using Apply = std::function<void(const QString& stock, const QString& causale)>;
+    explicit TfrmGiacenza(Program& app, Apply apply = {});
 
     static inline const QString kAdd = QStringLiteral("Quantità da aggiungere:");
     static inline const QString kSubtract = QStringLiteral("Quantità da sottrarre:");
@@ -48,5 +50,5 @@ private:
     // card's boxes the text is not cut to a width.
     static void quantityExit(ui::Edit& box);
 
-    TfrmMagazzino& card_;
+    Apply apply_;
 };

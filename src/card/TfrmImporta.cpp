@@ -1,6 +1,5 @@
 #include "card/TfrmImporta.h"
 
-#include "card/TfrmMagazzino.h"
 #include "ui/PassProgress.h"
 #include "window/Messages.h"
 
@@ -20,7 +19,7 @@ void SetStatus(ui::Label& label, const QString& text) {
 TfrmImporta::TfrmImporta(Program& app)
     : Window(app, QStringLiteral("frmImporta"),
              QStringLiteral(" Importa schede da un foglio di calcolo")),
-      typingProgram_(app, typing_) {
+      store_(card::StoreOf(app)) {
     txtFile.setReadOnly(true);
     grdScartate.setColCount(2);
     grdScartate.setHeading(0, QStringLiteral("Riga"));
@@ -135,10 +134,6 @@ void TfrmImporta::chkAggiornaChange() {
 
 // What the import would do, from a dry run over the archive as it is now.
 void TfrmImporta::showForecast() {
-    if (!typingCard_) {
-        typingCard_ = std::make_unique<TfrmMagazzino>(typingProgram_);
-        typingCard_->show();
-    }
     card::ImportOptions options;
     options.update = chkAggiorna.checked();
     options.dryRun = true;
@@ -146,7 +141,7 @@ void TfrmImporta::showForecast() {
     {
         const ui::CancelInPlace buttons(btnChiudi, btnAnnulla);
         ui::PassProgress progress(desktop(), *this, lblRiepilogo, kCheckWaitText, btnAnnulla);
-        forecast = card::RunImport(*typingCard_, typing_, *plan_, options, {},
+        forecast = card::RunImport(*store_, *plan_, options, {},
                                    {.codes = std::ref(progress), .rows = {}});
     }
     if (forecast.cancelled) {
@@ -233,7 +228,7 @@ void TfrmImporta::btnImportaClick() {
                 return stage(kBackupWaitText).step(copied, total);
             }))
             result_ = card::RunImport(
-                *typingCard_, typing_, *plan_, options,
+                *store_, *plan_, options,
                 [this](const card::RowReport&, qsizetype done) { prbAvanzamento.setValue(done); },
                 steps);
     }

@@ -9,12 +9,10 @@
 #include <memory>
 #include <optional>
 
-class TfrmMagazzino;
-
 // The import window: a spreadsheet file chosen, its first rows and every refused row shown
 // with the reason, then imported with a progress bar and a closing summary. The rows go
-// through the same import core as the command-line tool's "importa", typed into a card
-// window of its own, so the card window the user works in is left as it was.
+// through the same import core as the command-line tool's "importa", saved by the card's
+// rules straight into the store; the card window the user works in is left as it was.
 class TfrmImporta : public Window {
 public:
     explicit TfrmImporta(Program& app);
@@ -64,10 +62,7 @@ private:
 
     std::optional<card::ImportPlan> plan_;
     std::optional<card::ImportResult> result_;
-    // The card window the rows are typed into, with a desktop that keeps what it says.
-    card::RecordingDesktop typing_;
-    ProgramOnDesktop typingProgram_;
-    std::unique_ptr<TfrmMagazzino> typingCard_;
+    std::unique_ptr<card::CardStore> store_;
 };
 
 // Texts of the import window.

@@ -31,6 +31,7 @@ using archive::Field;
 TfrmMagazzino::TfrmMagazzino(Program& app)
     : Window(app, QStringLiteral("frmMagazzino"),
              QStringLiteral(" Stockaro - Registrazione prodotti")),
+      store_(card::StoreOf(app)),
       boxes_{&txtCodice,    &txtTipologia, &txtMarca,          &txtModello,      &txtDescrizione,
              &txtAccessori, &txtFornitore, &txtRecapiti,       &txtData,         &txtDocumento,
              &txtOrdine,    &txtGiacenza,  &txtSottoscorta,    &txtCosto,        &txtValore,
@@ -175,40 +176,44 @@ void TfrmMagazzino::cmdNuovoClick() {
     makeBlankCard();
 }
 
-void TfrmMagazzino::keepAsStored() {
+card::Card TfrmMagazzino::shownCard() const {
+    card::Card card;
     for (const archive::FieldInfo& f : archive::Fields())
-        stored_[static_cast<size_t>(f.field)] = fieldControl(f.field).text();
+        card.setText(f.field, fieldControl(f.field).text());
+    return card;
+}
+
+void TfrmMagazzino::showCard(const card::Card& card) {
+    for (const archive::FieldInfo& f : archive::Fields())
+        fieldControl(f.field).setText(card.text(f.field));
+}
+
+void TfrmMagazzino::keepAsStored() {
+    stored_ = shownCard();
 }
 
 bool TfrmMagazzino::modified() const {
-    for (const archive::FieldInfo& f : archive::Fields()) {
-        const QString now = archive::Trim(fieldControl(f.field).text());
-        const QString was = archive::Trim(stored_[static_cast<size_t>(f.field)]);
-        if (now == was) continue;
-        if (f.kind == archive::FieldKind::Text) return true;
-        // An empty number box is saved as zero.
-        const auto value = [](const QString& t) {
-            return t.isEmpty() ? std::optional<double>(0) : archive::ParseDecimal(t);
-        };
-        const std::optional<double> a = value(now), b = value(was);
-        if (!a || !b || *a != *b) return true;
-    }
-    return false;
+    return !shownCard().sameAs(stored_);
 }
 
-bool TfrmMagazzino::leaveCard() {
-    if (quiet_ || !modified()) return true;
+TfrmMagazzino::Edits TfrmMagazzino::askAboutEdits() {
+    if (!modified()) return Edits::None;
     switch (desktop().ask(kUnsavedQuestion)) {
     case ui::Answer::Yes: {
         const SaveOutcome::Kind k = save().kind;
-        return k == SaveOutcome::Kind::Saved || k == SaveOutcome::Kind::Inserted;
+        return k == SaveOutcome::Kind::Saved || k == SaveOutcome::Kind::Inserted ? Edits::Saved
+                                                                                  : Edits::Stay;
     }
     case ui::Answer::No:
-        return true;
+        return Edits::NotSaved;
     case ui::Answer::Cancel:
         break;
     }
-    return false;
+    return Edits::Stay;
+}
+
+bool TfrmMagazzino::leaveCard() {
+    return askAboutEdits() != Edits::Stay;
 }
 
 std::vector<TfrmMagazzino::KeyCommand> TfrmMagazzino::keyCommands() {
@@ -255,49 +260,25 @@ void TfrmMagazzino::cmdEsportaClick() {
 
 void TfrmMagazzino::cmdImportaClick() {
     if (!leaveCard()) return;
-    const bool stored = !archive::Trim(lblPosizione.text()).isEmpty();
+    const std::optional<qint64> stored = shownSlot();
     {
         TfrmImporta importa(app());
         desktop().showModal(importa);
     }
     // The slot is read again, since an update by code may have changed its card; a card
     // not stored (or a slot gone meanwhile) leaves a blank card.
-    try {
-        if (stored && showSlot(shownSlot()) != SlotResult::Missing) return;
-    } catch (const archive::ArchiveError& e) {
-        archive::LogCaught("TfrmMagazzino::cmdImportaClick", e);
-        desktop().message(kAccessMessage);
-        return;
-    }
+    if (stored && showSlot(*stored) != SlotResult::Missing) return;
     makeBlankCard();
 }
 
 std::vector<print::LabelledValue> TfrmMagazzino::printFields() const {
-    // The threshold, the attachments and the slot number are not printed.
-    return {
-        {QStringLiteral("Codice articolo:"), txtCodice.text()},
-        {QStringLiteral("Tipologia:"), txtTipologia.text()},
-        {QStringLiteral("Marca:"), txtMarca.text()},
-        {QStringLiteral("Modello:"), txtModello.text()},
-        {QStringLiteral("Descrizione:"), txtDescrizione.text()},
-        {QStringLiteral("Accessori:"), txtAccessori.text()},
-        {QStringLiteral("Fornitore:"), txtFornitore.text()},
-        {QStringLiteral("Recapiti:"), txtRecapiti.text()},
-        {QStringLiteral("Data acquisto:"), txtData.text()},
-        {QStringLiteral("Documento acquisto:"), txtDocumento.text()},
-        {QStringLiteral("Modalità ordine merce:"), txtOrdine.text()},
-        {QStringLiteral("Giacenza:"), txtGiacenza.text()},
-        {QStringLiteral("Costo:"), txtCosto.text()},
-        {QStringLiteral("Valore (costo x giacenza):"), txtValore.text()},
-        {QStringLiteral("Prezzo senza IVA:"), txtPrezzo.text()},
-        {QStringLiteral("Perc. IVA:"), txtPercIva.text()},
-        {QStringLiteral("Prezzo con IVA:"), txtPrezzo_con_Iva.text()},
-        {QStringLiteral("Collocazione in magazzino:"), txtCollocazione.text()},
-        {QStringLiteral("Note:"), txtNote.text()},
-    };
+    return card::PrintedFields(shownCard());
 }
 
 void TfrmMagazzino::cmdStampaClick() {
+    // What is printed is what is shown; edits not saved are asked about first, so a
+    // printed card is never taken for the stored one by mistake.
+    if (askAboutEdits() == Edits::Stay) return;
     const std::optional<int> copies = print::AskForCopies(desktop(), print::kCardQuestion);
     if (!copies) return;
     const std::vector<print::LabelledValue> fields = printFields();
@@ -312,6 +293,7 @@ void TfrmMagazzino::cmdEtichetteClick() {
         desktop().message(kNoLabelCodeMessage);
         return;
     }
+    if (askAboutEdits() == Edits::Stay) return;
     const std::optional<print::LabelRequest> request =
         print::AskForLabels(desktop(), print::kCardLabelsQuestion, labelFormat);
     if (!request) return;
@@ -348,36 +330,28 @@ TfrmMagazzino::CodeResult TfrmMagazzino::findCode() {
     if (!leaveCard()) return CodeResult::Declined;
 
     // Every card is read: with several cards of one code, the last one is shown.
-    std::optional<archive::recordtype> found;
-    qint64 foundSlot = 0;
-    try {
+    std::optional<card::StoredCard> found;
+    {
         btnAnnulla.setVisible(true);
         const auto restore = qScopeGuard([this] { btnAnnulla.setVisible(false); });
         ui::PassProgress progress(desktop(), *this, panInfo, kCodeWaitText, btnAnnulla);
-        const bool read = lists::ScanArchive(
-            app().archivePath(),
-            [&](const archive::recordtype& r, qint64 slot) {
-                if (archive::Trim(r.get(Field::varCodice)) == code) {
-                    found = r;
-                    foundSlot = slot;
-                }
-                return true;
-            },
-            std::ref(progress));
-        if (!read) {
+        const card::Result<std::optional<card::StoredCard>> read =
+            store_->lastWithCode(code, std::ref(progress));
+        if (read.cancelled()) {
             // Called off: the code goes back into its box, ready for another try.
             txtCercaCodice.setText(code);
             setFocus(txtCercaCodice);
             return CodeResult::Cancelled;
         }
-    } catch (const archive::ArchiveError& e) {
-        archive::LogCaught("TfrmMagazzino::findCode", e);
-        desktop().message(kAccessMessage);
-        setFocus(txtCercaCodice);
-        return CodeResult::Failed;
+        if (!read) {
+            desktop().message(kAccessMessage);
+            setFocus(txtCercaCodice);
+            return CodeResult::Failed;
+        }
+        found = *read;
     }
     if (found) {
-        LoadCard(*found, foundSlot);
+        LoadCard(found->record, found->slot);
         setFocus(txtCercaCodice);
         return CodeResult::Loaded;
     }
@@ -392,23 +366,24 @@ TfrmMagazzino::CodeResult TfrmMagazzino::findCode() {
 }
 
 void TfrmMagazzino::cmdFileClick() {
-    TfrmAllegaCartella dialog(*this);
-    dialog.lblMemory.setText(QStringLiteral("magazzino"));
     const std::array<std::pair<ui::Label*, ui::Label*>, 3> attachments{
         {{&lblFile01, &lblDesc01}, {&lblFile02, &lblDesc02}, {&lblFile03, &lblDesc03}}};
+    TfrmAllegaCartella dialog(app(), [&](const TfrmAllegaCartella::Attachments& chosen) {
+        for (size_t i = 0; i < attachments.size(); ++i) {
+            attachments[i].first->setText(chosen[i].path);
+            attachments[i].second->setText(chosen[i].description);
+        }
+    });
+    dialog.lblMemory.setText(QStringLiteral("magazzino"));
     for (int i = 0; i < 3; ++i) {
-        dialog.path(i).setText(archive::Trim(attachments[i].first->text()));
-        dialog.description(i).setText(archive::Trim(attachments[i].second->text()));
+        dialog.path(i).setText(archive::Trim(attachments[size_t(i)].first->text()));
+        dialog.description(i).setText(archive::Trim(attachments[size_t(i)].second->text()));
     }
     desktop().showModal(dialog);
 }
 
 void TfrmMagazzino::makeBlankCard() {
-    for (int i = 0; i < card::kBoxCount; ++i)
-        box(i).setText(card::ZeroText(card::Box(i).kind));
-    for (ui::Label* l : {&lblFile01, &lblFile02, &lblFile03, &lblDesc01, &lblDesc02, &lblDesc03,
-                         &lblCartella, &lblCartellaDesc})
-        l->setText(QString());
+    showCard(card::Card());
     lblPosizione.setText(QString());
     causale_.clear();
     keepAsStored();
@@ -416,21 +391,8 @@ void TfrmMagazzino::makeBlankCard() {
     setFocus(txtCodice);
 }
 
-void TfrmMagazzino::showBlankedCard() {
-    makeBlankCard();
-    txtCodice.setText(archive::kBlankCode);
-    txtNote.setText(archive::kBlankNote);
-}
-
-void TfrmMagazzino::fillRecord() {
-    qrecord = archive::recordtype();
-    for (const archive::FieldInfo& f : archive::Fields())
-        qrecord.set(f.field, fieldControl(f.field).text());
-}
-
 void TfrmMagazzino::LoadCard(const archive::recordtype& record, qint64 slot) {
-    for (const archive::FieldInfo& f : archive::Fields())
-        fieldControl(f.field).setText(archive::Trim(record.get(f.field)));
+    showCard(card::Card::FromRecord(record));
     lblPosizione.setText(QString::number(slot));
     // A reason typed for another card does not follow the user to this one.
     causale_.clear();
@@ -438,48 +400,48 @@ void TfrmMagazzino::LoadCard(const archive::recordtype& record, qint64 slot) {
     loaded_ = record;
 }
 
-void TfrmMagazzino::readSlot(ArchiveFile& file, qint64 slot) {
-    file.seek(slot - 1);
-    file.read(qrecord);
-    LoadCard(qrecord, file.position());
-}
-
-qint64 TfrmMagazzino::shownSlot() const {
+std::optional<qint64> TfrmMagazzino::shownSlot() const {
+    const QString shown = archive::Trim(lblPosizione.text());
+    if (shown.isEmpty()) return std::nullopt;
     bool ok = false;
-    const qint64 s = archive::Trim(lblPosizione.text()).toLongLong(&ok);
-    if (!ok) throw archive::ArchiveError("the slot number is not a number");
-    return s;
+    const qint64 s = shown.toLongLong(&ok);
+    // A damaged slot number names no card: -1 is refused by every read and write.
+    return ok ? s : -1;
 }
 
-// Each navigation command opens the archive to find the card to show and closes it again
-// before any question or message. Only when another card is to be shown is the user asked
-// about the edits of this one, and the move decided again if the answer saved it. Whatever
-// fails on the way (no archive can be opened or created, a read past the end, a damaged
-// slot number) ends the command with the access message; what was done before the
-// failure stays done.
+// Each navigation command counts the cards to find the one to show. Only when another card
+// is to be shown is the user asked about the edits of this one, and the move decided again
+// afterwards, since the answer may have saved this card as a new one. Whatever fails on the
+// way (no archive can be opened or created, a slot that holds no card) ends the command with
+// the access message; what was done before the failure stays done.
 void TfrmMagazzino::navigate(const std::function<Move(qint64 count)>& decide) {
-    try {
-        Move move;
-        {
-            ArchiveFile file(app().archivePath());
-            archive::OpenArchive(file);
-            move = decide(file.count());
-        }
-        if (move.empty) {
-            desktop().message(kEmptyArchiveMessage);
-            return;
-        }
-        if (move.slot == 0) return;
-        const QString before = lblPosizione.text();
-        if (!leaveCard()) return;
-        ArchiveFile file(app().archivePath());
-        archive::OpenArchive(file);
-        if (lblPosizione.text() != before) move = decide(file.count()); // saved as a new card
-        if (move.slot > 0) readSlot(file, move.slot);
-    } catch (const archive::ArchiveError& e) {
-        archive::LogCaught("TfrmMagazzino::navigate", e);
+    const auto decideNow = [&]() -> std::optional<Move> {
+        const card::Result<qint64> count = store_->count();
+        if (!count) return std::nullopt;
+        return decide(*count);
+    };
+    std::optional<Move> move = decideNow();
+    if (!move) {
         desktop().message(kAccessMessage);
+        return;
     }
+    if (move->empty) {
+        desktop().message(kEmptyArchiveMessage);
+        return;
+    }
+    if (move->slot == 0) return;
+    if (move->slot < 0) {
+        desktop().message(kAccessMessage);
+        return;
+    }
+    if (!leaveCard()) return;
+    move = decideNow();
+    if (!move) {
+        desktop().message(kAccessMessage);
+        return;
+    }
+    if (move->slot != 0 && showSlot(move->slot) == SlotResult::Missing)
+        desktop().message(kAccessMessage);
 }
 
 void TfrmMagazzino::cmdPrimoClick() {
@@ -492,7 +454,8 @@ void TfrmMagazzino::cmdUltimoClick() {
 
 void TfrmMagazzino::cmdAvantiClick() {
     navigate([this](qint64 n) {
-        const qint64 s = archive::Trim(lblPosizione.text()).isEmpty() ? 0 : shownSlot();
+        const qint64 s = shownSlot().value_or(0);
+        if (s < 0) return Move{-1, false};
         if (n == 0) {
             lblPosizione.setText(QString());
             return Move{0, true};
@@ -504,210 +467,70 @@ void TfrmMagazzino::cmdAvantiClick() {
 
 void TfrmMagazzino::cmdIndietroClick() {
     navigate([this](qint64 n) {
-        const QString s = archive::Trim(lblPosizione.text());
-        if (s == QLatin1String("1")) return Move{}; // already on the first card: nothing to say
+        const std::optional<qint64> s = shownSlot();
+        if (s == 1) return Move{}; // already on the first card: nothing to say
         if (n == 0) return Move{0, true};
-        // A slot number of 0 names no card: the read fails with the access message.
-        return Move{s.isEmpty() ? 1 : shownSlot() - 1, false};
+        // A slot number of 0 or a damaged one names no card: the access message.
+        if (!s) return Move{1, false};
+        return Move{*s > 0 ? *s - 1 : -1, false};
     });
 }
 
-qint64 TfrmMagazzino::storedSlot(ArchiveFile& file) const {
-    // Only a slot that holds a card can be written over: a damaged slot number must never
-    // leave a gap of empty records in the file.
-    const qint64 k = shownSlot();
-    if (k < 1 || k > file.count()) throw archive::ArchiveError("the slot number names no card");
-    return k;
-}
-
 void TfrmMagazzino::cmdDuplicaClick() {
-    if (archive::Trim(lblPosizione.text()).isEmpty()) {
+    if (!shownSlot()) {
         desktop().message(kNoDuplicateMessage);
         return;
     }
     lblPosizione.setText(QString());
     loaded_.reset();
-    try {
-        {
-            // Only proves that the archive can be reached before the user types on.
-            ArchiveFile file(app().archivePath());
-            archive::OpenArchive(file);
-            setFocus(txtCodice);
-        }
-        desktop().message(kDuplicatedMessage);
-    } catch (const archive::ArchiveError& e) {
-        archive::LogCaught("TfrmMagazzino::cmdDuplicaClick", e);
+    // Only proves that the archive can be reached before the user types on.
+    if (!store_->count()) {
         desktop().message(kAccessMessage);
+        return;
     }
-}
-
-QString TfrmMagazzino::BadNumberMessage(const QString& boxTitle) {
-    return QStringLiteral("Il valore del campo %1 non è un numero valido.").arg(boxTitle);
+    setFocus(txtCodice);
+    desktop().message(kDuplicatedMessage);
 }
 
 TfrmMagazzino::SaveOutcome TfrmMagazzino::save() {
     using Kind = SaveOutcome::Kind;
-    if (archive::Trim(txtCodice.text()).isEmpty()) {
-        desktop().message(kNoCodeMessage);
-        setFocus(txtCodice);
+    const card::Card shown = shownCard();
+    if (const std::optional<card::Refusal> refused = card::SaveRefusal(shown)) {
+        desktop().message(refused->message);
+        setFocus(fieldControl(refused->field));
         return {Kind::Refused};
     }
-    if (refuseBadNumber()) return {Kind::Refused};
     if (!awaitBackup()) return {Kind::Cancelled};
-    try {
-        completeNumbers();
-
-        QString message;
-        Kind kind;
-        qint64 slot = 0;
-        fillRecord();
-        if (!archive::Trim(lblPosizione.text()).isEmpty()) {
-            if (!writeStoredSlot(kChangedElsewhereQuestion, archive::Intent::Save))
-                return {Kind::Reloaded};
-            slot = shownSlot();
-            message = kSavedMessage;
-            kind = Kind::Saved;
-        } else {
-            ArchiveFile file(app().archivePath());
-            archive::OpenArchive(file);
-            // The card and its row in the stock book are written as one change. The end of
-            // the file is found under the write lock, so two copies of the program saving
-            // new cards at once get two different slots.
-            const archive::WriteResult written =
-                archive::WriteCard(file, std::nullopt, qrecord, archive::Intent::Save, causale_,
-                                   QDateTime::currentDateTime());
-            lblPosizione.setText(QString::number(written.slot));
-            slot = written.slot;
-            message = kInsertedMessage;
-            kind = Kind::Inserted;
+    const std::optional<qint64> slot = shownSlot();
+    card::SaveResult saved =
+        card::SaveCard(*store_, shown, slot, loaded_ ? &*loaded_ : nullptr, causale_);
+    if (saved.kind == card::SaveResult::Kind::Refused) {
+        desktop().message(saved.refusal->message);
+        setFocus(fieldControl(saved.refusal->field));
+        return {Kind::Refused};
+    }
+    // Whatever came of the write, the boxes show the card as Save tidied it.
+    showCard(saved.card);
+    if (saved.kind == card::SaveResult::Kind::ChangedElsewhere) {
+        // Asked with the archive closed: nobody waits on this copy while the user reads.
+        if (!desktop().confirm(kChangedElsewhereQuestion)) {
+            showSlot(*slot);
+            return {Kind::Reloaded};
         }
-        // The reason went with this save; the next one needs its own.
-        causale_.clear();
-        keepAsStored();
-        loaded_ = qrecord;
-        desktop().message(message);
-        return {kind, 0, slot};
-    } catch (const archive::ArchiveError& e) {
-        archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
-        desktop().message(AccessMessageFor(e.systemError(), app().folder()));
-        return {Kind::ArchiveFailed, e.systemError()};
-    } catch (const archive::ConversionError& e) {
-        // A pasted quantity that is not a number: the archive was never reached, but the
-        // window has always answered it with the same message.
-        archive::LogCaught("TfrmMagazzino::cmdSalvaClick", e);
-        desktop().message(kAccessMessage);
-        return {Kind::Failed};
+        saved = card::SaveCard(*store_, saved.card, slot, nullptr, causale_);
     }
-}
-
-int TfrmMagazzino::badNumberBox() {
-    // A number the calculations cannot read would be replaced by zero on the way (the
-    // stock with the cost, the price with the VAT rate) and stored so: the card is not
-    // written, and the box is shown to be put right. The value box is not read, only
-    // worked out again.
-    for (int i = 0; i < card::kBoxCount; ++i) {
-        ui::Edit& b = box(i);
-        const card::BoxSpec& spec = card::Box(i);
-        if (spec.kind == card::BoxKind::Text || &b == &txtValore) continue;
-        const QString t = archive::Trim(b.text());
-        if (!t.isEmpty() && !archive::ParseDecimal(t)) return i;
+    if (saved.kind == card::SaveResult::Kind::Failed) {
+        desktop().message(AccessMessageFor(saved.systemError, app().folder()));
+        return {Kind::ArchiveFailed, saved.systemError};
     }
-    return -1;
-}
-
-bool TfrmMagazzino::refuseBadNumber() {
-    const int bad = badNumberBox();
-    if (bad < 0) return false;
-    desktop().message(BadNumberMessage(card::BoxTitle(bad)));
-    setFocus(box(bad));
-    return true;
-}
-
-void TfrmMagazzino::completeNumbers() {
-    for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta, &txtPercIva, &txtCosto, &txtValore,
-                        &txtPrezzo, &txtPrezzo_con_Iva}) {
-        if (archive::Trim(b->text()).isEmpty())
-            b->setText(card::ZeroText(b == &txtGiacenza || b == &txtSottoscorta || b == &txtPercIva
-                                          ? card::BoxKind::Whole
-                                          : card::BoxKind::Money));
-    }
-    // The command images take no focus, so a pasted quantity may still stand as typed.
-    for (ui::Edit* b : {&txtGiacenza, &txtSottoscorta})
-        b->setText(archive::FormatDecimal(archive::Rounder(archive::RequireDecimal(b->text()), 0)));
-
-    // A stored card always carries a price with VAT and a value worked out from it.
-    btnCalcola.click();
-    btnValore.click();
-}
-
-TfrmMagazzino::SaveOutcome TfrmMagazzino::moveStock(qint64 slot, qint64 quantity,
-                                                    const QString& causale) {
-    using Kind = SaveOutcome::Kind;
-    if (!awaitBackup()) return {Kind::Cancelled};
-    try {
-        {
-            ArchiveFile file(app().archivePath());
-            archive::OpenArchive(file);
-            // Read, moved and written under one lock: no other copy writes the card in
-            // between, so nothing it saved is lost and there is nothing to ask about.
-            ArchiveFile::ExclusiveScope scope(file);
-            if (slot < 1 || slot > file.count())
-                throw archive::ArchiveError("the slot number names no card");
-            readSlot(file, slot);
-            // A stored number that cannot be read is refused as Save refuses it, once
-            // the lock is let go.
-            if (badNumberBox() < 0) {
-                txtGiacenza.setText(
-                    QString::number(archive::StockOf(txtGiacenza.text()) + quantity));
-                completeNumbers();
-                fillRecord();
-                archive::WriteCard(file, slot, qrecord, archive::Intent::Save, causale,
-                                   QDateTime::currentDateTime());
-            }
-        }
-        if (refuseBadNumber()) return {Kind::Refused};
-        keepAsStored();
-        loaded_ = qrecord;
-        desktop().message(kSavedMessage);
-        return {Kind::Saved, 0, slot};
-    } catch (const archive::ArchiveError& e) {
-        // Every number was checked before it was worked on: only the archive can fail here.
-        archive::LogCaught("TfrmMagazzino::moveStock", e);
-        desktop().message(AccessMessageFor(e.systemError(), app().folder()));
-        return {Kind::ArchiveFailed, e.systemError()};
-    }
-}
-
-bool TfrmMagazzino::writeStoredSlot(const QString& changedQuestion, archive::Intent intent) {
-    // A deletion carries no reason of its own: one typed for a stock change stays for it.
-    const QString causale = intent == archive::Intent::Delete ? QString() : causale_;
-    qint64 changedSlot = 0;
-    {
-        ArchiveFile file(app().archivePath());
-        archive::OpenArchive(file);
-        const qint64 k = storedSlot(file);
-        // The card and its row in the stock book are written as one change.
-        const archive::WriteResult written =
-            archive::WriteCard(file, k, qrecord, intent, causale, QDateTime::currentDateTime(),
-                               loaded_ ? &*loaded_ : nullptr);
-        if (!written.changedElsewhere) {
-            lblPosizione.setText(QString::number(written.slot));
-            return true;
-        }
-        changedSlot = k;
-    }
-    // Asked with the archive closed: nobody waits on this copy while the user reads.
-    ArchiveFile file(app().archivePath());
-    if (!desktop().confirm(changedQuestion)) {
-        archive::OpenArchive(file);
-        readSlot(file, changedSlot);
-        return false;
-    }
-    archive::OpenArchive(file);
-    const archive::WriteResult written = archive::WriteCard(file, changedSlot, qrecord, intent,
-                                                            causale, QDateTime::currentDateTime());
-    lblPosizione.setText(QString::number(written.slot));
-    return true;
+    lblPosizione.setText(QString::number(saved.slot));
+    // The reason went with this save; the next one needs its own.
+    causale_.clear();
+    keepAsStored();
+    loaded_ = saved.card.record();
+    const bool inserted = saved.kind == card::SaveResult::Kind::Inserted;
+    desktop().message(inserted ? kInsertedMessage : kSavedMessage);
+    return {inserted ? Kind::Inserted : Kind::Saved, 0, saved.slot};
 }
 
 bool TfrmMagazzino::awaitBackup() {
@@ -727,75 +550,62 @@ bool TfrmMagazzino::awaitBackup() {
 }
 
 void TfrmMagazzino::cmdEliminaClick() {
-    if (archive::Trim(lblPosizione.text()).isEmpty()) {
+    const std::optional<qint64> slot = shownSlot();
+    if (!slot) {
         desktop().message(kNoDeleteMessage);
         return;
     }
     if (!desktop().confirm(kDeleteQuestion)) return;
     if (!awaitBackup()) return;
-    try {
-        qrecord = archive::recordtype::blankCard();
-        // The user agreed to delete the card this window shows; a card another copy saved
-        // into the slot since then was never seen here, and is not blanked without a second
-        // question.
-        if (!writeStoredSlot(kDeleteChangedElsewhereQuestion, archive::Intent::Delete)) return;
-        const QString slot = lblPosizione.text();
-        showBlankedCard();
-        lblPosizione.setText(slot);
-        keepAsStored();
-        loaded_ = qrecord;
-        desktop().message(kDeletedMessage);
-        setFocus(txtCodice);
-    } catch (const archive::ArchiveError& e) {
-        archive::LogCaught("TfrmMagazzino::cmdEliminaClick", e);
-        desktop().message(AccessMessageFor(e.systemError(), app().folder()));
+    const archive::recordtype blank = archive::recordtype::blankCard();
+    // The user agreed to delete the card this window shows; a card another copy saved into
+    // the slot since then was never seen here, and is not blanked without a second question.
+    // A deletion carries no reason of its own.
+    card::Result<card::Written> written = store_->write(
+        slot, blank, loaded_ ? &*loaded_ : nullptr, archive::Intent::Delete, QString());
+    if (written && written->changedElsewhere) {
+        if (!desktop().confirm(kDeleteChangedElsewhereQuestion)) {
+            showSlot(*slot);
+            return;
+        }
+        written = store_->write(slot, blank, nullptr, archive::Intent::Delete, QString());
     }
+    if (!written) {
+        desktop().message(AccessMessageFor(written.systemError(), app().folder()));
+        return;
+    }
+    makeBlankCard();
+    showCard(card::Card::Blanked());
+    lblPosizione.setText(QString::number(*slot));
+    keepAsStored();
+    loaded_ = blank;
+    desktop().message(kDeletedMessage);
+    setFocus(txtCodice);
 }
 
 void TfrmMagazzino::btnValoreClick() {
-    if (archive::Trim(txtCosto.text()).isEmpty()) txtCosto.setText(QStringLiteral("0,00"));
-    if (archive::Trim(txtGiacenza.text()).isEmpty()) txtGiacenza.setText(QStringLiteral("0"));
-    if (archive::Trim(txtValore.text()).isEmpty()) txtValore.setText(QStringLiteral("0,00"));
-    try {
-        const double valCosto = archive::RequireDecimal(txtCosto.text());
-        const double valGiacenza = archive::RequireDecimal(txtGiacenza.text());
-        const double valValore = valCosto * valGiacenza;
-        txtValore.setText(archive::TwoDecimalText(valValore));
-    } catch (const archive::ConversionError& e) {
-        archive::LogCaught("TfrmMagazzino::btnValoreClick", e);
-        txtCosto.setText(QStringLiteral("0,00"));
-        txtGiacenza.setText(QStringLiteral("0"));
-        txtValore.setText(QStringLiteral("0,00"));
-    }
+    card::Card card = shownCard();
+    card.workOutValue();
+    showCard(card);
 }
 
 void TfrmMagazzino::btnCalcolaClick() {
-    if (archive::Trim(txtPrezzo.text()).isEmpty()) txtPrezzo.setText(QStringLiteral("0,00"));
-    if (archive::Trim(txtPercIva.text()).isEmpty()) txtPercIva.setText(QStringLiteral("0"));
-    if (archive::Trim(txtPrezzo_con_Iva.text()).isEmpty())
-        txtPrezzo_con_Iva.setText(QStringLiteral("0,00"));
-    try {
-        const double valPrezzo_senza_Iva = archive::RequireDecimal(txtPrezzo.text());
-        const double valPercIva = archive::RequireDecimal(txtPercIva.text());
-        // Replaced at once, but a box holding something that is not an amount is a sign
-        // that the prices were mistyped.
-        archive::RequireDecimal(txtPrezzo_con_Iva.text());
-        const double valImposta = valPrezzo_senza_Iva * valPercIva / 100;
-        const double valPrezzo_con_Iva = valPrezzo_senza_Iva + valImposta;
-        txtPrezzo_con_Iva.setText(archive::TwoDecimalText(valPrezzo_con_Iva));
-    } catch (const archive::ConversionError& e) {
-        archive::LogCaught("TfrmMagazzino::btnCalcolaClick", e);
-        desktop().message(kBadPriceMessage);
-        txtPrezzo.setText(QStringLiteral("0,00"));
-        txtPercIva.setText(QStringLiteral("0"));
-        txtPrezzo_con_Iva.setText(QStringLiteral("0,00"));
-        setFocus(txtPrezzo_con_Iva);
-    }
+    card::Card card = shownCard();
+    const bool worked = card.workOutPriceWithVat();
+    showCard(card);
+    if (worked) return;
+    desktop().message(kBadPriceMessage);
+    setFocus(txtPrezzo_con_Iva);
 }
 
 void TfrmMagazzino::openStockDialog(const QString& mode) {
     if (archive::Trim(txtGiacenza.text()).isEmpty()) txtGiacenza.setText(QStringLiteral("0"));
-    TfrmGiacenza dialog(*this);
+    // "Applica e chiudi" puts the new stock into its box and the reason beside it: both are
+    // the card's until it is saved.
+    TfrmGiacenza dialog(app(), [this](const QString& stock, const QString& causale) {
+        txtGiacenza.setText(stock);
+        causale_ = causale;
+    });
     dialog.lblAggiunta.setText(mode);
     dialog.txtGiacenza.setText(archive::Trim(txtGiacenza.text()));
     dialog.txtTotale.setText(archive::Trim(txtGiacenza.text()));
@@ -813,18 +623,19 @@ void TfrmMagazzino::btnSottraiClick() {
 }
 
 void TfrmMagazzino::btnMovimentiClick() {
-    const QString shown = archive::Trim(lblPosizione.text());
-    bool ok = false;
-    const qint64 slot = shown.toLongLong(&ok);
-    if (!ok || slot < 1) {
+    const std::optional<qint64> slot = shownSlot();
+    if (!slot || *slot < 1) {
         desktop().message(kNoMovementsCardMessage);
         return;
     }
+    // The list and its undo are of the stored card: edits not saved are asked about first,
+    // so an undo never drops them without a word.
+    if (askAboutEdits() == Edits::Stay) return;
     TfrmMovimenti dialog(app());
-    dialog.setSlot(slot);
+    dialog.setSlot(*slot);
     desktop().showModal(dialog);
     // After an undo the window shows the card as the archive now holds it.
-    if (dialog.undone()) showSlot(slot);
+    if (dialog.undone()) showSlot(*slot);
 }
 
 QString TfrmMagazzino::SearchAddress(const QString& searchText) {
@@ -892,17 +703,14 @@ QString TfrmMagazzino::hint(const ui::Control& control) const {
 }
 
 TfrmMagazzino::SlotResult TfrmMagazzino::showSlot(qint64 slot) {
-    try {
-        ArchiveFile file(app().archivePath());
-        archive::OpenArchive(file);
-        if (slot < 1 || slot > file.count()) return SlotResult::Missing;
-        readSlot(file, slot);
-        return SlotResult::Loaded;
-    } catch (const archive::ArchiveError& e) {
-        archive::LogCaught("TfrmMagazzino::showSlot", e);
+    const card::Result<std::optional<card::StoredCard>> read = store_->load(slot);
+    if (!read) {
         desktop().message(kAccessMessage);
         return SlotResult::Failed;
     }
+    if (!*read) return SlotResult::Missing;
+    LoadCard((*read)->record, slot);
+    return SlotResult::Loaded;
 }
 
 void TfrmMagazzino::boxKeyDown(int index, ui::Key& key, QChar& keyChar) {

@@ -1,22 +1,22 @@
 #pragma once
 
-#include "archive/Journal.h"
 #include "archive/Record.h"
+#include "card/Card.h"
+#include "card/CardStore.h"
 #include "card/EntryRules.h"
 #include "print/Printing.h"
 #include "window/Window.h"
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
-namespace archive {
-class ArchiveFile;
-}
-
 // The card window: one product card at a time, in twenty edit boxes and eight hidden
-// labels, with its slot number in lblPosizione (empty for a card not yet stored). The
-// window keeps no other copy of the card: its controls are the card.
+// labels, with its slot number in lblPosizione (empty for a card not yet stored). The boxes
+// are bound to the card model (card/Card.h): what they hold is read into a Card for every
+// rule and calculation, and the result shown back; the cards are read and written through
+// the store (card/CardStore.h).
 class TfrmMagazzino : public Window {
 public:
     explicit TfrmMagazzino(Program& app);
@@ -92,34 +92,26 @@ public:
     void cmdSalvaClick() { save(); }
     void cmdEliminaClick();
 
-    // What one Save came to, beside the messages it showed. An import stops at the first
-    // ArchiveFailed and tells the user the system's reason (systemError, an errno; 0 when
-    // the failure was not the system's).
+    // What one Save came to, beside the messages it showed (systemError, an errno, when the
+    // archive refused; 0 when the failure was not the system's).
     struct SaveOutcome {
         // Reloaded: another copy had changed the slot and the user chose not to overwrite.
         // Cancelled: the user gave up waiting for the day's backup; nothing was written.
-        enum class Kind { Inserted, Saved, Reloaded, Refused, Failed, ArchiveFailed, Cancelled };
+        enum class Kind { Inserted, Saved, Reloaded, Refused, ArchiveFailed, Cancelled };
         Kind kind = Kind::Refused;
         int systemError = 0;
         // The slot written by an Inserted or Saved card; 0 otherwise.
         qint64 slot = 0;
     };
-    // Save, as the Salva command runs it: refused (no code, or a number that cannot be
-    // read, each with its message and the focus on the box) writes nothing.
+    // Save, as the Salva command runs it, whichever way it is reached (the mouse, Ctrl+S,
+    // the question about unsaved edits): refused (no code, or a number that cannot be
+    // read, each with its message and the focus on the box) writes nothing; otherwise every
+    // box is tidied as leaving it would tidy it, the numbers are completed and the card
+    // written.
     SaveOutcome save();
-    // Goods in or out of the stored card in `slot`: `quantity` (negative to take away) is
-    // added to its stock and the card saved with `causale`, a Carico or a Scarico in the
-    // stock book. A movement is a difference, so it goes onto the card as it stands in the
-    // archive: the card is read again under the archive's exclusive lock and written under
-    // the same lock, and a change another copy made meanwhile is kept, never asked about.
-    // The window then shows the card as saved. Saved, Refused (a number of the stored card
-    // that cannot be read, with its message), ArchiveFailed or Cancelled.
-    SaveOutcome moveStock(qint64 slot, qint64 quantity, const QString& causale);
-    // The refusal of a box whose text is not a number, named by its title.
-    static QString BadNumberMessage(const QString& boxTitle);
 
     // The reason of the next save in the stock book ("DDT 123"), typed in the stock dialog
-    // or set by the import; emptied by each save, by New and by loading another card.
+    // (or by a test); emptied by each save, by New and by loading another card.
     const QString& causale() const { return causale_; }
     void setCausale(const QString& text) { causale_ = text; }
 
@@ -132,21 +124,9 @@ public:
     // the edits dropped on purpose); false when the user stays on it, or the save did not
     // go through.
     bool leaveCard();
-    // While one lives, leaving a card never asks: an import types and saves card after
-    // card by itself.
-    class NoQuestions {
-    public:
-        explicit NoQuestions(TfrmMagazzino& window) : window_(window), was_(window.quiet_) {
-            window.quiet_ = true;
-        }
-        ~NoQuestions() { window_.quiet_ = was_; }
-        NoQuestions(const NoQuestions&) = delete;
-        NoQuestions& operator=(const NoQuestions&) = delete;
-
-    private:
-        TfrmMagazzino& window_;
-        bool was_;
-    };
+    // The same question before a command that works on the stored card or prints it.
+    enum class Edits { None, Saved, NotSaved, Stay };
+    Edits askAboutEdits();
 
     // The keyboard commands of the window: a key, with Ctrl or without, runs the click
     // of a command image. Delete has none: it stays a deliberate click.
@@ -192,7 +172,7 @@ public:
     // import may rewrite it; afterwards it is shown again as the archive now holds it (a
     // card not yet stored gives way to a blank one).
     void cmdImportaClick();
-    // Prints the card as it stands on the screen, saved or not.
+    // Prints the card as it stands on the screen, once edits not saved have been asked about.
     void cmdStampaClick();
     // The printed fields: each label with the text of its box as it stands now.
     std::vector<print::LabelledValue> printFields() const;
@@ -206,7 +186,7 @@ public:
     // F3: to the code search box, emptied for the next code.
     void goToCodeSearch();
 
-    // Label sheets of the card shown, as it stands on the screen.
+    // Label sheets of the card shown, as it stands on the screen (edits asked about first).
     void cmdEtichetteClick();
     // The sheet chosen for the last labels, preset for the next ones.
     int labelFormat = 0;
@@ -223,36 +203,19 @@ private:
     void boxExit(int index);
 
     void makeBlankCard();
-    // The index of the first numeric box whose text is not a number, or -1; and the same
-    // refused, with its message and the focus on the box.
-    int badNumberBox();
-    bool refuseBadNumber();
-    // Save's preparation of the numbers: empty boxes get their zero text, stock and
-    // threshold are rounded, the price with VAT and the value are worked out again.
-    void completeNumbers();
-    // The card Delete leaves in the window.
-    void showBlankedCard();
-    // Copies every control of the card into the record buffer, in record order.
-    void fillRecord();
-    // The slot number shown, which must name a card of the open archive.
-    qint64 storedSlot(archive::ArchiveFile& file) const;
+    // The card the controls hold, and the controls set to a card.
+    card::Card shownCard() const;
+    void showCard(const card::Card& card);
     void openStockDialog(const QString& mode);
     // What a navigation command does, decided from the slot shown and the archive's count.
     struct Move {
-        qint64 slot = 0;    // the slot to show; 0 to stay
+        qint64 slot = 0;    // the slot to show; 0 to stay, negative for a slot that names no card
         bool empty = false; // the archive holds no card
     };
     void navigate(const std::function<Move(qint64 count)>& decide);
-    // Reads slot k of an open archive into the window.
-    void readSlot(archive::ArchiveFile& file, qint64 slot);
-    // The slot number shown, trimmed; throws when it is not a number.
-    qint64 shownSlot() const;
+    // The slot number shown: nothing for a card not stored, -1 when it is not a number.
+    std::optional<qint64> shownSlot() const;
 
-    // Writes qrecord over the stored slot shown, with its row in the stock book, while that
-    // slot still holds what this window loaded. When another copy has changed it meanwhile, asks
-    // `changedQuestion`: Yes writes all the same, No shows the slot as it now stands and writes
-    // nothing (false).
-    bool writeStoredSlot(const QString& changedQuestion, archive::Intent intent);
     // Before a write: waits for the day's backup, if it is still copying, with its progress
     // in the status line and "Annulla" to give up. False when the user gave up.
     bool awaitBackup();
@@ -260,17 +223,15 @@ private:
     // Takes the card as it stands as the one stored (loaded, blanked or saved).
     void keepAsStored();
 
+    std::unique_ptr<card::CardStore> store_;
     std::array<ui::Edit*, card::kBoxCount> boxes_;
-    archive::recordtype qrecord;
     // The stored slot's record as this window last read or wrote it: Save and Delete write
     // over the slot only while the slot still holds it, so a change saved by another copy
     // of the program in between is never lost without a question. Nothing for a card not
     // stored.
     std::optional<archive::recordtype> loaded_;
-    // The texts of the card's controls, in record order, when it was last loaded, blanked
-    // or saved.
-    std::array<QString, archive::kFieldCount> stored_;
-    bool quiet_ = false;
+    // The card as it was last loaded, blanked or saved.
+    card::Card stored_;
     QString causale_;
 };
 
@@ -283,8 +244,6 @@ inline const QString kNoDuplicateMessage = QStringLiteral(
 inline const QString kDuplicatedMessage = QStringLiteral(
     "E' ora possibile apportare le proprie modifiche alla scheda corrente.\n\r\n\rAl termine "
     "premere Salva per inserire la scheda in archivio.");
-inline const QString kNoCodeMessage =
-    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il codice articolo.");
 inline const QString kSavedMessage =
     QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
 inline const QString kInsertedMessage =

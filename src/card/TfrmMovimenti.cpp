@@ -31,7 +31,8 @@ QString UndoQuestion(const JournalRow& row) {
 } // namespace
 
 TfrmMovimenti::TfrmMovimenti(Program& app)
-    : Window(app, QStringLiteral("frmMovimenti"), QStringLiteral(" Movimenti di magazzino")) {
+    : Window(app, QStringLiteral("frmMovimenti"), QStringLiteral(" Movimenti di magazzino")),
+      store_(card::StoreOf(app)) {
     grdMovimenti.setColCount(kColumns);
     const std::pair<const char*, int> columns[kColumns] = {{"Data", 110},     {"Ora", 90},
                                                            {"Tipo", 130},     {"Variazione", 100},
@@ -61,33 +62,29 @@ TfrmMovimenti::Loaded TfrmMovimenti::load() {
     std::vector<JournalRow> rows;
     std::optional<QDate> start;
     QString heading;
-    try {
-        archive::ArchiveFile file(app().archivePath());
-        archive::OpenArchive(file); // finishes a change a crash may have cut short
-        if (slot_ >= 1 && slot_ <= file.count()) {
-            archive::recordtype card;
-            file.seek(slot_ - 1);
-            file.read(card);
-            heading = QStringLiteral("Scheda %1 - %2")
-                          .arg(slot_)
-                          .arg(archive::Trim(card.get(archive::Field::varCodice)));
-        }
-        file.close();
-        {
-            const ui::CancelInPlace buttons(btnChiudi, btnAnnullaLettura);
-            ui::PassProgress progress(desktop(), *this, lblInizio, kWaitText, btnAnnullaLettura);
-            std::optional<std::vector<JournalRow>> read =
-                archive::JournalRowsOf(app().archivePath(), slot_, std::ref(progress));
-            if (!read) return Loaded::Cancelled;
-            rows = std::move(*read);
-        }
-        start = archive::JournalStart(app().archivePath());
-    } catch (const archive::ArchiveError& e) {
-        archive::LogCaught("TfrmMovimenti::load", e);
+    // Any read that fails leaves the list empty with the access message.
+    const auto failed = [&] {
         rows_.clear();
         desktop().message(kAccessMessage);
         return Loaded::Failed;
+    };
+    const card::Result<std::optional<card::StoredCard>> shown = store_->load(slot_);
+    if (!shown) return failed();
+    if (*shown)
+        heading = QStringLiteral("Scheda %1 - %2")
+                      .arg(slot_)
+                      .arg(archive::Trim((*shown)->record.get(archive::Field::varCodice)));
+    {
+        const ui::CancelInPlace buttons(btnChiudi, btnAnnullaLettura);
+        ui::PassProgress progress(desktop(), *this, lblInizio, kWaitText, btnAnnullaLettura);
+        card::Result<std::vector<JournalRow>> read = store_->movementsOf(slot_, std::ref(progress));
+        if (read.cancelled()) return Loaded::Cancelled;
+        if (!read) return failed();
+        rows = std::move(*read);
     }
+    const card::Result<std::optional<QDate>> since = store_->recordedSince();
+    if (!since) return failed();
+    start = *since;
     rows_ = std::move(rows);
     std::reverse(rows_.begin(), rows_.end());
     lblScheda.setText(heading);
@@ -125,17 +122,13 @@ void TfrmMovimenti::btnAnnullaClick() {
     }
     if (!desktop().confirm(UndoQuestion(rows_.front()))) return;
     if (!awaitBackup()) return;
-    try {
-        archive::ArchiveFile file(app().archivePath());
-        archive::OpenArchive(file);
-        if (!archive::UndoLastChange(file, slot_, QDateTime::currentDateTime())) {
-            file.close();
-            desktop().message(kNothingToUndoMessage);
-            return;
-        }
-    } catch (const archive::ArchiveError& e) {
-        archive::LogCaught("TfrmMovimenti::btnAnnullaClick", e);
-        desktop().message(AccessMessageFor(e.systemError(), app().folder()));
+    const card::Result<std::optional<card::StoredCard>> undone = store_->undo(slot_);
+    if (!undone) {
+        desktop().message(AccessMessageFor(undone.systemError(), app().folder()));
+        return;
+    }
+    if (!*undone) {
+        desktop().message(kNothingToUndoMessage);
         return;
     }
     undone_ = true;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "archive/Journal.h"
+#include "card/CardStore.h"
 #include "print/Printing.h"
 #include "window/Window.h"
 
+#include <memory>
 #include <vector>
 
 // The movements of one card, newest first, from the stock book: when, what kind, the change
@@ -53,6 +55,7 @@ private:
     // line under the list with "Annulla"; false when the user gives up.
     bool awaitBackup();
 
+    std::unique_ptr<card::CardStore> store_;
     qint64 slot_ = 0;
     bool undone_ = false;
     std::vector<archive::JournalRow> rows_; // newest first

@@ -9,9 +9,9 @@
 #include "archive/ErrorLog.h"
 #include "archive/Journal.h"
 #include "archive/Record.h"
+#include "card/CardStore.h"
 #include "card/Importer.h"
 #include "card/StockMoves.h"
-#include "card/TfrmMagazzino.h"
 #include "cli/MovementsReport.h"
 #include "export/ArchiveExport.h"
 #include "export/ExportWriter.h"
@@ -216,21 +216,18 @@ QString jsonString(const QString& text) {
 }
 
 int count(Application& app) {
-    try {
-        archive::ArchiveFile file(app.archivePath());
-        archive::OpenArchive(file);
-        printOut(QString::number(file.count()));
-        return 0;
-    } catch (const archive::ArchiveError& e) {
-        archive::LogCaught("conta", e);
+    const card::Result<qint64> cards = card::StoreOf(app)->count();
+    if (!cards) {
         app.desktop().message(kAccessMessage);
         return 1;
     }
+    printOut(QString::number(*cards));
+    return 0;
 }
 
-// Shows card number N in the card window, as the arrows do. Returns 0 when it is shown,
-// otherwise the exit code, its message already given.
-int loadCard(Application& app, const QString& number) {
+// Reads card number N. Returns 0 and the card when it is there, otherwise the exit code,
+// its message already given.
+int loadCard(Application& app, const QString& number, card::StoredCard& out) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     QString significant = number;
     while (significant.size() > 1 && significant.startsWith(QLatin1Char('0')))
@@ -246,31 +243,30 @@ int loadCard(Application& app, const QString& number) {
         return 1;
     }
     const qint64 slot = significant.toLongLong();
-
-    TfrmMagazzino& card = app.frmMagazzino();
-    card.show();
-    switch (card.showSlot(slot)) {
-    case TfrmMagazzino::SlotResult::Failed:
+    const std::unique_ptr<card::CardStore> store = card::StoreOf(app);
+    const card::Result<std::optional<card::StoredCard>> read = store->load(slot);
+    if (!read) {
+        app.desktop().message(kAccessMessage);
         return 1;
-    case TfrmMagazzino::SlotResult::Missing:
+    }
+    if (!*read) {
         printErr(QStringLiteral("La scheda %1 non esiste nell'archivio.").arg(slot));
         return 1;
-    case TfrmMagazzino::SlotResult::Loaded:
-        break;
     }
+    out = **read;
     return 0;
 }
 
 int showCard(Application& app, const QString& number) {
-    if (const int failed = loadCard(app, number)) return failed;
-    const TfrmMagazzino& card = app.frmMagazzino();
+    card::StoredCard stored;
+    if (const int failed = loadCard(app, number, stored)) return failed;
+    const card::Card shown = card::Card::FromRecord(stored.record);
     QStringList members;
-    for (const archive::FieldInfo& f : archive::Fields()) {
-        const ui::TextControl& c = card.fieldControl(f.field);
-        members << jsonString(c.name()) + QStringLiteral(": ") + jsonString(c.text());
-    }
-    members << jsonString(card.lblPosizione.name()) + QStringLiteral(": ") +
-                   jsonString(card.lblPosizione.text());
+    for (const archive::FieldInfo& f : archive::Fields())
+        members << jsonString(card::ControlName(f.field)) + QStringLiteral(": ") +
+                       jsonString(shown.text(f.field));
+    members << jsonString(QStringLiteral("lblPosizione")) + QStringLiteral(": ") +
+                   jsonString(QString::number(stored.slot));
     printOut(QStringLiteral("{\n  ") + members.join(QStringLiteral(",\n  ")) +
              QStringLiteral("\n}"));
     return 0;
@@ -363,13 +359,12 @@ int importFile(const QString& folder, const QStringList& args) {
     }
     if (!plan.columnsWarning.isEmpty()) printErr(plan.columnsWarning);
 
-    card::RecordingDesktop desktop;
+    ui::UnattendedDesktop desktop;
     Application app(desktop, folder);
-    TfrmMagazzino& window = app.frmMagazzino();
-    window.show();
+    const std::unique_ptr<card::CardStore> store = card::StoreOf(app);
     ImportProgress progress(int(plan.rows.size()));
     const card::ImportResult result = card::RunImport(
-        window, desktop, plan, options, [&](const card::RowReport& row, qsizetype done) {
+        *store, plan, options, [&](const card::RowReport& row, qsizetype done) {
             if (!row.messages.isEmpty() || options.dryRun) progress.clear();
             if (options.dryRun && row.action == card::RowAction::Inserted)
                 printOut(QStringLiteral("Riga %1: nuova scheda").arg(row.line));
@@ -597,8 +592,10 @@ int printCommand(Application& app, const QStringList& args) {
         if (rest.size() != 1)
             return usageError(QStringLiteral("Il comando stampa scheda vuole il numero della "
                                              "scheda."));
-        if (const int failed = loadCard(app, rest.first())) return failed;
-        const std::vector<print::LabelledValue> fields = app.frmMagazzino().printFields();
+        card::StoredCard stored;
+        if (const int failed = loadCard(app, rest.first(), stored)) return failed;
+        const std::vector<print::LabelledValue> fields =
+            card::PrintedFields(card::Card::FromRecord(stored.record));
         return printToPdf(*file, [&](ui::Canvas& canvas, const QDateTime& now) {
             print::DrawCard(canvas, fields, now);
         });
@@ -797,21 +794,23 @@ int moveStock(const QString& folder, const QString& command, const QStringList& 
     const qint64 quantity = args[1].toLongLong();
     const auto causale = o.values.find(QStringLiteral("causale"));
 
-    card::RecordingDesktop desktop;
+    ui::UnattendedDesktop desktop;
     Application app(desktop, folder);
-    TfrmMagazzino& window = app.frmMagazzino();
-    window.show();
+    const std::unique_ptr<card::CardStore> store = card::StoreOf(app);
     const bool in = command == QLatin1String("carico");
     const card::StockMove move =
-        card::MoveStock(window, args[0], in ? quantity : -quantity,
+        card::MoveStock(*store, args[0], in ? quantity : -quantity,
                         causale == o.values.end() ? QString() : causale->second);
-    for (const QString& m : desktop.take())
-        if (m != kSavedMessage) printErr(m);
     switch (move.outcome) {
     case card::StockMove::Outcome::NoCard:
         printErr(QStringLiteral("Nessuna scheda ha il codice \"%1\".").arg(args[0]));
         return 1;
+    case card::StockMove::Outcome::Refused:
+        printErr(move.refusal->message);
+        printErr(kMoveNotSavedMessage);
+        return 1;
     case card::StockMove::Outcome::Failed:
+        printErr(AccessMessageFor(move.systemError, app.folder()));
         printErr(kMoveNotSavedMessage);
         return 1;
     case card::StockMove::Outcome::Saved:
@@ -858,28 +857,26 @@ int undo(Application& app, const QStringList& args) {
     if (args.size() != 1 || !digits.match(args[0]).hasMatch() || args[0].toLongLong() < 1)
         return usageError(QStringLiteral("Il comando annulla vuole il numero della scheda."));
     const qint64 slot = args[0].toLongLong();
-    try {
-        archive::ArchiveFile file(app.archivePath());
-        archive::OpenArchive(file);
-        if (slot > file.count()) {
-            printErr(QStringLiteral("La scheda %1 non esiste nell'archivio.").arg(slot));
-            return 1;
-        }
-        const std::optional<archive::WriteResult> undone =
-            archive::UndoLastChange(file, slot, QDateTime::currentDateTime());
-        if (!undone) {
-            printErr(
-                QStringLiteral("La scheda %1 non ha modifiche registrate da annullare.").arg(slot));
-            return 1;
-        }
-        printOut(QStringLiteral("Scheda %1 riportata com'era prima della sua ultima modifica.")
-                     .arg(slot));
-    } catch (const archive::ArchiveError& e) {
-        archive::LogCaught("annulla", e);
-        app.desktop().message(AccessMessageFor(e.systemError(), app.folder()));
+    const std::unique_ptr<card::CardStore> store = card::StoreOf(app);
+    const auto failed = [&](int systemError) {
+        app.desktop().message(AccessMessageFor(systemError, app.folder()));
         printErr(kUndoNotSavedMessage);
         return 1;
+    };
+    const card::Result<qint64> count = store->count();
+    if (!count) return failed(count.systemError());
+    if (slot > *count) {
+        printErr(QStringLiteral("La scheda %1 non esiste nell'archivio.").arg(slot));
+        return 1;
     }
+    const card::Result<std::optional<card::StoredCard>> undone = store->undo(slot);
+    if (!undone) return failed(undone.systemError());
+    if (!*undone) {
+        printErr(QStringLiteral("La scheda %1 non ha modifiche registrate da annullare.").arg(slot));
+        return 1;
+    }
+    printOut(
+        QStringLiteral("Scheda %1 riportata com'era prima della sua ultima modifica.").arg(slot));
     return 0;
 }
 

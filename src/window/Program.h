@@ -68,39 +68,3 @@ public:
     }
 };
 
-// The same program on another desktop: a window made on it speaks through that desktop,
-// everything else is the program's. The import types its rows into a card window of its
-// own this way, whose messages the user never sees.
-class ProgramOnDesktop : public Program {
-public:
-    ProgramOnDesktop(Program& program, ui::Desktop& desktop)
-        : program_(program), desktop_(desktop) {}
-
-    ui::Desktop& desktop() const override { return desktop_; }
-    const QString& folder() const override { return program_.folder(); }
-    QString guidePath() const override { return program_.guidePath(); }
-    std::optional<QString> refuseOutput(const QString& path) const override {
-        return program_.refuseOutput(path);
-    }
-    QString& saveFolder() override { return program_.saveFolder(); }
-    void showStart() override { program_.showStart(); }
-    void showCardWindow() override { program_.showCardWindow(); }
-    void showInventoryChoice() override { program_.showInventoryChoice(); }
-    void showPasswordChange() override { program_.showPasswordChange(); }
-    void openSearch() override { program_.openSearch(); }
-    void openLowStock() override { program_.openLowStock(); }
-    void openExport() override { program_.openExport(); }
-    void openImport() override { program_.openImport(); }
-    bool leaveCard() override { return program_.leaveCard(); }
-    void loadCard(const archive::recordtype& record, qint64 slot) override {
-        program_.loadCard(record, slot);
-    }
-    int& labelSheet() override { return program_.labelSheet(); }
-    bool awaitBackup(const std::function<bool(qint64, qint64)>& progress) override {
-        return program_.awaitBackup(progress);
-    }
-
-private:
-    Program& program_;
-    ui::Desktop& desktop_;
-};

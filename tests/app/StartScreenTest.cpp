@@ -43,8 +43,8 @@ TEST_F(StartScreenTest, FourteenWindowsWithTheirCaptions) {
     TfrmGuida guida(app);
     TfrmInfo info(app);
     TfrmRiepilogo riepilogo(app, app.frmMenuRiepilogo());
-    TfrmGiacenza giacenza(app.frmMagazzino());
-    TfrmAllegaCartella allega(app.frmMagazzino());
+    TfrmGiacenza giacenza(app);
+    TfrmAllegaCartella allega(app);
     TfrmSottoscorta sottoscorta(app);
     TfrmExpMagazzino esporta(app);
     TfrmTrovaMagazzino trova(app);

@@ -290,7 +290,7 @@ TEST_F(Attachments, CancelLeavesTheCardUnchanged) {
 }
 
 TEST_F(Attachments, TabOrderRunsSlotBySlot) {
-    TfrmAllegaCartella d(app.frmMagazzino());
+    TfrmAllegaCartella d(app);
     QStringList order;
     for (const ui::Control* c : d.controls())
         if (c->focusable()) order << c->name();
@@ -302,7 +302,7 @@ TEST_F(Attachments, TabOrderRunsSlotBySlot) {
 
 // The captions the dialog shows come from its models.
 TEST_F(Attachments, CaptionsAndInstructions) {
-    TfrmAllegaCartella d(app.frmMagazzino());
+    TfrmAllegaCartella d(app);
     EXPECT_EQ(d.lblPercorso02.text(), QStringLiteral("Percorso 2° file allegato:"));
     EXPECT_EQ(d.lblDescrizione03.text(), QStringLiteral("Descrizione 3° file allegato:"));
     EXPECT_EQ(d.lblIstruzioni02.text(),

@@ -564,7 +564,7 @@ TEST_F(CardWindowTest, StockDialogTurnsUnreadableQuantitiesIntoZero) {
 }
 
 TEST_F(CardWindowTest, StockDialogKeysFollowTheQuantityRules) {
-    TfrmGiacenza d(app.frmMagazzino());
+    TfrmGiacenza d(app);
     d.show();
     ui::Key enter = ui::keys::Enter;
     QChar none;

@@ -14,6 +14,7 @@
 #include "card/TfrmMagazzino.h"
 #include "export/SheetForms.h"
 #include "root/Application.h"
+#include "ui/UnattendedDesktop.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -396,10 +397,10 @@ TEST(ImportWindowPreview, NumbersShowAsTheSheetShowsThem) {
 
 class Import : public ::testing::Test {
 protected:
-    Import() : app(desktop, folder.path()), window(app.frmMagazzino()) { window.show(); }
+    Import() : app(desktop, folder.path()), store(card::StoreOf(app)) {}
 
     card::ImportResult import(const QByteArray& csv, card::ImportOptions options = {}) {
-        return card::RunImport(window, desktop, card::PrepareImport(csv, sheets::SheetFormat::Csv),
+        return card::RunImport(*store, card::PrepareImport(csv, sheets::SheetFormat::Csv),
                                options);
     }
 
@@ -415,9 +416,9 @@ protected:
     }
 
     TempFolder folder;
-    card::RecordingDesktop desktop;
+    ui::UnattendedDesktop desktop;
     Application app;
-    TfrmMagazzino& window;
+    std::unique_ptr<card::CardStore> store;
 };
 
 // Every field of a card: the texts given, empty text fields and the blank card's zero
@@ -602,7 +603,7 @@ TEST_F(Import, AnArchiveThatCannotBeWrittenStopsAtTheFirstRow) {
 TEST_F(Import, AnArchiveFailingHalfWayKeepsTheRowsBeforeAndTypesNoMore) {
     const QByteArray csv = "Codice articolo;Note\nA;a\n;senza codice\nB;b\nC;c\nD;d\n";
     const card::ImportResult result = card::RunImport(
-        window, desktop, card::PrepareImport(csv, sheets::SheetFormat::Csv), {},
+        *store, card::PrepareImport(csv, sheets::SheetFormat::Csv), {},
         [&](const card::RowReport&, qsizetype done) {
             // After the third row the archive goes away and a folder takes its place.
             if (done != 3) return;
@@ -625,7 +626,7 @@ TEST_F(Import, AnArchiveFailingHalfWayKeepsTheRowsBeforeAndTypesNoMore) {
 TEST_F(Import, AStopAfterUpdatesCountsThemToo) {
     import("Codice articolo;Note\nA;a\nB;b\n");
     const card::ImportResult result = card::RunImport(
-        window, desktop,
+        *store,
         card::PrepareImport("Codice articolo;Note\nA;nuova\nN;n\nZ;z\n", sheets::SheetFormat::Csv),
         {.update = true}, [&](const card::RowReport&, qsizetype done) {
             if (done != 2) return;
@@ -701,7 +702,7 @@ TEST_F(Import, LineBreaksFromEverySourceAreStoredAsTheCardWindowStoresThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const card::ImportResult result =
-            card::RunImport(window, desktop, card::PrepareImport(c.file, c.format), {});
+            card::RunImport(*store, card::PrepareImport(c.file, c.format), {});
         ASSERT_EQ(result.inserted, 1);
         const archive::recordtype stored = cards().back();
         EXPECT_EQ(stored.get(Field::varCodice), "A");
@@ -806,7 +807,7 @@ TEST_F(Import, ACallOffStopsCleanlyBetweenRows) {
         card::ImportSteps steps;
         (c.duringCodes ? steps.codes : steps.rows) = stop;
         const card::ImportResult result =
-            card::RunImport(window, desktop, card::PrepareImport(csv, sheets::SheetFormat::Csv),
+            card::RunImport(*store, card::PrepareImport(csv, sheets::SheetFormat::Csv),
                             {.update = c.update}, {}, steps);
 
         EXPECT_EQ(result.cancelled, c.cancelled);

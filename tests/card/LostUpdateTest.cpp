@@ -4,6 +4,7 @@
 #include "CardWindowFixture.h"
 
 #include "archive/Record.h"
+#include "card/StockMoves.h"
 
 using archive::Field;
 
@@ -160,27 +161,32 @@ TEST_F(TwoCopies, AChangeOfAnotherSlotOrOfNothingAsksNothing) {
 }
 
 // A movement of stock is a difference: it goes onto the card as the other copy left it,
-// keeping that copy's change, and asks nothing; the window then shows the card as stored.
+// keeping that copy's change, and asks nothing. A window that still shows the card as it was
+// before is asked before its own Save overwrites the movement.
 TEST_F(TwoCopies, AMovementGoesOntoTheCardAsAnotherCopyLeftIt) {
     other.txtNote.setText("dall'altra postazione");
     other.txtGiacenza.setText("7");
     other.cmdSalvaClick();
     ASSERT_EQ(storedCard().get(Field::varGiacenza).trimmed(), "7");
 
-    const TfrmMagazzino::SaveOutcome moved = card.moveStock(2, -3, QStringLiteral("banco"));
+    card::ArchiveStore store(folder.archivePath());
+    const card::StockMove moved = card::MoveStock(store, QStringLiteral("B"), -3,
+                                                  QStringLiteral("banco"));
 
-    EXPECT_EQ(moved.kind, TfrmMagazzino::SaveOutcome::Kind::Saved);
-    EXPECT_TRUE(desktop.questions.empty());
-    EXPECT_EQ(desktop.messages, std::vector<QString>{kSavedMessage});
+    EXPECT_EQ(moved.outcome, card::StockMove::Outcome::Saved);
+    EXPECT_EQ(moved.slot, 2);
+    EXPECT_EQ(moved.stock, "4");
     EXPECT_EQ(storedNote(), "dall'altra postazione");
     EXPECT_EQ(storedCard().get(Field::varGiacenza).trimmed(), "4");
-    EXPECT_EQ(card.txtGiacenza.text(), "4");
-    EXPECT_EQ(card.txtNote.text(), "dall'altra postazione");
-    EXPECT_FALSE(card.modified());
-    // This copy knows the card as it wrote it: its next Save asks nothing.
-    card.txtMarca.setText("Acme");
-    card.cmdSalvaClick();
-    EXPECT_TRUE(desktop.questions.empty());
+
+    other.txtMarca.setText("Acme");
+    otherDesktop.answers = {false};
+    other.cmdSalvaClick();
+    EXPECT_EQ(otherDesktop.questions, std::vector<QString>{kQuestion});
+    EXPECT_EQ(storedCard().get(Field::varGiacenza).trimmed(), "4");
+    // Declined, the window shows the card as the movement left it.
+    EXPECT_EQ(other.txtGiacenza.text(), "4");
+    EXPECT_FALSE(other.modified());
 }
 
 } // namespace

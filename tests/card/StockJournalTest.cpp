@@ -102,19 +102,16 @@ TEST_F(CardJournal, AReasonGoesOnlyWithTheNextSaveOfTheSameCard) {
 }
 
 TEST_F(CardJournal, ImportedRowsCarryTheFileName) {
-    card::RecordingDesktop quiet;
-    Application importing(quiet, folder.path());
-    TfrmMagazzino& window = importing.frmMagazzino();
-    window.show();
+    card::ArchiveStore store(folder.archivePath());
     card::ImportPlan plan =
         card::PrepareImport("Codice articolo;Giacenza\nA;4\nB;7\n", sheets::SheetFormat::Csv);
     plan.causale = card::ImportCausale(QStringLiteral("/home/negozio/listino.csv"));
-    card::RunImport(window, quiet, plan, {});
+    card::RunImport(store, plan, {});
     // An update of the stock alone is a goods-in movement of the difference.
     card::ImportPlan update =
         card::PrepareImport("Codice articolo;Giacenza\nA;9\n", sheets::SheetFormat::Csv);
     update.causale = card::ImportCausale(QStringLiteral("inventario.xlsx"));
-    card::RunImport(window, quiet, update, {.update = true});
+    card::RunImport(store, update, {.update = true});
 
     const std::vector<JournalRow> got = rows();
     ASSERT_EQ(got.size(), 3u);

@@ -32,7 +32,7 @@ TEST(AllegaView, SfogliaFillsThePathBoxAndEnablesApri) {
     FakeDesktop desktop;
     TempFolder folder;
     Application app(desktop, folder.path());
-    TfrmAllegaCartella form(app.frmMagazzino());
+    TfrmAllegaCartella form(app);
     form.lblMemory.setText(QStringLiteral("magazzino"));
     form.description(1).setText(QStringLiteral("Manuale"));
 
