@@ -56,10 +56,15 @@ struct FieldInfo {
     int width;        // characters the field can hold
     int offset;       // of its length byte within the record
     FieldKind kind;
+    // What a blank card holds in the field: "0" or "0,00" for a number, empty for a text.
+    const char* zero;
     // The card window's box ("txtCodice") and its label ("Codice articolo:"); nullptr for
     // the attachments and the folder, which the card shows in labels of their own.
     const char* box;
     const char* caption;
+    // The field's label on the printed card ("Data acquisto:", shorter than the window's
+    // where the page has less room); nullptr for a field the printed card leaves out.
+    const char* printLabel;
     // The field's column heading in the spreadsheet files ("Data acquisto"), and in the
     // export window's grid where that says it otherwise (nullptr: the same).
     const char* heading;
@@ -74,6 +79,8 @@ const std::array<FieldInfo, kFieldCount>& Fields();
 inline const FieldInfo& Info(Field f) {
     return Fields()[static_cast<int>(f)];
 }
+// The field's text on a blank card, as FieldInfo::zero has it.
+QString ZeroText(Field f);
 
 // One archive record: 28 length-prefixed Windows-1252 texts, 4950 bytes, no padding.
 class recordtype {

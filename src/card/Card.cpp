@@ -3,13 +3,29 @@
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
 
+#include <stdexcept>
+
 namespace card {
 
 using archive::Field;
 
+namespace {
+
+// The printed card's lines, top to bottom: the window's tab order without the threshold;
+// the attachments and the slot number are not printed either.
+constexpr Field kPrintOrder[] = {
+    Field::varCodice,         Field::varTipologia,    Field::varMarca,     Field::varModello,
+    Field::varDescrizione,    Field::varAccessori,    Field::varFornitore, Field::varRecapiti,
+    Field::varData,           Field::varDocumento,    Field::varOrdine,    Field::varGiacenza,
+    Field::varCosto,          Field::varValore,       Field::varPrezzo,    Field::varPercIva,
+    Field::varPrezzo_con_Iva, Field::varCollocazione, Field::varNote,
+};
+
+} // namespace
+
 Card::Card() {
     for (const archive::FieldInfo& f : archive::Fields())
-        texts_[static_cast<size_t>(f.field)] = ZeroText(f.kind);
+        texts_[static_cast<size_t>(f.field)] = archive::ZeroText(f.field);
 }
 
 Card Card::FromRecord(const archive::recordtype& record) {
@@ -54,7 +70,7 @@ std::optional<double> NumberOf(const QString& text) {
 void Card::completeForSave() {
     for (const archive::FieldInfo& f : archive::Fields())
         if (f.kind != archive::FieldKind::Text && trimmed(f.field).isEmpty())
-            setText(f.field, ZeroText(f.kind));
+            setText(f.field, archive::ZeroText(f.field));
     // A pasted quantity may still stand as typed when the box was never left.
     for (Field f : {Field::varGiacenza, Field::varSottoscorta})
         setText(f, archive::FormatDecimal(archive::Rounder(archive::RequireDecimal(text(f)), 0)));
@@ -67,10 +83,10 @@ bool Card::workOutValue() {
     const std::optional<double> cost = NumberOf(text(Field::varCosto));
     const std::optional<double> stock = NumberOf(text(Field::varGiacenza));
     for (Field f : {Field::varCosto, Field::varGiacenza, Field::varValore})
-        if (trimmed(f).isEmpty()) setText(f, ZeroText(archive::Info(f).kind));
+        if (trimmed(f).isEmpty()) setText(f, archive::ZeroText(f));
     if (!cost || !stock) {
         for (Field f : {Field::varCosto, Field::varGiacenza, Field::varValore})
-            setText(f, ZeroText(archive::Info(f).kind));
+            setText(f, archive::ZeroText(f));
         return false;
     }
     setText(Field::varValore, archive::TwoDecimalText(*cost * *stock));
@@ -84,10 +100,10 @@ bool Card::workOutPriceWithVat() {
     // prices were mistyped.
     const std::optional<double> withVat = NumberOf(text(Field::varPrezzo_con_Iva));
     for (Field f : {Field::varPrezzo, Field::varPercIva, Field::varPrezzo_con_Iva})
-        if (trimmed(f).isEmpty()) setText(f, ZeroText(archive::Info(f).kind));
+        if (trimmed(f).isEmpty()) setText(f, archive::ZeroText(f));
     if (!price || !rate || !withVat) {
         for (Field f : {Field::varPrezzo, Field::varPercIva, Field::varPrezzo_con_Iva})
-            setText(f, ZeroText(archive::Info(f).kind));
+            setText(f, archive::ZeroText(f));
         return false;
     }
     setText(Field::varPrezzo_con_Iva, archive::TwoDecimalText(*price + *price * *rate / 100));
@@ -138,31 +154,12 @@ QString BadNumberMessage(const QString& boxTitle) {
 }
 
 std::vector<print::LabelledValue> PrintedFields(const Card& card) {
-    // The threshold, the attachments and the slot number are not printed.
-    const std::pair<Field, const char*> printed[] = {
-        {Field::varCodice, "Codice articolo:"},
-        {Field::varTipologia, "Tipologia:"},
-        {Field::varMarca, "Marca:"},
-        {Field::varModello, "Modello:"},
-        {Field::varDescrizione, "Descrizione:"},
-        {Field::varAccessori, "Accessori:"},
-        {Field::varFornitore, "Fornitore:"},
-        {Field::varRecapiti, "Recapiti:"},
-        {Field::varData, "Data acquisto:"},
-        {Field::varDocumento, "Documento acquisto:"},
-        {Field::varOrdine, "Modalità ordine merce:"},
-        {Field::varGiacenza, "Giacenza:"},
-        {Field::varCosto, "Costo:"},
-        {Field::varValore, "Valore (costo x giacenza):"},
-        {Field::varPrezzo, "Prezzo senza IVA:"},
-        {Field::varPercIva, "Perc. IVA:"},
-        {Field::varPrezzo_con_Iva, "Prezzo con IVA:"},
-        {Field::varCollocazione, "Collocazione in magazzino:"},
-        {Field::varNote, "Note:"},
-    };
     std::vector<print::LabelledValue> fields;
-    for (const auto& [field, label] : printed)
+    for (Field field : kPrintOrder) {
+        const char* label = archive::Info(field).printLabel;
+        if (!label) throw std::logic_error("a field without a printed label in the print order");
         fields.push_back({QString::fromUtf8(label), card.text(field)});
+    }
     return fields;
 }
 

@@ -57,18 +57,6 @@ QString BoxTitle(int index) {
     return caption;
 }
 
-QString ZeroText(BoxKind kind) {
-    switch (kind) {
-    case BoxKind::Money:
-        return QStringLiteral("0,00");
-    case BoxKind::Whole:
-        return QStringLiteral("0");
-    case BoxKind::Text:
-        break;
-    }
-    return {};
-}
-
 QString CapLength(const QString& text, int width) {
     return text.size() > width ? archive::LeftStr(text, static_cast<quint16>(width)) : text;
 }

@@ -31,9 +31,6 @@ int NextBox(int index);
 // The name of a box in a message: its caption without the closing colon ("Costo").
 QString BoxTitle(int index);
 
-// The text a numeric box shows on a blank card ("0" or "0,00"); empty for text boxes.
-QString ZeroText(BoxKind kind);
-
 // No box keeps more characters than its field stores: the first `width` are kept.
 QString CapLength(const QString& text, int width);
 

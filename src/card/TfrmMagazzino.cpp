@@ -38,7 +38,7 @@ TfrmMagazzino::TfrmMagazzino(Program& app)
              &txtPrezzo,    &txtPercIva,   &txtPrezzo_con_Iva, &txtCollocazione, &txtNote} {
     for (int i = 0; i < card::kBoxCount; ++i) {
         ui::Edit& b = box(i);
-        b.setText(card::ZeroText(card::Box(i).kind));
+        b.setText(archive::ZeroText(card::Box(i).field));
         b.onKeyDown = [this, i](ui::Key& k, QChar& c) { boxKeyDown(i, k, c); };
         b.onKeyUp = [this, i] { boxKeyUp(i); };
         b.onExit = [this, i] { boxExit(i); };
@@ -599,7 +599,8 @@ void TfrmMagazzino::btnCalcolaClick() {
 }
 
 void TfrmMagazzino::openStockDialog(const QString& mode) {
-    if (archive::Trim(txtGiacenza.text()).isEmpty()) txtGiacenza.setText(QStringLiteral("0"));
+    if (archive::Trim(txtGiacenza.text()).isEmpty())
+        txtGiacenza.setText(archive::ZeroText(Field::varGiacenza));
     // "Applica e chiudi" puts the new stock into its box and the reason beside it: both are
     // the card's until it is saved.
     TfrmGiacenza dialog(app(), [this](const QString& stock, const QString& causale) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 using namespace archive;
 
@@ -194,6 +195,55 @@ TEST(Record, BlankCardHoldsTheDeleteValues) {
         }
         EXPECT_EQ(blank.get(s.field), expected) << s.name;
         EXPECT_EQ(blank.bytes()[s.offset], expected.size()) << s.name;
+    }
+}
+
+// What a blank card shows in each field and how the printed card labels it, typed out
+// field by field; the threshold, the attachments and the folder are not printed.
+TEST(RecordFields, EachFieldHasItsZeroTextAndPrintedLabel) {
+    struct Case {
+        Field field;
+        const char* zero;
+        const char* printLabel;
+    };
+    const Case cases[] = {
+        {Field::varCodice, "", "Codice articolo:"},
+        {Field::varTipologia, "", "Tipologia:"},
+        {Field::varMarca, "", "Marca:"},
+        {Field::varModello, "", "Modello:"},
+        {Field::varAccessori, "", "Accessori:"},
+        {Field::varDescrizione, "", "Descrizione:"},
+        {Field::varFornitore, "", "Fornitore:"},
+        {Field::varRecapiti, "", "Recapiti:"},
+        {Field::varData, "", "Data acquisto:"},
+        {Field::varCosto, "0,00", "Costo:"},
+        {Field::varValore, "0,00", "Valore (costo x giacenza):"},
+        {Field::varDocumento, "", "Documento acquisto:"},
+        {Field::varOrdine, "", "Modalità ordine merce:"},
+        {Field::varPrezzo, "0,00", "Prezzo senza IVA:"},
+        {Field::varPercIva, "0", "Perc. IVA:"},
+        {Field::varPrezzo_con_Iva, "0,00", "Prezzo con IVA:"},
+        {Field::varCollocazione, "", "Collocazione in magazzino:"},
+        {Field::varGiacenza, "0", "Giacenza:"},
+        {Field::varSottoscorta, "0", nullptr},
+        {Field::varNote, "", "Note:"},
+        {Field::varFile01, "", nullptr},
+        {Field::varFile02, "", nullptr},
+        {Field::varFile03, "", nullptr},
+        {Field::varDesc01, "", nullptr},
+        {Field::varDesc02, "", nullptr},
+        {Field::varDesc03, "", nullptr},
+        {Field::varCartella, "", nullptr},
+        {Field::varCartellaDesc, "", nullptr},
+    };
+    static_assert(std::size(cases) == kFieldCount);
+    for (const Case& c : cases) {
+        const FieldInfo& info = Info(c.field);
+        EXPECT_EQ(ZeroText(c.field), QString::fromUtf8(c.zero)) << info.name;
+        if (c.printLabel)
+            EXPECT_STREQ(info.printLabel, c.printLabel) << info.name;
+        else
+            EXPECT_EQ(info.printLabel, nullptr) << info.name;
     }
 }
 
