@@ -125,7 +125,7 @@ TEST_F(StartScreenTest, DialogsOpenModallyAFreshInstanceEachTime) {
     avvio.imgGuida.click();
     ASSERT_EQ(desktop.modalCaptions.size(), 3u);
     EXPECT_EQ(desktop.modalCaptions[0], " Informazioni su Stockaro");
-    EXPECT_EQ(desktop.modalCaptions[1], TfrmSplash(app).caption());
+    EXPECT_EQ(desktop.modalCaptions[1], QString::fromUtf8(" Stockaro - © Gli autori di Stockaro"));
     EXPECT_EQ(desktop.modalCaptions[2], " Guida all'utilizzo del software");
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0], "Uno sguardo a Stockaro.");
@@ -164,6 +164,8 @@ TEST_F(StartScreenTest, SiteBarCarriesTheCaptionOfTheMakersSite) {
 }
 
 TEST_F(StartScreenTest, LinksTurnOrangeWhilePressedAndOpenTheirTarget) {
+    const unsigned darkBlue = 0x00008B;
+    const unsigned orange = 0xFFA500;
     TfrmSplash splash(app);
     TfrmInfo info(app);
     TfrmGuida guida(app);
@@ -181,15 +183,15 @@ TEST_F(StartScreenTest, LinksTurnOrangeWhilePressedAndOpenTheirTarget) {
         {guida.lnkWeb, guida.imgPDF, folder.file("Guida.pdf")},
     };
     for (const Link& l : links) {
-        EXPECT_EQ(l.text.color(), kLinkColor);
+        EXPECT_EQ(l.text.color(), darkBlue);
         l.icon.mouseDown();
-        EXPECT_EQ(l.text.color(), kLinkPressedColor);
+        EXPECT_EQ(l.text.color(), orange);
         l.icon.mouseUp();
-        EXPECT_EQ(l.text.color(), kLinkColor);
+        EXPECT_EQ(l.text.color(), darkBlue);
         l.text.mouseDown();
-        EXPECT_EQ(l.text.color(), kLinkPressedColor);
+        EXPECT_EQ(l.text.color(), orange);
         l.text.click();
-        EXPECT_EQ(l.text.color(), kLinkColor);
+        EXPECT_EQ(l.text.color(), darkBlue);
         ASSERT_FALSE(desktop.opened.empty());
         EXPECT_EQ(desktop.opened.back(), l.target);
         l.icon.click();

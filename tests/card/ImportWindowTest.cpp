@@ -175,7 +175,7 @@ TEST_F(ImportWindow, TheCheckAndTheImportCountThePercentDone) {
 TEST_F(ImportWindow, ACheckCalledOffOffersNoImport) {
     folder.writeCards({CardWithCode("A")});
     desktop.onPassStep = [&](ui::Form&) {
-        return !window.lblRiepilogo.text().startsWith(TfrmImporta::kCheckWaitText);
+        return !window.lblRiepilogo.text().startsWith("Controllo del file in corso. Attendere...");
     };
     ASSERT_TRUE(window.LoadFile(file("Codice articolo;Costo\nA;1\nB;uno\n")));
     EXPECT_EQ(window.lblRiepilogo.text(),

@@ -37,6 +37,8 @@ protected:
 const QString kQuestion =
     QStringLiteral("La scheda è stata modificata da un'altra postazione dopo essere stata aperta. "
                    "Sovrascrivere le modifiche?");
+const QString kSaved =
+    QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
 
 TEST_F(TwoCopies, SavingOverAChangeMadeElsewhereAsksFirstAndYesOverwrites) {
     other.txtNote.setText("dall'altra postazione");
@@ -48,7 +50,7 @@ TEST_F(TwoCopies, SavingOverAChangeMadeElsewhereAsksFirstAndYesOverwrites) {
     card.cmdSalvaClick();
 
     EXPECT_EQ(desktop.questions, std::vector<QString>{kQuestion});
-    EXPECT_EQ(desktop.messages, std::vector<QString>{kSavedMessage});
+    EXPECT_EQ(desktop.messages, std::vector<QString>{kSaved});
     EXPECT_EQ(storedNote(), "da questa postazione");
     EXPECT_EQ(card.lblPosizione.text(), "2");
 
@@ -149,7 +151,7 @@ TEST_F(TwoCopies, AChangeOfAnotherSlotOrOfNothingAsksNothing) {
     card.txtNote.setText("scheda due");
     card.cmdSalvaClick();
     EXPECT_TRUE(desktop.questions.empty());
-    EXPECT_EQ(desktop.messages, std::vector<QString>{kSavedMessage});
+    EXPECT_EQ(desktop.messages, std::vector<QString>{kSaved});
     EXPECT_EQ(storedNote(), "scheda due");
 
     // A card deleted here and saved again is compared with the blank card it became.
@@ -157,7 +159,7 @@ TEST_F(TwoCopies, AChangeOfAnotherSlotOrOfNothingAsksNothing) {
     card.cmdEliminaClick();
     card.txtCodice.setText("NUOVA");
     card.cmdSalvaClick();
-    EXPECT_EQ(desktop.questions, std::vector<QString>{kDeleteQuestion});
+    EXPECT_EQ(desktop.questions, std::vector<QString>{kDeleteAsked});
 }
 
 // A movement of stock is a difference: it goes onto the card as the other copy left it,

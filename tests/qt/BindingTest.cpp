@@ -12,6 +12,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <iterator>
+#include <utility>
+
 namespace {
 
 // Typing goes through the box's key rule: numeric boxes eat what is not a digit (or a
@@ -212,10 +215,19 @@ TEST_F(CardWindowBinding, ModelChangesReachTheWidgets) {
     auto* nuovo = win->findChild<qtview::CommandImage*>(QStringLiteral("cmdNuovo"));
     ASSERT_NE(nuovo, nullptr);
     QTest::mouseClick(nuovo, Qt::LeftButton);
-    for (int i = 0; i < card::kBoxCount; ++i) {
-        SCOPED_TRACE(card::Box(i).name);
-        EXPECT_EQ(edit(card::Box(i).name)->text(), card::ZeroText(card::Box(i).kind));
-    }
+    // The new card shows the zero of every number box and empties every text box.
+    const std::pair<const char*, const char*> blank[] = {
+        {"txtCodice", ""},       {"txtTipologia", ""},   {"txtMarca", ""},
+        {"txtModello", ""},      {"txtDescrizione", ""}, {"txtAccessori", ""},
+        {"txtFornitore", ""},    {"txtRecapiti", ""},    {"txtData", ""},
+        {"txtDocumento", ""},    {"txtOrdine", ""},      {"txtGiacenza", "0"},
+        {"txtSottoscorta", "0"}, {"txtCosto", "0,00"},   {"txtValore", "0,00"},
+        {"txtPrezzo", "0,00"},   {"txtPercIva", "0"},    {"txtPrezzo_con_Iva", "0,00"},
+        {"txtCollocazione", ""}, {"txtNote", ""},
+    };
+    static_assert(std::size(blank) == card::kBoxCount);
+    for (const auto& [name, text] : blank)
+        EXPECT_EQ(edit(name)->text(), QString::fromUtf8(text)) << name;
     EXPECT_EQ(QApplication::focusWidget(), edit("txtCodice"));
 }
 
