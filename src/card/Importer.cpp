@@ -52,10 +52,6 @@ BoxKind KindOf(Field field) {
 // Data rows a plan keeps as they were written, for the import window's preview.
 constexpr size_t kPreviewRows = 10;
 
-QString Plural(int n, const char* one, const char* many) {
-    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
-}
-
 } // namespace
 
 QString Quoted(const QString& text) {
@@ -367,9 +363,9 @@ QString ImportCausale(const QString& filePath) {
 
 QString ImportSummary(int inserted, int updated, int refused) {
     return QStringLiteral("%1, %2, %3.")
-        .arg(Plural(inserted, "scheda inserita", "schede inserite"),
-             Plural(updated, "aggiornata", "aggiornate"),
-             Plural(refused, "riga scartata", "righe scartate"));
+        .arg(Plural(inserted, QStringLiteral("scheda inserita"), QStringLiteral("schede inserite")),
+             Plural(updated, QStringLiteral("aggiornata"), QStringLiteral("aggiornate")),
+             Plural(refused, QStringLiteral("riga scartata"), QStringLiteral("righe scartate")));
 }
 
 ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOptions& options,

@@ -4,6 +4,12 @@
 
 #include <cerrno>
 
+// A count and its noun, "1 scheda", "2 schede": every summary line the program writes reads
+// as Italian for every count, zero included.
+inline QString Plural(qint64 n, const QString& one, const QString& many) {
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
 // The message of every command that cannot reach the archive. The line breaks are a line
 // feed followed by a carriage return, twice, as the program has always written them.
 inline const QString kAccessMessage = QStringLiteral(

@@ -1,0 +1,113 @@
+#include "cli/Output.h"
+
+#include "ui/Controls.h"
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+// A card's texts, an imported file's cells and the stock book may hold control characters
+// (pasted escape sequences, a bell, a NUL): printed raw they would drive the terminal. The
+// C1 range counts too, since some terminals read U+009B as the start of a sequence.
+bool IsControl(char16_t u) {
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+void printTo(std::FILE* stream, const QString& text) {
+    std::fputs(TerminalText(text).toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+}
+
+} // namespace
+
+// Messages keep their exact characters in the windows: here their line-break pairs become
+// plain line breaks, the only control character let through.
+QString TerminalText(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    for (QChar& c : text)
+        if (c != QLatin1Char('\n') && IsControl(c.unicode())) c = QLatin1Char('?');
+    return text;
+}
+
+void printErr(const QString& text) {
+    printTo(stderr, text);
+}
+
+void printOut(const QString& text) {
+    printTo(stdout, text);
+}
+
+void printLine(QString text) {
+    text.replace(QLatin1Char('\n'), QLatin1Char('?'));
+    text.replace(QLatin1Char('\r'), QLatin1Char('?'));
+    printOut(text);
+}
+
+void printItems(const ui::ListBox& list) {
+    for (int i = 0; i < list.count(); ++i)
+        printLine(list.item(i));
+}
+
+int usageError(const QString& why) {
+    printErr(why);
+    printErr(QStringLiteral("Usare \"stockaro-cli aiuto\" per l'elenco dei comandi."));
+    return 2;
+}
+
+QString jsonString(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            if (IsControl(c.unicode()))
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+ProgressLine::ProgressLine(qsizetype total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {
+    timer_.start();
+}
+
+void ProgressLine::show(qsizetype done) {
+    if (!shown_) return;
+    if (done < total_ && drawn_ && timer_.elapsed() < 200) return;
+    const QString text = QStringLiteral("Righe elaborate: %1 di %2").arg(done).arg(total_);
+    std::fprintf(stderr, "\r%s", text.toUtf8().constData());
+    std::fflush(stderr);
+    width_ = int(text.size());
+    drawn_ = true;
+    timer_.restart();
+}
+
+void ProgressLine::clear() {
+    if (!drawn_) return;
+    std::fprintf(stderr, "\r%*s\r", width_, "");
+    std::fflush(stderr);
+    drawn_ = false;
+}
+
+} // namespace cli

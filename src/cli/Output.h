@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+
+namespace ui {
+class ListBox;
+}
+
+// Everything stockaro-cli writes goes through these: results on standard output, messages
+// on standard error, both made safe for a terminal.
+namespace cli {
+
+// The text as a terminal may show it: line-break pairs become plain line breaks and every
+// other control character shows as "?".
+QString TerminalText(QString text);
+
+// The text and a line break, on standard output or standard error.
+void printOut(const QString& text);
+void printErr(const QString& text);
+
+// A list line stays one line: a break inside a card's text shows as "?" like the rest.
+void printLine(QString text);
+
+// Every item of a window's list, one line each.
+void printItems(const ui::ListBox& list);
+
+// A command used the wrong way: the reason, the hint to the help text, and exit code 2.
+int usageError(const QString& why);
+
+// The text as a JSON string, quotes included; control characters escaped.
+QString jsonString(const QString& text);
+
+// Rows done out of rows in the file, on one line of standard error that rewrites itself,
+// only when standard error is a terminal: a script reading it wants the messages alone.
+// Redrawn at most a few times a second, so a fast import is not slowed by its own progress.
+class ProgressLine {
+public:
+    explicit ProgressLine(qsizetype total);
+    void show(qsizetype done);
+    // Removes the line, before a message or at the end.
+    void clear();
+
+private:
+    qsizetype total_;
+    bool shown_;
+    bool drawn_ = false;
+    int width_ = 0;
+    QElapsedTimer timer_;
+};
+
+} // namespace cli
