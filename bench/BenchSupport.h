@@ -75,7 +75,7 @@ public:
     void setFont(const QString&, int, int) override {}
     double textHeight(const QString&) override { return 100; }
     void drawText(const ui::RectF&, const QString&, bool) override {}
-    double textWidth(const QString& text) override { return 50.0 * text.size(); }
+    double textWidth(const QString& text) override { return 50.0 * double(text.size()); }
     void fillRect(const ui::RectF&) override {}
     ui::RectF paperRect() const override { return {0, 0, 9917, 14033}; }
 };

@@ -109,7 +109,7 @@ void MeasureCommandLine(const QString& folder, const QString& archive, long long
     }
     const double readMs = bench::Median(reads);
     std::printf("%-34s %10.1f ms %8.0f MB/s (mediana di %d)\n", "lettura semplice (dd bs=1M)",
-                readMs, archiveBytes / 1e6 / (readMs / 1000.0), kReadRuns);
+                readMs, double(archiveBytes) / 1e6 / (readMs / 1000.0), kReadRuns);
     // A folder in memory, when the system has one with room: there the export's time is
     // its own work, with no disk to wait for.
     const QString memoryFolder = MemoryFolder(archiveBytes);
@@ -125,7 +125,7 @@ void MeasureCommandLine(const QString& folder, const QString& archive, long long
         // the export makes it, which is what writing that many bytes costs on this disk.
         const QString copy = file + QStringLiteral(".copia");
         std::vector<double> copies;
-        for (int run = 0; run < kReadRuns; ++run) {
+        for (int copyRun = 0; copyRun < kReadRuns; ++copyRun) {
             const bench::ChildRun dd =
                 bench::RunChild({"dd", "if=" + file.toStdString(), "of=" + copy.toStdString(),
                                  "bs=1M", "conv=fdatasync"});
@@ -149,8 +149,8 @@ void MeasureCommandLine(const QString& folder, const QString& archive, long long
                           memoryMs / readMs);
         std::printf("%-10s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f %10.2f %12s\n", extension, ms,
                     ms / readMs, *std::min_element(run.times.begin(), run.times.end()),
-                    run.peakKb / 1024.0, fileBytes / 1e6, copyMs, copyMs > 0 ? ms / copyMs : 0.0,
-                    memoryText);
+                    double(run.peakKb) / 1024.0, double(fileBytes) / 1e6, copyMs,
+                    copyMs > 0 ? ms / copyMs : 0.0, memoryText);
     }
     if (!memoryFolder.isEmpty()) QDir(memoryFolder).removeRecursively();
     std::printf("(x lettura: la mediana dell'esportazione sulla mediana di dd; copia: dd del "
@@ -265,17 +265,18 @@ int main(int argc, char** argv) {
     steps[1].detail = std::to_string(shownChars) + " caratteri mostrati";
 
     std::printf("\nArchivio: %lld schede, %.1f MB; migliore di %d esecuzioni\n", cards,
-                archiveBytes / 1e6, kRuns);
-    std::printf("File esportato: %.1f MB (%s)\n\n", fileBytes / 1e6,
+                double(archiveBytes) / 1e6, kRuns);
+    std::printf("File esportato: %.1f MB (%s)\n\n", double(fileBytes) / 1e6,
                 written ? qPrintable(target) : "non scritto");
     std::printf("%-40s %10s %10s %10s %10s\n", "passo", "tempo ms", "MB/s", "picco MB",
                 "cresc. MB");
     for (const Step& s : steps) {
-        const double mb = s.name.rfind("scrittura", 0) == 0 ? fileBytes / 1e6 : 0.0;
+        const double mb = s.name.rfind("scrittura", 0) == 0 ? double(fileBytes) / 1e6 : 0.0;
         char growth[16] = "n/d";
-        if (s.growthKb >= 0) std::snprintf(growth, sizeof growth, "%.1f", s.growthKb / 1024.0);
+        if (s.growthKb >= 0)
+            std::snprintf(growth, sizeof growth, "%.1f", double(s.growthKb) / 1024.0);
         char peak[16] = "n/d";
-        if (s.peakKb >= 0) std::snprintf(peak, sizeof peak, "%.1f", s.peakKb / 1024.0);
+        if (s.peakKb >= 0) std::snprintf(peak, sizeof peak, "%.1f", double(s.peakKb) / 1024.0);
         std::printf("%-40s %10.1f %10.1f %10s %10s\n", s.name.c_str(), s.bestMs,
                     s.bestMs > 0 ? mb / (s.bestMs / 1000.0) : 0.0, peak, growth);
     }
@@ -284,7 +285,7 @@ int main(int argc, char** argv) {
         if (!s.detail.empty()) std::printf("%s: %s\n", s.name.c_str(), s.detail.c_str());
     std::printf("(MB/s: byte del file scritto)\n");
     std::printf("RSS di picco del processo (ru_maxrss): %.1f MB (%.1f MB prima dei passi)\n",
-                peakKb / 1024.0, startKb / 1024.0);
+                double(peakKb) / 1024.0, double(startKb) / 1024.0);
     if (!peakResettable)
         std::printf("(crescita per passo non disponibile: il sistema non azzera VmHWM)\n");
     if (!desktop.shown().empty()) {

@@ -60,7 +60,7 @@ bool MakeJournal(const QString& archivePath, long long cards, long long rows) {
     for (long long i = 0; i < rows; ++i) {
         const size_t slot = size_t(random() % cards);
         archive::JournalRow row;
-        row.when = start.addSecs(qint64(double(i) / rows * 364 * 86400));
+        row.when = start.addSecs(qint64(double(i) / double(rows) * 364 * 86400));
         row.slot = qint64(slot) + 1;
         row.code = codes[slot];
         const int move = int(random() % 9) + 1;
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
         const double ms = BestOf(3, [&] {
             app.frmMenuRiepilogo().txtTipologia.setText(QString());
             app.frmMenuRiepilogo().txtData.setText(QString::fromLatin1(day));
-            TfrmRiepilogo view(app, app.frmMenuRiepilogo());
+            TfrmRiepilogo view(app, app.frmMenuRiepilogo().choice());
             view.show();
             total = view.lblTotale.text();
         });

@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
         bytes = 0;
         warmMs = -1;
     }
-    std::printf("Lettura preliminare (cache del sistema): %.1f MB in %.0f ms\n", bytes / 1e6,
-                warmMs);
+    std::printf("Lettura preliminare (cache del sistema): %.1f MB in %.0f ms\n",
+                double(bytes) / 1e6, warmMs);
 
     const GrepResult grep = TimeGrep(kCategoryCriterion, path);
     if (grep.ran)
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     results.back().detail = "schede saltate: " + std::to_string(lowStock.skipped);
     lowStock.close();
 
-    TfrmRiepilogo inventory(app, app.frmMenuRiepilogo());
+    TfrmRiepilogo inventory(app, app.frmMenuRiepilogo().choice());
     passes.push_back({[&] {
                           inventory.close();
                           app.frmMenuRiepilogo().txtTipologia.setText(QString());
@@ -250,12 +250,12 @@ int main(int argc, char** argv) {
                             {"dopo una pausa di 3 s", kSettleMs, -1, {}}};
     bool evicted = true;
     for (Cold& cold : colds) {
-        std::vector<double> reads;
+        std::vector<double> coldReads;
         std::vector<std::vector<double>> times(passes.size());
         for (int run = 0; run < kRuns && evicted; ++run) {
             evicted = bench::EvictFromPageCache(path);
             bench::Pause(cold.settleMs);
-            if (const double ms = bench::TimeDd(path); ms >= 0) reads.push_back(ms);
+            if (const double ms = bench::TimeDd(path); ms >= 0) coldReads.push_back(ms);
             for (size_t p = 0; p < passes.size() && evicted; ++p) {
                 passes[p].before();
                 evicted = bench::EvictFromPageCache(path);
@@ -265,16 +265,16 @@ int main(int argc, char** argv) {
                 times[p].push_back(Milliseconds(Clock::now() - start));
             }
         }
-        if (!evicted || reads.empty()) break;
-        cold.ddMs = bench::Median(reads);
+        if (!evicted || coldReads.empty()) break;
+        cold.ddMs = bench::Median(coldReads);
         for (const std::vector<double>& t : times)
             cold.passMs.push_back(bench::Median(t));
     }
     for (const Pass& pass : passes)
         pass.before();
 
-    std::printf("\nArchivio: %lld schede, %.1f MB; migliore di %d esecuzioni\n", cards, bytes / 1e6,
-                kRuns);
+    std::printf("\nArchivio: %lld schede, %.1f MB; migliore di %d esecuzioni\n", cards,
+                double(bytes) / 1e6, kRuns);
     std::printf("Obiettivo: ogni passata <= 1,5 x grep (tempo reale); memoria di picco < 100 MB + "
                 "voci elencate\n");
     std::printf("Rispetto alla lettura semplice (dd %.1f ms, obiettivo ricerca e sottoscorta "
@@ -302,18 +302,20 @@ int main(int argc, char** argv) {
         if (grep.ran) std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio);
         char growthText[16] = "n/d";
         if (r.growthKb >= 0)
-            std::snprintf(growthText, sizeof growthText, "%.1f", r.growthKb / 1024.0);
+            std::snprintf(growthText, sizeof growthText, "%.1f", double(r.growthKb) / 1024.0);
         const bool timeOk = !grep.ran || ratio <= 1.5;
         // Without a per-pass peak the whole run's peak stands for every pass.
         const long passPeakKb = r.peakKb >= 0 ? r.peakKb : peakKb;
-        const bool memoryOk = passPeakKb * 1024.0 < 100.0 * 1024 * 1024 + r.itemsBytes;
+        const bool memoryOk =
+            double(passPeakKb) * 1024.0 < 100.0 * 1024 * 1024 + double(r.itemsBytes);
         const char* verdict = timeOk && memoryOk     ? "raggiunto"
                               : !timeOk && !memoryOk ? "no (t+mem)"
                               : timeOk               ? "no (mem)"
                                                      : "no (tempo)";
         std::printf("%-44s %7d %9.1f %8.1f %8s %8.1f %9.1f %8.1f %8s %8.1f %10s\n", r.name.c_str(),
                     r.items, r.bestMs, grep.bestMs, ratioText, r.bestCpuMs, grep.bestCpuMs,
-                    passPeakKb / 1024.0, growthText, r.itemsBytes / 1048576.0, verdict);
+                    double(passPeakKb) / 1024.0, growthText, double(r.itemsBytes) / 1048576.0,
+                    verdict);
     }
     std::printf("\n");
     for (const PassResult& r : results)
@@ -334,7 +336,7 @@ int main(int argc, char** argv) {
         std::printf("A freddo: non misurato (il sistema non toglie l'archivio dalla cache)\n");
     }
     std::printf("RSS di picco del processo (ru_maxrss): %.1f MB (%.1f MB prima delle passate)\n",
-                peakKb / 1024.0, startKb / 1024.0);
+                double(peakKb) / 1024.0, double(startKb) / 1024.0);
     if (!peakResettable)
         std::printf("(crescita per passata non disponibile: il sistema non azzera VmHWM)\n");
     if (!desktop.shown().empty()) {

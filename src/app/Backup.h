@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DataFiles.h"
 #include "archive/Replacement.h"
 
 #include <QDate>
@@ -22,7 +23,7 @@
 // ("AAAA-MM-GG_hhmmss", kept until the user removes them).
 namespace backup {
 
-inline const QString kBackupFolder = QStringLiteral("Backup");
+using ::kBackupFolder;
 constexpr int kDailyKept = 14;
 
 // A backup that could not be made or put back; the message is for the user, in Italian.

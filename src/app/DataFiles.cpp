@@ -1,6 +1,5 @@
 #include "app/DataFiles.h"
 
-#include "app/Backup.h"
 #include "app/PasswordStore.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Replacement.h"
@@ -93,7 +92,7 @@ std::optional<QString> RefuseOutputPath(const QString& folder, const QString& ou
     }
     // And nothing inside the folders of the backups and of a restore.
     const DataFile folders[] = {
-        {backup::kBackupFolder, QStringLiteral("la cartella delle copie di sicurezza")},
+        {kBackupFolder, QStringLiteral("la cartella delle copie di sicurezza")},
         {archive::kStagingFolderName, QStringLiteral("la cartella di appoggio del ripristino")},
     };
     for (const DataFile& f : folders) {

@@ -19,6 +19,9 @@ const std::vector<DataFile>& DataFiles();
 // The movements journal; it is a data file as soon as it exists.
 using archive::kJournalFileName;
 
+// The folder of the backups inside the data folder; no output may go into it either.
+inline const QString kBackupFolder = QStringLiteral("Backup");
+
 // When `output` (absolute or relative to the working folder, with "..", through symbolic
 // or hard links) is one of the data files of `folder`, the message that refuses it;
 // nothing when the program may write there.

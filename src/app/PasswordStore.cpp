@@ -153,6 +153,10 @@ FirstStore WriteFirstStore(const QString& folder, const StoreBytesWriter& writeB
     throw PasswordStoreError("cannot write the password store");
 }
 
+QString PasswordForm(const QString& typed) {
+    return archive::Trim(archive::AsciiUpper(typed));
+}
+
 QString ReadStoredPassword(const QString& path) {
     try {
         return archive::Trim(TCrypt::Desencripta(PasswordStore(path).read()));

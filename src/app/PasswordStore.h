@@ -39,6 +39,9 @@ private:
     archive::SaveFileFactory open_;
 };
 
+// A typed password as it is stored and compared: the letters a-z in capitals, then trimmed.
+QString PasswordForm(const QString& typed);
+
 // The access password kept in the store at `path`, unscrambled and trimmed; empty when
 // there is none. Throws PasswordStoreError when the store cannot be read or its entry is
 // not a scrambled text.

@@ -2,7 +2,6 @@
 
 #include "app/PasswordStore.h"
 #include "app/TCrypt.h"
-#include "app/TfrmPassword.h"
 #include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 
@@ -20,9 +19,10 @@ bool Storable(const QString& password) {
 
 } // namespace
 
-TfrmCambiaPassword::TfrmCambiaPassword(Program& app, TfrmPassword& access)
+TfrmCambiaPassword::TfrmCambiaPassword(Program& app, QString storePath,
+                                       std::function<void()> onClosed)
     : Window(app, QStringLiteral("frmCambiaPassword"), QStringLiteral(" Modifica Password")),
-      access_(access) {
+      storePath_(std::move(storePath)), onClosed_(std::move(onClosed)) {
     lblTitolo1.setText(QStringLiteral("Per cambiare la password, compilare i campi"));
     lblTitolo2.setText(QStringLiteral("sottostanti e premere il pulsante OK."));
     lblPasswordOld.setText(QStringLiteral("Vecchia PW:"));
@@ -57,9 +57,7 @@ void TfrmCambiaPassword::FormShow() {
 }
 
 void TfrmCambiaPassword::FormClose() {
-    access_.txtPassword.setText(QString());
-    access_.show();
-    access_.setFocus(access_.txtPassword);
+    if (onClosed_) onClosed_();
 }
 
 void TfrmCambiaPassword::followBoxes() {
@@ -91,8 +89,7 @@ void TfrmCambiaPassword::txtConfermaKeyDown(ui::Key& key, QChar&) {
 
 void TfrmCambiaPassword::cmdOKClick() {
     try {
-        const QString path = access_.storePath();
-        const QString stored = ReadStoredPassword(path);
+        const QString stored = ReadStoredPassword(storePath_);
         if (stored != PasswordForm(txtPasswordOld.text())) {
             desktop().message(kWrongOldPasswordMessage);
             txtPasswordOld.setText(QString());
@@ -115,7 +112,7 @@ void TfrmCambiaPassword::cmdOKClick() {
             setFocus(txtPasswordNew);
             return;
         }
-        PasswordStore(path).write(TCrypt::Encripta(newPassword));
+        PasswordStore(storePath_).write(TCrypt::Encripta(newPassword));
     } catch (const PasswordStoreError& e) {
         archive::LogCaught("TfrmCambiaPassword::cmdOKClick", e);
         desktop().message(kChangePasswordFailure);

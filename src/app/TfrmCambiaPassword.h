@@ -2,13 +2,14 @@
 
 #include "window/Window.h"
 
-class TfrmPassword;
+#include <functional>
 
-// The window that changes the access password: the old one, the new one twice. It keeps
-// the store of the access window, and hands back to it when it closes.
+// The window that changes the access password: the old one, the new one twice. It is given
+// the path of the store it changes and what to do when it closes (the access window shows
+// again), not the access window itself.
 class TfrmCambiaPassword : public Window {
 public:
-    TfrmCambiaPassword(Program& app, TfrmPassword& access);
+    TfrmCambiaPassword(Program& app, QString storePath, std::function<void()> onClosed);
 
     ui::Label lblTitolo1{"lblTitolo1"}, lblTitolo2{"lblTitolo2"};
     ui::Label lblPasswordOld{"lblPasswordOld"}, lblPasswordNew{"lblPasswordNew"},
@@ -32,7 +33,8 @@ public:
 private:
     void followBoxes();
 
-    TfrmPassword& access_;
+    QString storePath_;
+    std::function<void()> onClosed_;
 };
 
 inline const QString kWrongOldPasswordMessage =

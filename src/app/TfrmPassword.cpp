@@ -3,15 +3,10 @@
 #include "app/PasswordStore.h"
 #include "app/TCrypt.h"
 #include "app/TfrmAvvio.h"
-#include "app/TfrmCambiaPassword.h"
 #include "archive/ErrorLog.h"
 #include "archive/Numbers.h"
 
 #include <exception>
-
-QString PasswordForm(const QString& typed) {
-    return archive::Trim(archive::AsciiUpper(typed));
-}
 
 TfrmPassword::TfrmPassword(Program& app)
     : Window(app, QStringLiteral("frmPassword"), QStringLiteral(" Stockaro - Autenticazione")) {
@@ -47,6 +42,12 @@ QString TfrmPassword::storePath() const {
 }
 
 void TfrmPassword::FormShow() {
+    setFocus(txtPassword);
+}
+
+void TfrmPassword::showAgain() {
+    txtPassword.setText(QString());
+    show();
     setFocus(txtPassword);
 }
 

@@ -25,12 +25,11 @@ public:
 
     // The store of this program folder.
     QString storePath() const;
+    // Back from the change of the password: the box empty and in focus.
+    void showAgain();
 };
 
 inline const QString kWrongPasswordMessage = QStringLiteral("Attenzione: password errata.");
 inline const QString kReadPasswordFailure = QStringLiteral(
     "Attenzione: si è verificato un errore durante la procedura di lettura della password. Si "
     "consiglia di reinstallare il software.");
-
-// A typed password as it is stored and compared: the letters a-z in capitals, then trimmed.
-QString PasswordForm(const QString& typed);

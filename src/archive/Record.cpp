@@ -171,7 +171,7 @@ QString recordtype::get(Field f) const {
 void recordtype::set(Field f, const QString& text) {
     const FieldInfo& info = Info(f);
     QByteArray encoded = EncodeCp1252(Trim(text));
-    const int length = std::min<int>(encoded.size(), info.width);
+    const int length = static_cast<int>(std::min<qsizetype>(encoded.size(), info.width));
     std::uint8_t* field = bytes_.data() + info.offset;
     field[0] = static_cast<std::uint8_t>(length);
     std::memcpy(field + 1, encoded.constData(), length);

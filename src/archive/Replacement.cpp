@@ -1,6 +1,6 @@
 #include "archive/Replacement.h"
 
-#include "archive/ArchiveFile.h"
+#include "archive/FileIo.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -84,8 +84,8 @@ void TfrmGiacenza::btnTotaleClick() {
             txtTotale.setText(archive::FormatDecimal(stock + quantity));
         else if (mode == kSubtract)
             txtTotale.setText(archive::FormatDecimal(stock - quantity));
-    } catch (const archive::ConversionError& e) {
-        archive::LogCaught("TfrmGiacenza::btnTotaleClick", e);
+    } catch (const archive::ConversionError& error) {
+        archive::LogCaught("TfrmGiacenza::btnTotaleClick", error);
         for (ui::Edit* e : {&txtGiacenza, &txtAggiunta, &txtTotale})
             e->setText(QStringLiteral("0"));
     }

@@ -6,7 +6,6 @@
 #include "archive/Numbers.h"
 #include "export/ExportWriter.h"
 #include "export/SheetForms.h"
-#include "export/TfrmExpMagazzino.h"
 #include "sheets/SheetWriters.h"
 
 #include <algorithm>
@@ -512,7 +511,7 @@ void ExportXls(archive::ArchiveFile& file, qint64 total, const Retouched& access
             out.put(ExportHead());
             // The window's empty preview keeps its empty rows, and they are exported too.
             if (total == 0)
-                for (int r = 0; r < TfrmExpMagazzino::kInitialRows; ++r)
+                for (int r = 0; r < kEmptyArchiveRows; ++r)
                     PutXlsRow(out, recordtype(), RetouchOf(accessori, r));
             PutCards(out, file, total, progress,
                      [&](Output& bytes, const recordtype& record, qint64 row) {

@@ -14,6 +14,9 @@
 // The file is the one the export window writes from a preview nobody retouched.
 namespace exporting {
 
+// The empty rows of the preview of an empty archive, which its .xls file keeps too.
+constexpr int kEmptyArchiveRows = 10;
+
 // Writes every card of the archive at `archivePath`, in slot order, to `path` in the given
 // form, replacing the file atomically. The cards are those counted when the archive is
 // opened (a missing archive is created empty); one appended meanwhile by another copy of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveFile.h"
+#include "export/ArchiveExport.h"
 #include "export/SheetForms.h"
 #include "ui/Choices.h"
 #include "window/Window.h"
@@ -45,7 +46,7 @@ public:
         colNote,
         kColumnCount
     };
-    static constexpr int kInitialRows = 10;
+    static constexpr int kInitialRows = exporting::kEmptyArchiveRows;
 
     ui::Image cmdImporta{"cmdImporta", "Importa\u2026"}, cmdEsporta{"cmdEsporta", "Esporta"},
         cmdSalvaConNome{"cmdSalvaConNome", "Salva con nome\u2026"}, cmdGuida{"cmdGuida", "Guida"},

@@ -4,7 +4,6 @@
 #include "archive/Numbers.h"
 #include "help/HelpTopics.h"
 #include "help/TfrmGuida.h"
-#include "lists/TfrmRiepilogo.h"
 
 TfrmMenuRiepilogo::TfrmMenuRiepilogo(Program& app)
     : Window(app, QStringLiteral("frmMenuRiepilogo"),
@@ -60,8 +59,12 @@ void TfrmMenuRiepilogo::btnVisualizzaClick() {
         setFocus(txtData);
         return;
     }
-    TfrmRiepilogo view(app(), *this);
+    TfrmRiepilogo view(app(), choice());
     desktop().showModal(view);
+}
+
+InventoryChoice TfrmMenuRiepilogo::choice() {
+    return {txtTipologia, txtData, [this] { lblAttendere.setVisible(false); }};
 }
 
 void TfrmMenuRiepilogo::imgEsciClick() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lists/TfrmRiepilogo.h"
 #include "window/Window.h"
 
 // The inventory selection: a category, or nothing for the whole archive.
@@ -25,6 +26,11 @@ public:
     void btnVisualizzaClick();
     void imgEsciClick();
     void imgGuidaClick();
+
+    // The category and day typed here, for the inventory view it opens.
+    InventoryChoice choice();
+    // The same, where a caller hands this window to the view as it is.
+    operator InventoryChoice() { return choice(); }
 };
 
 inline const QString kBadDayMessage = QStringLiteral(

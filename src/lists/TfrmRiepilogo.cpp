@@ -6,7 +6,6 @@
 #include "archive/Numbers.h"
 #include "help/HelpTopics.h"
 #include "help/TfrmGuida.h"
-#include "lists/TfrmMenuRiepilogo.h"
 #include "print/Printing.h"
 #include "ui/PassProgress.h"
 
@@ -17,10 +16,10 @@
 
 using archive::Field;
 
-TfrmRiepilogo::TfrmRiepilogo(Program& app, TfrmMenuRiepilogo& choice)
+TfrmRiepilogo::TfrmRiepilogo(Program& app, InventoryChoice choice)
     : ListWindow(app, QStringLiteral("frmRiepilogo"),
                  QStringLiteral(" Stockaro - Visualizzazione Inventario"), 12),
-      choice_(choice) {
+      choice_(std::move(choice)) {
     lblTotale.setText(QStringLiteral("0,00"));
     panInfo.setText(QStringLiteral("Il presente inventario contiene 0 articoli."));
     for (ui::Control* c : std::initializer_list<ui::Control*>{
@@ -61,13 +60,13 @@ void TfrmRiepilogo::FormShow() {
 
 lists::ListResult TfrmRiepilogo::fillList() {
     lblTotale.setText(QStringLiteral("0,00"));
-    const QString choice = choice_.txtTipologia.text();
+    const QString choice = choice_.category.text();
     const bool allItems = archive::Trim(choice).isEmpty();
     titTipologia.setText(allItems ? kAllItems : archive::Trim(choice));
     const lists::CategoryFilter category(choice);
     // Without a day, today's archive as it is; with one, the archive as the stock book says
     // it stood at the end of that day.
-    day_ = archive::ParseDay(choice_.txtData.text());
+    day_ = archive::ParseDay(choice_.day.text());
     lblMovimenti.setText(QString());
 
     ui::ItemList items;
@@ -162,7 +161,7 @@ lists::ListResult TfrmRiepilogo::fillList() {
 
 void TfrmRiepilogo::FormClose() {
     lstRecords.clear();
-    choice_.lblAttendere.setVisible(false);
+    if (choice_.onClosed) choice_.onClosed();
 }
 
 void TfrmRiepilogo::btnStampaClick() {

@@ -4,15 +4,23 @@
 
 #include <QDate>
 
+#include <functional>
 #include <optional>
 
-class TfrmMenuRiepilogo;
+// What the selection window hands the inventory view: its boxes, read afresh at every
+// showing, and what to do when the view closes. Not the selection window itself, so the
+// view can be opened by anything that offers the two boxes.
+struct InventoryChoice {
+    const ui::Edit& category; // empty for the whole archive
+    const ui::Edit& day;      // empty for today, else GG/MM/AAAA
+    std::function<void()> onClosed;
+};
 
 // The inventory view: the cards of the archive, all or those of one category, with the
 // total value of their stock, as chosen in the selection window that opens it.
 class TfrmRiepilogo : public ListWindow {
 public:
-    TfrmRiepilogo(Program& app, TfrmMenuRiepilogo& choice);
+    TfrmRiepilogo(Program& app, InventoryChoice choice);
 
     static inline const QString kAllItems = QStringLiteral("Tutti gli articoli in magazzino.");
     // Said when the list stopped before the end of the archive, so a part of it never
@@ -59,7 +67,7 @@ public:
     void setScanSplit(lists::ScanSplit split) { split_ = split; }
 
 private:
-    TfrmMenuRiepilogo& choice_;
+    InventoryChoice choice_;
     lists::ScanSplit split_ = lists::DefaultSplit();
     std::optional<QDate> day_;
 };

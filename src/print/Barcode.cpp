@@ -56,7 +56,7 @@ std::optional<Barcode> MakeBarcode(const QString& code) {
     // The vector is drawn at zint's own scale: its width over the symbol's modules gives
     // the size of one module, and the shortest bar the height every bar starts from.
     const zint_vector& vector = *symbol->vector;
-    const double unit = vector.width / symbol->width;
+    const double unit = double(vector.width) / symbol->width;
     float shortest = 0;
     for (const zint_vector_rect* r = vector.rectangles; r; r = r->next)
         shortest = shortest == 0 ? r->height : std::min(shortest, r->height);

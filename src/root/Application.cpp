@@ -29,7 +29,8 @@ Application::Application(ui::Desktop& desktop, QString folder, QString programFo
     frmPassword_ = std::make_unique<TfrmPassword>(*this);
     frmAvvio_ = std::make_unique<TfrmAvvio>(*this);
     frmMagazzino_ = std::make_unique<TfrmMagazzino>(*this);
-    frmCambiaPassword_ = std::make_unique<TfrmCambiaPassword>(*this, *frmPassword_);
+    frmCambiaPassword_ = std::make_unique<TfrmCambiaPassword>(
+        *this, frmPassword_->storePath(), [this] { frmPassword_->showAgain(); });
     frmMenuRiepilogo_ = std::make_unique<TfrmMenuRiepilogo>(*this);
 }
 

@@ -1496,12 +1496,12 @@ Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
                 column += span;
             }
             const SheetRow& row = builder.row();
-            const bool content = !AllEmpty(row.cells) || !row.noResult.empty();
+            const bool hasData = !AllEmpty(row.cells) || !row.noResult.empty();
             builder.endRow();
             // Repeated to the sheet's end, a row with data would be believed a million times;
             // cut short, the rows past the cut would be lost without a word. Either way the
             // file is not what its author meant, and it is refused, saying why.
-            if (content && repeat > kMaxRepeat)
+            if (hasData && repeat > kMaxRepeat)
                 throw ImportError(QStringLiteral("La riga %1 del primo foglio contiene dati ed è "
                                                  "ripetuta %2 volte, più delle %3 ripetizioni "
                                                  "che il programma legge: il file non viene "
@@ -1509,7 +1509,7 @@ Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
                                       .arg(line + 1)
                                       .arg(QLocale(QLocale::Italian).toString(repeat),
                                            QLocale(QLocale::Italian).toString(kMaxRepeat)));
-            const qint64 times = content ? repeat : 1;
+            const qint64 times = hasData ? repeat : 1;
             for (qint64 i = 1; i < times; ++i)
                 builder.putRow(line + 1 + i, row);
             line += repeat;

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--cartella=", "conta"},
                    false,
                    "L'opzione --cartella richiede il percorso di una cartella."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(UserDataFolderTest, FollowsTheXdgRules) {
     EXPECT_EQ(UserDataFolder("/dati/utente", "/home/anna"), "/dati/utente/Stockaro");

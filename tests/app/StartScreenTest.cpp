@@ -42,7 +42,7 @@ TEST_F(StartScreenTest, FourteenWindowsWithTheirCaptions) {
     TfrmSplash splash(app);
     TfrmGuida guida(app);
     TfrmInfo info(app);
-    TfrmRiepilogo riepilogo(app, app.frmMenuRiepilogo());
+    TfrmRiepilogo riepilogo(app, app.frmMenuRiepilogo().choice());
     TfrmGiacenza giacenza(app);
     TfrmAllegaCartella allega(app);
     TfrmSottoscorta sottoscorta(app);

@@ -401,7 +401,7 @@ TEST_F(JournalTest, WritersKilledAtRandomLeaveStockAndJournalAgreeing) {
         save(std::nullopt, Card(QStringLiteral("C%1").arg(i), "0"));
     std::mt19937 random(20261215);
     for (int round = 0; round < 25; ++round) {
-        const unsigned seed = random();
+        const unsigned seed = static_cast<unsigned>(random()); // 32 bits
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

@@ -79,7 +79,7 @@ TEST(RecordLayout, EachFieldWritesItsLengthByteAndTextInPlace) {
 TEST(RecordLayout, ReadsEveryFieldOfARecordBuiltByHand) {
     recordtype r;
     for (const Slot& s : kLayout) {
-        const int length = std::min<int>(std::strlen(s.name), s.width);
+        const int length = static_cast<int>(std::min<size_t>(std::strlen(s.name), size_t(s.width)));
         r.data()[s.offset] = std::uint8_t(length);
         std::memcpy(r.data() + s.offset + 1, s.name, length);
     }

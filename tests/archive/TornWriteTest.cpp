@@ -93,7 +93,7 @@ TEST(TornWrites, OverwritersKilledAtRandomLeaveEverySlotOldOrNew) {
             }
             ::_exit(1);
         }
-        ::usleep(2000 + random() % 25000);
+        ::usleep(static_cast<useconds_t>(2000 + random() % 25000));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

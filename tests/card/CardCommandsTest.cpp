@@ -164,7 +164,7 @@ TEST_P(CardStates, SlotNumberArchiveAndMessageFollowTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Card, CardStates, ::testing::ValuesIn(kStates),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CardWindowTest, SavingANewCardTwiceAppendsOnceThenOverwrites) {
     folder.writeCards({CardWithCode("A"), CardWithCode("B"), CardWithCode("C"), CardWithCode("D")});

@@ -161,7 +161,7 @@ TEST_P(ImportRefusal, RefusesTheWholeFileSayingWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ImportRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Rows checked before anything is written

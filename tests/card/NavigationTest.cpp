@@ -90,7 +90,7 @@ TEST_P(NavigationTable, MovesAndReports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Card, NavigationTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CardWindowTest, LoadCardShowsEveryFieldTrimmedAndAsStored) {
     archive::recordtype r;

@@ -81,7 +81,7 @@ public:
 
     // Stores the bytes with their true length.
     RawRecord& put(const char* control, const QByteArray& text) {
-        return putWithLength(control, text.size(), text);
+        return putWithLength(control, int(text.size()), text);
     }
 
     // Stores the bytes with an arbitrary length byte (a damaged record when above width).
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(, CliContaSizes,
                                            CountCase{"TwoRecordsAndFragment", 2, 100, "2"},
                                            CountCase{"TwoRecordsAndAlmostAThird", 2,
                                                      kRecordBytes - 1, "2"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CliConta, FolderOptionWorksInEveryForm) {
     TempFolder folder;
@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SparseCase{"3", "3", "TERZA", "lblCartellaDesc", "ultima"},
                       // Leading zeros still name slot 3.
                       SparseCase{"003", "3", "TERZA", "lblCartellaDesc", "ultima"}),
-    [](const auto& info) { return "Slot" + std::string(info.param.slot); });
+    [](const auto& test) { return "Slot" + std::string(test.param.slot); });
 
 // The trailing fragment after slot 3 is not a card.
 TEST_F(CliScheda, SlotBeyondTheEndIsMissing) {
@@ -416,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"FolderOptionMissingFolder",
                                 {"--cartella", "/nonexistent/stockaro-cli-test-folder", "conta"},
                                 true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CliUsageFolder, FolderOptionNamingAFileIsRejected) {
     TempFolder folder;

@@ -122,6 +122,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"StrayArgument", "", {"altro.xls"}, 2, "Opzione sconosciuta"},
         FailureCase{"FileWithoutName", "", {"--file"}, 2, "--file richiede un testo"},
         FailureCase{"EmptyFileName", "", {"--file="}, 2, "Manca il nome del file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TempFolder& f) {
                        ASSERT_EQ(::mkfifo(QFile::encodeName(f.archivePath()).constData(), 0600), 0);
                    }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HeldUp, TruncatedAndRandomArchivesAreReadAsTheyAreAndNeverChanged) {
     std::mt19937 random(7);

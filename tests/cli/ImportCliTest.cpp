@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "quel file.\n"},
         RefusedCase{"UnknownOption", "Codice articolo\nA\n", {"--tutto", "@"}, "--tutto"},
         RefusedCase{"TwoFiles", "Codice articolo\nA\n", {"@", "@"}, "importa"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 

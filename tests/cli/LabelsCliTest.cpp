@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "Operazione di stampa non applicabile: nessuna scheda dell'elenco ha un "
                     "codice da stampare sulle etichette."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CliEtichette, ArchiveThatCannotBeReadFailsWithOne) {
     TempFolder folder;

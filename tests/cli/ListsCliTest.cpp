@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         InventoryCase{"NoMatch",
                       {"--tipologia", "zzz"},
                       Lines({"€ 0,00", "Il presente inventario contiene 0 articoli."})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CliInventarioStopped, ValueThatIsNotANumberEndsTheListWithExitOne) {
     TempFolder folder;
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"InventarioUnknownOption", {"inventario", "--codice", "X"}},
                       UsageCase{"InventarioOptionWithoutText", {"inventario", "--tipologia"}},
                       UsageCase{"SottoscortaWithAnArgument", {"sottoscorta", "--tipologia", "X"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 class CliListsAccess : public ::testing::TestWithParam<const char*> {};
 
@@ -266,6 +266,6 @@ TEST_P(CliListsAccess, UnreadableArchiveGivesTheAccessMessageAndExitOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, CliListsAccess, ::testing::Values("cerca", "sottoscorta"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& test) { return std::string(test.param); });
 
 } // namespace

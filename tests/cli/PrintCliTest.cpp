@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"inventario", "--tipologia", "prese", "--pdf", "FILE"},
                      {"Inventario merce - Tipologia: prese", "PR-220", "VALORE TOTALE: € 128,00"},
                      {"TR-001"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct FailureCase {
     const char* name;
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownOption", {"cerca", "--colore", "rosso", "--pdf", "FILE"}, 2, "--colore"},
         FailureCase{"UnknownDocument", {"etichette", "--pdf", "FILE"}, 2, "scheda, cerca"},
         FailureCase{"NoDocument", {}, 2, "scheda, cerca"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CliStampaFile, UnwritableFileFailsWithOne) {
     TempFolder folder;

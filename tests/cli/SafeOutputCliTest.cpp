@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"NewFileInBackup", "Backup/nuovo.pdf", "@/Backup/nuovo.pdf", "", true, "Backup"},
         PathCase{"NewFileInBackupThroughSymbolicLink", "Backup/2026-01-02/nuovo.csv",
                  "@/sub/nuovo.csv", "s:sub/nuovo.csv", true, "Backup"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CliOutputPathRelative, ARelativePathIsResolvedFromTheWorkingFolder) {
     Shop shop;

@@ -402,7 +402,7 @@ TEST_P(ArchiveExport, AnArchiveShorterThanCountedLeavesTheEarlierFileWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     , ArchiveExport, ::testing::Values(ExportFormat::Xls, ExportFormat::Xlsx, ExportFormat::Csv),
-    [](const auto& info) { return exporting::Extension(info.param).mid(1).toStdString(); });
+    [](const auto& test) { return exporting::Extension(test.param).mid(1).toStdString(); });
 
 TEST(ArchiveExportErrors, AnArchiveThatCannotBeReadLeavesTheFileAsItWas) {
     TempFolder shop;

@@ -98,9 +98,9 @@ TEST_P(CalledOffExport, LeavesTheEarlierFileAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Export, CalledOffExport,
                          ::testing::Combine(::testing::ValuesIn(kForms),
                                             ::testing::Values(1, 5, kSteps)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_at_step_" +
-                                    std::to_string(std::get<1>(info.param));
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + "_at_step_" +
+                                    std::to_string(std::get<1>(test.param));
                          });
 
 // While the file is written the status line counts the percent read and "Annulla" stands

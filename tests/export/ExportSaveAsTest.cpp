@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Names, SavedForm,
                                            NameCase{"scorte.2024", 1, "scorte.2024.xlsx",
                                                     Form::Xlsx},
                                            NameCase{"scorte.", 2, "scorte.csv", Form::Csv}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& test) { return "case" + std::to_string(test.index); });
 
 // The dialog proposes "Magazzino" in the form chosen in the window, and lists the three
 // kinds in the window's order; it opens in the user's documents until a file has been

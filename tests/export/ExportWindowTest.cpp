@@ -320,7 +320,7 @@ TEST_P(EmptyArchive, KeepsTenUnnumberedRowsAndExportsThemAsEmptyRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MissingOrEmpty, EmptyArchive, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Missing" : "Empty"; });
+                         [](const auto& test) { return test.param ? "Missing" : "Empty"; });
 
 TEST_F(ExportWindowTest, UnreadableArchiveLeavesTheInitialRowsWithoutAWord) {
     ASSERT_TRUE(QDir(folder.path()).mkdir("Magazzino.pro"));
@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AnswerCase{"NoToTheExport", {false}, false, false},
                       AnswerCase{"YesThenNoToOpening", {true, false}, true, false},
                       AnswerCase{"YesThenYesToOpening", {true, true}, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ExportWindowTest, AnEditedAccessoriCellReachesTheFileButNotTheArchive) {
     folder.writeCards({Card({{Field::varCodice, "ABC"}, {Field::varAccessori, "alimentatore"}})});

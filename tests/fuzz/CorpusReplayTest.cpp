@@ -38,6 +38,6 @@ INSTANTIATE_TEST_SUITE_P(, CorpusReplay,
                                            Target{"record", fuzz::Record}, Target{"csv", fuzz::Csv},
                                            Target{"xlsx", fuzz::Xlsx}, Target{"ods", fuzz::Ods},
                                            Target{"journal", fuzz::Journal}),
-                         [](const auto& info) { return std::string(info.param.folder); });
+                         [](const auto& test) { return std::string(test.param.folder); });
 
 } // namespace

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         TopicShape{"Card", CardTopic, "Registrazione prodotti in magazzino.", 12},
         TopicShape{"Export", ExportTopic, "Esportazione archivio magazzino in Microsoft Excel.", 3},
         TopicShape{"Inventory", InventoryTopic, "Visualizzazione inventario merce.", 4}),
-    [](const ::testing::TestParamInfo<TopicShape>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TopicShape>& test) { return std::string(test.param.name); });
 
 TEST(HelpTopicText, ExportTextIsThreeParagraphsWithEmptyLinesBetween) {
     const HelpTopic& t = ExportTopic();
@@ -168,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Stockaro può essere utilizzato anche su chiavetta USB o in una rete locale "
                      "se si ha necessità di condividere l'archivio fra più postazioni di "
                      "lavoro."}),
-    [](const ::testing::TestParamInfo<FixedWording>& info) {
-        return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<FixedWording>& test) {
+        return std::string(test.param.name);
     });
 
 TEST(HelpTopicSharing, CardParagraphsAreTheSameInCardAndOverview) {

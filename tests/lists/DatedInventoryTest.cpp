@@ -43,7 +43,7 @@ protected:
         view.show();
         return Codes(view.lstRecords);
     }
-    TfrmRiepilogo view{app, app.frmMenuRiepilogo()};
+    TfrmRiepilogo view{app, app.frmMenuRiepilogo().choice()};
 };
 
 TEST_F(DatedInventory, EachDayShowsTheStockAndValueOfThen) {

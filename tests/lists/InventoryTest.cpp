@@ -29,7 +29,7 @@ protected:
         view.show();
         return view;
     }
-    TfrmRiepilogo view{app, app.frmMenuRiepilogo()};
+    TfrmRiepilogo view{app, app.frmMenuRiepilogo().choice()};
 };
 
 // ---------------------------------------------------------------------------------------
@@ -103,7 +103,7 @@ TEST_P(InventoryModes, ListsTheChosenCardsWithTheirTotal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, InventoryModes, ::testing::ValuesIn(kModes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // The total
@@ -172,9 +172,9 @@ TEST_P(InventoryTotals, AddsTheStoredValues) {
 INSTANTIATE_TEST_SUITE_P(Lists, InventoryTotals,
                          ::testing::Combine(::testing::ValuesIn(kTotals),
                                             ::testing::ValuesIn(kSplits)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    SplitName(std::get<1>(info.param));
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + "_" +
+                                    SplitName(std::get<1>(test.param));
                          });
 
 // ---------------------------------------------------------------------------------------
@@ -242,9 +242,9 @@ TEST_P(InventoryStops, BuildingEndsAtTheCard) {
 INSTANTIATE_TEST_SUITE_P(Lists, InventoryStops,
                          ::testing::Combine(::testing::ValuesIn(kStops),
                                             ::testing::ValuesIn(kSplits)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    SplitName(std::get<1>(info.param));
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + "_" +
+                                    SplitName(std::get<1>(test.param));
                          });
 
 TEST_F(InventoryView, ValueOfACardOutsideTheCategoryIsNeverRead) {

@@ -285,7 +285,7 @@ TEST_P(FindInList, SelectsTheNextMatchingItem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, FindInList, ::testing::ValuesIn(kFind),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ListsTest, FindRemembersItsTextFoldedAndShowingTheWindowForgetsIt) {
     TfrmTrovaMagazzino w(app);

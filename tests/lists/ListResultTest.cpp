@@ -109,14 +109,14 @@ TEST_P(ListResults, EachListSaysWhatItCameTo) {
     EXPECT_EQ(lowStock.lstRecords.count(), c.lowStock.listed);
     EXPECT_EQ(lowStock.skipped, c.lowStock.skipped);
 
-    TfrmRiepilogo inventory(app, app.frmMenuRiepilogo());
+    TfrmRiepilogo inventory(app, app.frmMenuRiepilogo().choice());
     app.frmMenuRiepilogo().txtTipologia.setText(criterion);
     EXPECT_EQ(inventory.fillList(), c.inventory);
     EXPECT_EQ(inventory.lstRecords.count(), c.inventory.listed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ListResults, ::testing::ValuesIn(kResults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A window shown again keeps the focus and the panels a good showing gave it, also when
 // the list built next fails: only the returned result tells the two apart. (The
@@ -125,7 +125,7 @@ TEST_F(ListsTest, AFailedListAfterAGoodOneIsNotTakenForGoodByItsFocusOrPanels) {
     folder.writeCards({Stocked("A1", "1", "2")});
     TfrmTrovaMagazzino search(app);
     TfrmSottoscorta lowStock(app);
-    TfrmRiepilogo inventory(app, app.frmMenuRiepilogo());
+    TfrmRiepilogo inventory(app, app.frmMenuRiepilogo().choice());
     search.show();
     ASSERT_EQ(search.search(), (lists::ListResult{Kind::Complete, 1, 0}));
     lowStock.show();

@@ -202,9 +202,9 @@ TEST_P(CancelledPass, ShowsNothing) {
 INSTANTIATE_TEST_SUITE_P(Lists, CancelledPass,
                          ::testing::Combine(::testing::ValuesIn(kCancelCases),
                                             ::testing::Values(1, 2, kSteps)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_at_step_" +
-                                    std::to_string(std::get<1>(info.param));
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + "_at_step_" +
+                                    std::to_string(std::get<1>(test.param));
                          });
 
 // A pass called off once, then run again, lists every card: nothing of the first stays.
@@ -294,7 +294,7 @@ TEST_F(LongPass, TheWaitLineCountsThePercentRead) {
     }
     {
         SCOPED_TRACE("inventory");
-        TfrmRiepilogo v(app, app.frmMenuRiepilogo());
+        TfrmRiepilogo v(app, app.frmMenuRiepilogo().choice());
         QStringList lines;
         desktop.onPassStep = [&](ui::Form&) {
             EXPECT_TRUE(v.btnAnnulla.visible());

@@ -52,7 +52,7 @@ TEST_P(LowStockBoundary, ListsStockAtOrBelowTheThreshold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, LowStockBoundary, ::testing::ValuesIn(kBoundaries),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ListsTest, LowStockSkipsCardsThatAreNotNumbersAndGoesOn) {
     recordtype blankThreshold = Card({{Field::varCodice, "B-empty"}, {Field::varGiacenza, "3"}});

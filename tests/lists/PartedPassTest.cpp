@@ -103,7 +103,7 @@ TEST_P(PartedPass, GivesWhatOnePassGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, PartedPass, ::testing::ValuesIn(kParted),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Called off before the first card or while the parts read, the pass joins nothing. The
 // figures are heard on the caller's thread only, the last at the whole archive.

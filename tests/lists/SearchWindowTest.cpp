@@ -108,7 +108,7 @@ TEST_P(SearchScoring, ListsTheCardsHoldingEveryActiveCriterion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, SearchScoring, ::testing::ValuesIn(kScoring),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ListsTest, SearchWindowOpensOnTheCriteriaAndSwitchesToTheResults) {
     folder.writeCards({Card({{Field::varCodice, "A"}}), Card({{Field::varCodice, "B"}})});

@@ -112,7 +112,7 @@ TEST_F(CardPrint, PlacesTitleNineteenFieldsAndDateLineOnOnePage) {
                                true}));
     for (size_t i = 0; i < Fields().size(); ++i) {
         const CardField& f = Fields()[i];
-        const double top = (2.0 * (i + 1) + 1) * line;
+        const double top = (2.0 * double(i + 1) + 1) * line;
         EXPECT_TRUE(
             DrawnAs(t[1 + 2 * i],
                     {{margin, top, right, bottom}, QString::fromUtf8(f.label), 12, ui::Regular}))
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopiesCase{"AnsweredNo", false, "2", {}, true, false, std::nullopt, 0},
         CopiesCase{"DialogCancelled", true, "2", std::nullopt, false, true, 2, 0},
         CopiesCase{"DialogRaisesToThree", true, "2", 3, false, true, 2, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A print to a PDF file writes each copy to a file of its own beside the chosen one.
 TEST(PdfCopyPath, FirstCopyTakesTheChosenFileTheOthersANumberedName) {

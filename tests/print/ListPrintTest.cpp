@@ -51,7 +51,7 @@ protected:
         }
         case Kind::Inventory: {
             app.frmMenuRiepilogo().txtTipologia.setText(QString());
-            TfrmRiepilogo w(app, app.frmMenuRiepilogo());
+            TfrmRiepilogo w(app, app.frmMenuRiepilogo().choice());
             w.show();
             w.btnStampa.click();
             return w.lstRecords.items();
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Si vuole stampare il presente inventario?",
                                  "Inventario merce - Tipologia: Tutti gli articoli in magazzino.",
                                  QString::fromUtf8("VALORE TOTALE: € 12,50")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A short page makes the breaks easy to follow: with a line height of 100 and a page of
 // 3000 dots a line goes to a new page when its top would be at 2700 or lower. The first

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SheetCase{"3x8", {3, 8, 70, 37, 0, 0.5, 70, 37}},
                       SheetCase{"2x7", {2, 7, 99.1, 38.1, 4.65, 15.15, 101.6, 38.1}},
                       SheetCase{"3x7", {3, 7, 63.5, 38.1, 7.2, 15.15, 66.04, 38.1}}),
-    [](const auto& info) { return std::string("Sheet") + info.param.format; });
+    [](const auto& test) { return std::string("Sheet") + test.param.format; });
 
 // A sheet already partly used: the labels start at the chosen place, and those that do not
 // fit go on to the next sheet from its first place.

@@ -3,6 +3,7 @@
 // switching from its criteria to its results.
 
 #include "card/TfrmMagazzino.h"
+#include "lists/TfrmMenuRiepilogo.h"
 #include "lists/TfrmRiepilogo.h"
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
@@ -269,7 +270,7 @@ TEST_F(ListWindows, SearchSwitchesToItsResultsAndOpensTheChosenCard) {
 TEST_F(ListWindows, DialogSizes) {
     TfrmTrovaMagazzino search(app);
     TfrmSottoscorta lowStock(app);
-    TfrmRiepilogo inventory(app, app.frmMenuRiepilogo());
+    TfrmRiepilogo inventory(app, app.frmMenuRiepilogo().choice());
     const QSize free = QGuiApplication::primaryScreen()->availableGeometry().size();
     const struct {
         ui::Form& form;

@@ -172,7 +172,7 @@ TEST_P(CsvReading, SplitsRowsAndNumbersThemByTheirFirstLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, CsvReading, ::testing::ValuesIn(kCsvCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Workbooks and OpenDocument sheets

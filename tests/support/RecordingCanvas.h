@@ -65,7 +65,7 @@ public:
     };
     // Default: every character as wide as half the font size in dots per point.
     std::function<double(int size, const QString& text)> widthOf = [](int s, const QString& t) {
-        return t.size() * s * 17.25 / 2;
+        return double(t.size()) * s * 17.25 / 2;
     };
     // An A4 sheet at 1200 dots per inch, the page inside it keeping the printer's margins.
     ui::RectF paper{-169, -166, 9921 - 169, 14031 - 166};

@@ -1,0 +1,168 @@
+#include "ui/ItemList.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <thread>
+
+#include <sys/mman.h>
+
+namespace ui {
+
+namespace {
+
+// Asks for large pages under a buffer about to be filled. A list of a million lines takes
+// over a hundred megabytes, and each small page of it costs a fault when first written: on
+// a virtual machine (14 microseconds each, measured) these made a sixth of the
+// inventory's pass. Only the whole large pages inside the buffer are marked; a system
+// without them, or one that refuses, fills the buffer page by page as before.
+void AskForLargePages(const void* data, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const auto first = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+} // namespace
+
+QString ItemList::text(int index) const {
+    const std::string_view utf8 = at(index);
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+void ItemList::reserve(size_t items, size_t bytes) {
+    ends_.reserve(items);
+    AskForLargePages(ends_.data(), ends_.capacity() * sizeof(size_t));
+    std::string& texts = pieces_.back();
+    texts.reserve(bytes);
+    AskForLargePages(texts.data(), texts.capacity());
+}
+
+void ItemList::add(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    add(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+void ItemList::append(ItemList&& other) {
+    if (!order_.empty() || !other.order_.empty())
+        throw std::logic_error("items appended to or from a list already in order");
+    // Joined to an empty list, the other list is taken over as it is: its item ends are
+    // not copied either.
+    if (ends_.empty() && byteCount() == 0) {
+        *this = std::move(other);
+        other.clear();
+        return;
+    }
+    const size_t base = byteCount();
+    for (size_t p = 0; p < other.pieces_.size(); ++p) {
+        if (other.pieces_[p].empty()) continue;
+        // An empty last piece would be written on next; one holding texts is kept as it is.
+        if (pieces_.back().empty()) {
+            pieces_.back() = std::move(other.pieces_[p]);
+            starts_.back() = base + other.starts_[p];
+        } else {
+            pieces_.push_back(std::move(other.pieces_[p]));
+            starts_.push_back(base + other.starts_[p]);
+        }
+    }
+    ends_.reserve(ends_.size() + other.ends_.size());
+    for (const size_t end : other.ends_)
+        ends_.push_back(base + end);
+    other.clear();
+}
+
+namespace {
+
+unsigned char Folded(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32)
+                                : static_cast<unsigned char>(c);
+}
+
+// List order on UTF-8, as a comparison: below zero when a goes before b. Its bytes order as
+// the characters' numbers do, which for every character a card can hold is the order of
+// their UTF-16 units too.
+int Utf8ListCompare(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = Folded(a[i]), y = Folded(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The first eight bytes of an item, folded as Utf8ListCompare folds them, in one number that
+// orders as they do; a missing byte counts as the lowest. Most comparisons of a long list
+// are settled by it without reading the items.
+quint64 SortKey(std::string_view item) {
+    quint64 key = 0;
+    for (size_t i = 0; i < 8; ++i)
+        key = (key << 8) | (i < item.size() ? Folded(item[i]) : 0);
+    return key;
+}
+
+} // namespace
+
+bool ItemList::inListOrder() const {
+    for (int i = 1; i < count(); ++i)
+        if (Utf8ListCompare(at(i), at(i - 1)) < 0) return false;
+    return true;
+}
+
+std::vector<int> ItemList::listOrder() const {
+    struct Keyed {
+        quint64 key;
+        int index;
+    };
+    std::vector<Keyed> keyed(static_cast<size_t>(count()));
+    // Equal keys fall back on the whole texts, and equal texts on the order they came in: a
+    // strict order with no ties, so a sort in place, which needs no memory beside the keys
+    // of a long list, gives the stable list order.
+    const auto before = [this](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        if (a.index == b.index) return false;
+        const int texts = Utf8ListCompare(at(a.index), at(b.index));
+        return texts != 0 ? texts < 0 : a.index < b.index;
+    };
+    const auto sortRange = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            keyed[i] = {SortKey(at(int(i))), int(i)};
+        std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to), before);
+    };
+    std::vector<int> order(keyed.size());
+    // A long list is sorted in two halves at once, then merged straight into the order.
+    constexpr size_t kHalvesFrom = 100000;
+    const size_t half = keyed.size() / 2;
+    if (keyed.size() >= kHalvesFrom && std::thread::hardware_concurrency() > 1) {
+        std::thread second(sortRange, half, keyed.size());
+        sortRange(0, half);
+        second.join();
+        size_t a = 0, b = half, k = 0;
+        while (a < half && b < keyed.size())
+            order[k++] = before(keyed[b], keyed[a]) ? keyed[b++].index : keyed[a++].index;
+        while (a < half)
+            order[k++] = keyed[a++].index;
+        while (b < keyed.size())
+            order[k++] = keyed[b++].index;
+    } else {
+        sortRange(0, keyed.size());
+        for (size_t k = 0; k < keyed.size(); ++k)
+            order[k] = keyed[k].index;
+    }
+    return order;
+}
+
+void ItemList::reorder(std::vector<int> order) {
+    if (order.size() != ends_.size()) throw std::invalid_argument("an order of other items");
+    // Put after an earlier order, the new one is read through it, in place.
+    if (!order_.empty())
+        for (int& k : order)
+            k = order_[size_t(k)];
+    order_ = std::move(order);
+}
+
+} // namespace ui

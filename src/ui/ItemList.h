@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+// The texts of a list's items in UTF-8, one after another in a single buffer. A long list
+// is made of lines built from the cards, nearly all ASCII: a million of them take one byte a
+// character and no allocation each, where a string per item would take two bytes a
+// character and a heap block of its own.
+class ItemList {
+public:
+    int count() const { return static_cast<int>(ends_.size()); }
+    bool empty() const { return ends_.empty(); }
+    std::string_view at(int index) const {
+        size_t i = static_cast<size_t>(index);
+        if (!order_.empty()) i = static_cast<size_t>(order_.at(i));
+        const size_t begin = i == 0 ? 0 : ends_[i - 1];
+        const size_t end = ends_.at(i);
+        // An item lies whole in one piece of the buffer: the last that begins at or
+        // before it.
+        const size_t piece = pieces_.size() == 1
+                                 ? 0
+                                 : size_t(std::upper_bound(starts_.begin(), starts_.end(), begin) -
+                                          starts_.begin()) -
+                                       1;
+        return std::string_view(pieces_[piece]).substr(begin - starts_[piece], end - begin);
+    }
+    QString text(int index) const;
+
+    // Room for a list whose size is known ahead (an inventory of every card): it is not
+    // copied as it grows, and a buffer of megabytes is given large pages.
+    void reserve(size_t items, size_t bytes);
+    void add(std::string_view utf8) {
+        pieces_.back().append(utf8);
+        endItem();
+    }
+    void add(const QString& text);
+    // A new item written straight into the buffer: append to bytes(), then endItem().
+    std::string& bytes() { return pieces_.back(); }
+    void endItem() {
+        if (!order_.empty()) throw std::logic_error("items added to a list already in order");
+        ends_.push_back(starts_.back() + pieces_.back().size());
+    }
+    // Gives the texts' memory back, not only the items: a list of a million lines holds
+    // over a hundred megabytes that a closed window must not keep.
+    void clear() { *this = ItemList(); }
+    // The bytes of every item's text together.
+    size_t byteCount() const { return starts_.back() + pieces_.back().size(); }
+    // Takes over the items of another list, after these and in the order they were added
+    // there. Their texts are not copied: a list built in parts on several threads is
+    // joined in no time.
+    void append(ItemList&& other);
+
+    // The positions of the items in list order (equal items as they came): order[k] is
+    // the item that goes k-th. List order goes character by character, a-z read as A-Z, a
+    // text before the longer ones it begins.
+    std::vector<int> listOrder() const;
+    // Puts the items in the given order (a listOrder()), without moving their texts.
+    void reorder(std::vector<int> order);
+    bool inListOrder() const;
+
+private:
+    // The texts one after another, in one piece or, once lists are joined, in several;
+    // starts_ holds where each piece begins in the texts as a whole.
+    std::vector<std::string> pieces_{1};
+    std::vector<size_t> starts_{0};
+    std::vector<size_t> ends_; // where each item ends in the texts, in the order added
+    std::vector<int> order_;   // empty, or the added item shown at each place
+};
+
+} // namespace ui

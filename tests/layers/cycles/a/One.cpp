@@ -1,0 +1,4 @@
+#include "a/One.h"
+
+#include "b/Two.h"
+#include <vector>

@@ -1,0 +1,3 @@
+#include "c/Three.h"
+
+#include "a/One.h"

@@ -1,0 +1,2 @@
+#include "d/Mate.h"
+#include "d/Pair.h"

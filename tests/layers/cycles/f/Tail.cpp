@@ -1,0 +1,2 @@
+#include "a/One.h"
+#include "e/Leaf.h"
