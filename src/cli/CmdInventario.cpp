@@ -42,7 +42,7 @@ protected:
     int work(Application& app, const QStringList& args) override {
         const Options o = ParseInventoryOptions(args);
         if (!o.error.isEmpty()) return usageError(o.error);
-        TfrmRiepilogo window(app, app.frmMenuRiepilogo());
+        TfrmRiepilogo window(app, app.frmMenuRiepilogo().choice());
         // An incomplete inventory prints nothing on standard output: a total and a count
         // that are not the stock's would read as true to a script.
         if (!OpenInventory(app, o, window)) return 1; // the window has said why

@@ -81,7 +81,7 @@ int PrintLowStock(Application& app, const QStringList& args, const QString& file
 int PrintInventory(Application& app, const QStringList& args, const QString& file) {
     const Options o = ParseInventoryOptions(args);
     if (!o.error.isEmpty()) return usageError(o.error);
-    TfrmRiepilogo window(app, app.frmMenuRiepilogo());
+    TfrmRiepilogo window(app, app.frmMenuRiepilogo().choice());
     // An incomplete inventory would print a total that is not the stock's value.
     if (!OpenInventory(app, o, window)) return 1; // the window has said why
     return PrintList(app, window, file);

@@ -29,8 +29,6 @@ public:
 
     // The category and day typed here, for the inventory view it opens.
     InventoryChoice choice();
-    // The same, where a caller hands this window to the view as it is.
-    operator InventoryChoice() { return choice(); }
 };
 
 inline const QString kBadDayMessage = QStringLiteral(
