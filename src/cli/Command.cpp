@@ -1,6 +1,5 @@
 #include "cli/Command.h"
 
-#include "cli/Commands.h"
 #include "cli/Output.h"
 #include "root/Application.h"
 #include "ui/Controls.h"
@@ -26,28 +25,6 @@ int WindowCommand::run(const QString& folder, const QStringList& args) {
     TerminalDesktop desktop;
     Application app(desktop, folder);
     return work(app, args);
-}
-
-std::vector<std::unique_ptr<Command>> AllCommands() {
-    std::vector<std::unique_ptr<Command>> all;
-    all.push_back(MakeConta());
-    all.push_back(MakeScheda());
-    all.push_back(MakeImporta());
-    all.push_back(MakeCerca());
-    all.push_back(MakeSottoscorta());
-    all.push_back(MakeInventario());
-    all.push_back(MakeCarico());
-    all.push_back(MakeScarico());
-    all.push_back(MakeMovimenti());
-    all.push_back(MakeAnnulla());
-    all.push_back(MakeEsporta());
-    all.push_back(MakeStampa());
-    all.push_back(MakeEtichette());
-    all.push_back(MakeBackup());
-    all.push_back(MakeRipristina());
-    all.push_back(MakeAiuto());
-    all.push_back(MakeVersione());
-    return all;
 }
 
 } // namespace cli
