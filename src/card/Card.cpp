@@ -79,16 +79,23 @@ void Card::completeForSave() {
     workOutValue();
 }
 
+namespace {
+
+// A calculation's boxes: the blank ones get their zero text; when a number the calculation
+// reads cannot be read, all of them go back to zero.
+bool Settle(Card& card, std::initializer_list<Field> boxes, bool readable) {
+    for (Field f : boxes)
+        if (!readable || card.trimmed(f).isEmpty()) card.setText(f, archive::ZeroText(f));
+    return readable;
+}
+
+} // namespace
+
 bool Card::workOutValue() {
     const std::optional<double> cost = NumberOf(text(Field::varCosto));
     const std::optional<double> stock = NumberOf(text(Field::varGiacenza));
-    for (Field f : {Field::varCosto, Field::varGiacenza, Field::varValore})
-        if (trimmed(f).isEmpty()) setText(f, archive::ZeroText(f));
-    if (!cost || !stock) {
-        for (Field f : {Field::varCosto, Field::varGiacenza, Field::varValore})
-            setText(f, archive::ZeroText(f));
+    if (!Settle(*this, {Field::varCosto, Field::varGiacenza, Field::varValore}, cost && stock))
         return false;
-    }
     setText(Field::varValore, archive::TwoDecimalText(*cost * *stock));
     return true;
 }
@@ -99,13 +106,9 @@ bool Card::workOutPriceWithVat() {
     // Replaced at once, but a price with VAT that is not an amount is a sign that the
     // prices were mistyped.
     const std::optional<double> withVat = NumberOf(text(Field::varPrezzo_con_Iva));
-    for (Field f : {Field::varPrezzo, Field::varPercIva, Field::varPrezzo_con_Iva})
-        if (trimmed(f).isEmpty()) setText(f, archive::ZeroText(f));
-    if (!price || !rate || !withVat) {
-        for (Field f : {Field::varPrezzo, Field::varPercIva, Field::varPrezzo_con_Iva})
-            setText(f, archive::ZeroText(f));
+    if (!Settle(*this, {Field::varPrezzo, Field::varPercIva, Field::varPrezzo_con_Iva},
+                price && rate && withVat))
         return false;
-    }
     setText(Field::varPrezzo_con_Iva, archive::TwoDecimalText(*price + *price * *rate / 100));
     return true;
 }

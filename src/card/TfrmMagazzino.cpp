@@ -411,7 +411,7 @@ std::optional<qint64> TfrmMagazzino::shownSlot() const {
 
 // Each navigation command counts the cards to find the one to show. Only when another card
 // is to be shown is the user asked about the edits of this one, and the move decided again
-// afterwards, since the answer may have saved this card as a new one. Whatever fails on the
+// when the answer saved this card, which may now be a new one. Whatever fails on the
 // way (no archive can be opened or created, a slot that holds no card) ends the command with
 // the access message; what was done before the failure stays done.
 void TfrmMagazzino::navigate(const std::function<Move(qint64 count)>& decide) {
@@ -434,8 +434,10 @@ void TfrmMagazzino::navigate(const std::function<Move(qint64 count)>& decide) {
         desktop().message(kAccessMessage);
         return;
     }
-    if (!leaveCard()) return;
-    move = decideNow();
+    const Edits edits = askAboutEdits();
+    if (edits == Edits::Stay) return;
+    // Saved, the card may now have a slot of its own to move from.
+    if (edits == Edits::Saved) move = decideNow();
     if (!move) {
         desktop().message(kAccessMessage);
         return;
