@@ -1,4 +1,4 @@
-// stockaro-bench-export [--carte N] [--cartella DIR]
+// stockaro-bench-export [--solo-riga-di-comando] [--carte N] [--cartella DIR]
 //
 // Times the export on a generated archive. First the command-line export of each form,
 // run as its own process, beside a plain sequential read of the same archive (dd) in the
@@ -7,7 +7,8 @@
 // the whole archive, and writing the file as the window does (temporary file, flush,
 // rename), with the memory of each step. It reports and does not
 // judge: the exit code is 0 whatever the figures, and 1 only when there is no archive to
-// measure.
+// measure. With --solo-riga-di-comando only the command-line exports are measured: `make
+// bench` runs it so on a larger archive too, where the forms' times part most.
 
 #include "BenchSupport.h"
 
@@ -93,10 +94,11 @@ QString MemoryFolder(long long archiveBytes) {
 
 // The command-line export of each form against dd reading the archive, each a process of
 // its own.
-void MeasureCommandLine(const QString& folder, const QString& archive, long long archiveBytes) {
-    std::printf("\nEsportazione da riga di comando (stockaro-cli esporta), mediana di %d "
-                "esecuzioni; carico del sistema: %s\n",
-                kCliRuns, LoadAverage().c_str());
+void MeasureCommandLine(const QString& folder, const QString& archive, long long cards,
+                        long long archiveBytes) {
+    std::printf("\nEsportazione da riga di comando (stockaro-cli esporta) di %lld schede "
+                "(%.1f MB), mediana di %d esecuzioni; carico del sistema: %s\n",
+                cards, double(archiveBytes) / 1e6, kCliRuns, LoadAverage().c_str());
     std::vector<double> reads;
     for (int run = 0; run < kReadRuns; ++run) {
         const bench::ChildRun dd =
@@ -135,9 +137,8 @@ void MeasureCommandLine(const QString& folder, const QString& archive, long long
         const qint64 fileBytes = QFileInfo(file).size();
         QFile::remove(file);
         QFile::remove(copy);
-        // The workbook's time is its compression's: in memory it would tell nothing new.
         double memoryMs = -1;
-        if (!memoryFolder.isEmpty() && std::string_view(extension) != ".xlsx") {
+        if (!memoryFolder.isEmpty()) {
             const QString inMemory = QDir(memoryFolder).filePath(name);
             const CliExport there = RunCliExport(folder, inMemory, extension);
             if (!there.times.empty()) memoryMs = bench::Median(there.times);
@@ -194,6 +195,12 @@ Step Measure(const std::string& name, const std::function<void()>& before,
 
 int main(int argc, char** argv) {
     constexpr const char* kProgram = "stockaro-bench-export";
+    const bool commandLineOnly = argc > 1 && std::string_view(argv[1]) == "--solo-riga-di-comando";
+    if (commandLineOnly) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     const std::optional<bench::Options> options = bench::ParseOptions(argc, argv, kProgram);
     if (!options) return bench::kExitUsage;
     const long long cards = options->cards;
@@ -204,7 +211,8 @@ int main(int argc, char** argv) {
     if (!path) return bench::kExitNoArchive;
     // Every fill finds the archive in the page cache.
     const long long archiveBytes = bench::WarmPageCache(*path);
-    MeasureCommandLine(folder, *path, archiveBytes);
+    MeasureCommandLine(folder, *path, cards, archiveBytes);
+    if (commandLineOnly) return 0;
 
     // A question is answered No.
     bench::SilentDesktop desktop(false);

@@ -12,7 +12,7 @@ packages=(
   cmake ninja-build g++ make ccache pkg-config
   qt6-base-dev qt6-svg-dev
   # spreadsheets, zip archives and barcodes
-  libxlsxwriter-dev libzip-dev libzint-dev libzxing-dev
+  zlib1g-dev libisal-dev libzip-dev libzint-dev libzxing-dev
   # running: the SVG pictures, the platform plugins that draw the windows, Qt's Italian
   # dialog texts, the fonts the windows and the guide name (the guide's italics come from
   # the extra DejaVu faces), the desktop's opener of files and links
@@ -20,10 +20,11 @@ packages=(
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   xdg-utils
   # tests: GoogleTest, the PDF texts the print tests read, the spreadsheet program that
-  # reads back every exported and saved-again file, setpriv, through which the tests
+  # reads back every exported and saved-again file, a second reader of the workbooks
+  # (openpyxl), setpriv, through which the tests
   # that need a user other than root run as one, and strace, with which a test makes the
   # system's own writes and flushes fail one at a time
-  libgtest-dev poppler-utils libreoffice-calc-nogui util-linux strace
+  libgtest-dev poppler-utils libreoffice-calc-nogui python3-openpyxl util-linux strace
   # the package and its checks: dpkg-shlibdeps and `file` find the libraries, the
   # validators check the desktop entry and the AppStream data
   dpkg-dev file desktop-file-utils appstream

@@ -372,7 +372,7 @@ int FormatThreads() {
     return int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
 }
 
-// The first `total` cards into `out` in card order, each written by `row(output, card,
+// The first `total` cards into the file in card order, each written by `row(piece, card,
 // index)`, as ForEachCard reads them and with the same progress. Reading the cards and
 // building their bytes are most of an export's work, so both are done a block at a time
 // on FormatThreads() threads at once, each reading through a handle of its own, while this
@@ -382,27 +382,27 @@ int FormatThreads() {
 // as in ForEachCard, once the threads have stopped; an error met by a thread (the archive
 // unreadable or shorter than counted, or thrown by `row`) is thrown again here when its
 // block's turn comes.
-template <class Row>
-void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
-              const archive::ReadProgress& progress, const Row& row) {
-    if (total <= kBlockRecords) {
-        ForEachCard(file, total, progress, [&](const recordtype& record, qint64 index) {
-            row(out, record, index);
-            out.recordDone();
-        });
-        return;
-    }
+//
+// A block's cards go into a piece of their own (`make` makes one for each block), which
+// `seal` finishes on the same thread once its last card is in (the workbook compresses it
+// there) and `put` hands to the file on this thread, in card order.
+template <class Make, class Row, class Seal, class Put>
+void PutCardPieces(archive::ArchiveFile& file, qint64 total, const archive::ReadProgress& progress,
+                   const Make& make, const Row& row, const Seal& seal, const Put& put) {
+    using Piece = decltype(make());
     struct Block {
         qint64 first = 0;
         int wanted = 0;
         std::vector<recordtype> records;
-        Output bytes;
+        std::optional<Piece> bytes;
         bool built = false;
         std::exception_ptr error;
     };
     const int threads = FormatThreads();
     // Two blocks a thread: one being built while the other waits for its turn in the file.
     std::vector<Block> blocks(size_t(2 * threads));
+    for (Block& block : blocks)
+        block.bytes.emplace(make());
     std::mutex mutex;
     std::condition_variable work;  // a block was handed out, or the builders must stop
     std::condition_variable built; // a block was built
@@ -433,9 +433,9 @@ void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
                 if (opening) archive->readSequentially();
                 const int got = archive->readMany(block->records, block->wanted);
                 if (got < block->wanted) EndedEarly(*archive, block->first + got, total);
-                block->bytes.clear();
                 for (size_t i = 0; i < block->records.size(); ++i)
-                    row(block->bytes, block->records[i], block->first + qint64(i));
+                    row(*block->bytes, block->records[i], block->first + qint64(i));
+                seal(*block->bytes);
             } catch (...) {
                 block->error = std::current_exception();
             }
@@ -493,12 +493,34 @@ void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
             built.wait(lock, [&] { return block.built; });
         }
         if (block.error) std::rethrow_exception(block.error);
-        out.putBlock(block.bytes);
+        put(*block.bytes);
         written += qint64(block.records.size());
         nextWrite = (nextWrite + 1) % blocks.size();
         --inFlight;
         if (progress && !progress(written, total)) throw CalledOff{};
     }
+}
+
+// The first `total` cards into `out` in card order, each written by `row(output, card,
+// index)`, as PutCardPieces builds them; an archive of one block is written on this thread.
+template <class Row>
+void PutCards(Output& out, archive::ArchiveFile& file, qint64 total,
+              const archive::ReadProgress& progress, const Row& row) {
+    if (total <= kBlockRecords) {
+        ForEachCard(file, total, progress, [&](const recordtype& record, qint64 index) {
+            row(out, record, index);
+            out.recordDone();
+        });
+        return;
+    }
+    PutCardPieces(
+        file, total, progress, [] { return Output(); },
+        [&](Output& bytes, const recordtype& record, qint64 index) { row(bytes, record, index); },
+        [](Output&) {},
+        [&](Output& bytes) {
+            out.putBlock(bytes);
+            bytes.clear();
+        });
 }
 
 void ExportXls(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,
@@ -542,32 +564,48 @@ void ExportCsv(archive::ArchiveFile& file, qint64 total, const Retouched& access
         open);
 }
 
+// A card's row of the workbook: each field trimmed, a number column's value as a number
+// (a text that is no number stays a text), the retouched Accessori text in place of the
+// card's own; an empty field is an empty cell.
+void PutXlsxRow(sheets::SheetRows& rows, const recordtype& record, const QString* retouched,
+                qint64 row, std::string& utf8) {
+    rows.startRow(row);
+    const auto& columns = SheetColumns();
+    for (int c = 0; c < kSheetColumns; ++c) {
+        const SheetColumn& column = columns[size_t(c)];
+        if (retouched && column.field == Field::varAccessori) {
+            const QByteArray text = archive::Trim(*retouched).toUtf8();
+            if (!text.isEmpty()) rows.text(c, std::string_view(text.constData(), text.size()));
+            continue;
+        }
+        const std::string_view text = TrimmedBytes(record.raw(column.field));
+        if (text.empty()) continue;
+        if (column.kind != CellKind::Text)
+            if (const std::optional<double> value = BytesNumber(text)) {
+                rows.number(c, *value);
+                continue;
+            }
+        rows.text(c, Utf8(utf8, text));
+    }
+    rows.endRow();
+}
+
 void ExportXlsx(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,
                 const QString& path, const archive::SaveFileFactory& open,
                 const archive::ReadProgress& progress) {
     ExportWorkbook book(path, total);
-    const auto& columns = SheetColumns();
-    std::string utf8;
-    ForEachCard(file, total, progress, [&](const recordtype& record, qint64 row) {
-        const QString* retouched = RetouchOf(accessori, row);
-        for (int c = 0; c < kSheetColumns; ++c) {
-            const SheetColumn& column = columns[size_t(c)];
-            if (retouched && column.field == Field::varAccessori) {
-                const QString text = archive::Trim(*retouched);
-                if (!text.isEmpty()) book.text(row, c, text.toUtf8().constData());
-                continue;
-            }
-            const std::string_view text = TrimmedBytes(record.raw(column.field));
-            if (text.empty()) continue;
-            if (column.kind != CellKind::Text)
-                if (const std::optional<double> value = BytesNumber(text)) {
-                    book.number(row, c, *value);
-                    continue;
-                }
-            book.text(row, c, Utf8(utf8, text));
-        }
-    });
-    book.commit(open);
+    book.write(
+        [&](const ExportWorkbook::RowsSink& put) {
+            // Each block's rows are built and compressed on the thread that read its cards.
+            PutCardPieces(
+                file, total, progress, [] { return ExportWorkbook::NewRows(); },
+                [&](sheets::SheetRows& rows, const recordtype& record, qint64 row) {
+                    thread_local std::string utf8;
+                    PutXlsxRow(rows, record, RetouchOf(accessori, row), row, utf8);
+                },
+                [](sheets::SheetRows& rows) { rows.seal(); }, put);
+        },
+        open);
 }
 
 void ExportCards(archive::ArchiveFile& file, qint64 total, const Retouched& accessori,

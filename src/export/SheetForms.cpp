@@ -1,6 +1,5 @@
 #include "export/SheetForms.h"
 
-#include <memory>
 #include <string>
 
 namespace exporting {
@@ -63,8 +62,7 @@ const std::array<sheets::WorkbookColumn, kSheetColumns>& WorkbookColumns() {
 }
 
 // The workbook's own failures become the export's, naming the file.
-template <class Step>
-void AsExportError(const QString& path, Step&& step) {
+template <class Step> void AsExportError(const QString& path, Step&& step) {
     try {
         step();
     } catch (const sheets::WorkbookError& e) {
@@ -74,30 +72,29 @@ void AsExportError(const QString& path, Step&& step) {
 
 } // namespace
 
-ExportWorkbook::ExportWorkbook(const QString& path, qsizetype rows) : path_(path) {
+ExportWorkbook::ExportWorkbook(const QString& path, qsizetype rows) : path_(path), rows_(rows) {
     if (rows > kMaxRows)
         throw TooManyRowsError("a workbook sheet holds " + std::to_string(kMaxRows) +
                                " rows, not " + std::to_string(rows));
-    AsExportError(path_, [&] {
-        book_ =
-            std::make_unique<sheets::WorkbookWriter>("Magazzino prodotti", WorkbookColumns(), rows);
-    });
 }
 
-ExportWorkbook::~ExportWorkbook() = default;
-
-void ExportWorkbook::text(qsizetype row, int column, const char* utf8) {
-    AsExportError(path_, [&] { book_->text(row, column, utf8); });
+sheets::SheetRows ExportWorkbook::NewRows() {
+    return sheets::SheetRows(WorkbookColumns());
 }
 
-void ExportWorkbook::number(qsizetype row, int column, double value) {
-    AsExportError(path_, [&] { book_->number(row, column, value); });
-}
-
-void ExportWorkbook::commit(const archive::SaveFileFactory& open) {
-    // Handed over in slices: a workbook of a large archive is not held whole either.
+void ExportWorkbook::write(const std::function<void(const RowsSink&)>& produce,
+                           const archive::SaveFileFactory& open) {
+    // Written into the file as it is built: a workbook of a large archive is never held
+    // whole, nor built anywhere but beside its target.
     WriteExportSlices(
-        path_, [&](const SliceSink& write) { AsExportError(path_, [&] { book_->finish(write); }); },
+        path_,
+        [&](const SliceSink& sink) {
+            AsExportError(path_, [&] {
+                sheets::WorkbookWriter book("Magazzino prodotti", WorkbookColumns(), rows_, sink);
+                produce([&book](sheets::SheetRows& rows) { book.put(rows); });
+                book.finish();
+            });
+        },
         open);
 }
 

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include <array>
-#include <memory>
+#include <functional>
 #include <optional>
 
 // The workbook (.xlsx) and CSV forms of the export. Unlike the .xls table, which keeps the
@@ -40,10 +40,10 @@ QString Extension(ExportFormat format);
 // the program is (sheets::PutCsvField).
 QByteArray CsvHead();
 
-// The export's workbook: one sheet, "Magazzino prodotti", with the columns above, built
-// cell by cell, its rows in order (sheets::WorkbookWriter), then commit(), which puts it at
-// `path` through the same atomic writer as the other forms. A failure never leaves half a
-// workbook at the target. Throws ExportError.
+// The export's workbook: one sheet, "Magazzino prodotti", with the columns above, its rows
+// handed over in runs, in order (sheets::WorkbookWriter), and written at `path` through the
+// same atomic writer as the other forms. A failure never leaves half a workbook at the
+// target. Throws ExportError.
 class ExportWorkbook {
 public:
     // The data rows a sheet holds under its heading row.
@@ -51,19 +51,19 @@ public:
     // `rows` data rows follow. More than kMaxRows throw TooManyRowsError at once, before
     // anything is written.
     ExportWorkbook(const QString& path, qsizetype rows);
-    ~ExportWorkbook();
-    ExportWorkbook(const ExportWorkbook&) = delete;
-    ExportWorkbook& operator=(const ExportWorkbook&) = delete;
 
-    // Data row 0 is the first under the headings. A text is UTF-8 and ends at its first
-    // NUL; a number takes its column's format.
-    void text(qsizetype row, int column, const char* utf8);
-    void number(qsizetype row, int column, double value);
-    void commit(const archive::SaveFileFactory& open = archive::PlainSaveFile);
+    // Rows with the export's columns, to be built on any thread.
+    static sheets::SheetRows NewRows();
+    // Writes the file: `produce` hands each run of rows, in order, to the sink it is given,
+    // which takes the run and leaves it empty for the next. `open` makes the temporary
+    // file's writer.
+    using RowsSink = std::function<void(sheets::SheetRows&)>;
+    void write(const std::function<void(const RowsSink&)>& produce,
+               const archive::SaveFileFactory& open = archive::PlainSaveFile);
 
 private:
     QString path_;
-    std::unique_ptr<sheets::WorkbookWriter> book_;
+    qsizetype rows_;
 };
 
 // A workbook asked to hold more rows than a sheet has.

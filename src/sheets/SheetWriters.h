@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 // Writing the spreadsheet files other programs open: CSV rows and Excel workbooks (.xlsx).
@@ -48,44 +49,70 @@ struct WorkbookColumn {
     int width; // characters
 };
 
-// The workbook could not be built, or its bytes not read back.
+// The workbook could not be built: a number that is no number, rows out of their order,
+// or a file larger than its form holds.
 class WorkbookError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// A workbook of one sheet built cell by cell, its rows in order: the columns' layout, the
-// bold heading row (frozen, with a filter over the data rows) on construction, then the
-// cells of the data rows, then finish(). The library builds it in a private folder of the
-// temporary folder and keeps only the current row in memory. Throws WorkbookError.
+// A run of consecutive rows of a workbook's sheet, built on any thread: its cells go into
+// the sheet's XML as they come, and seal() compresses them there, so that runs built on
+// several threads at once are only joined in order by the WorkbookWriter. A run is used
+// again once the writer has taken it.
+class SheetRows {
+public:
+    // The columns are the workbook's own, and outlive the run.
+    explicit SheetRows(std::span<const WorkbookColumn> columns);
+    ~SheetRows();
+    SheetRows(SheetRows&&) noexcept;
+    SheetRows& operator=(SheetRows&&) noexcept;
+
+    // Data row `row` (0 is the first under the headings) begins; the rows of a run and the
+    // runs follow each other with no row left out (an empty row is a row with no cells).
+    void startRow(qsizetype row);
+    // Cells in the order of their columns; a column left out is an empty cell. A text is
+    // UTF-8 and ends at its first NUL; a number takes its column's format (a text column's
+    // too), and must be finite.
+    void text(int column, std::string_view utf8);
+    void number(int column, double value);
+    void endRow();
+    // Compresses the rows built so far, on the calling thread.
+    void seal();
+
+private:
+    friend class WorkbookWriter;
+    struct Run;
+    std::unique_ptr<Run> run_;
+};
+
+// A workbook of one sheet, written front to back into a sink as the rows come: the
+// columns' layout and the bold heading row (frozen, with a filter over the data rows) on
+// construction, then the runs of data rows in order, then finish(). Nothing is kept but
+// the run being written, so a workbook of any size takes the same memory. Throws
+// WorkbookError; what the sink throws goes through.
 class WorkbookWriter {
 public:
     // The data rows a sheet holds under its heading row.
     static constexpr qsizetype kMaxRows = 1048575;
     // `rows` data rows follow: the headings' filter covers them. More than kMaxRows throw
     // at once, before anything is written. `sheetName` and the headings are UTF-8.
-    WorkbookWriter(const char* sheetName, std::span<const WorkbookColumn> columns, qsizetype rows);
+    WorkbookWriter(const char* sheetName, std::span<const WorkbookColumn> columns, qsizetype rows,
+                   std::function<void(const QByteArray&)> write);
     ~WorkbookWriter();
     WorkbookWriter(const WorkbookWriter&) = delete;
     WorkbookWriter& operator=(const WorkbookWriter&) = delete;
 
-    // Data row 0 is the first under the headings; a cell never written stays empty. A text
-    // is UTF-8 and ends at its first NUL; a number takes its column's format.
-    void text(qsizetype row, int column, const char* utf8);
-    void number(qsizetype row, int column, double value);
-    // Closes the workbook and hands its bytes to `write` a slice at a time (a large
-    // workbook is never held whole). Call it once, after the last cell.
-    void finish(const std::function<void(const QByteArray&)>& write);
+    // Rows for this workbook's sheet.
+    SheetRows newRows() const;
+    // The next run of rows, sealed here if it was not yet; it is left empty for the next.
+    void put(SheetRows& rows);
+    // Ends the sheet and the file. Call it once, after the last row.
+    void finish();
 
 private:
     struct Book;
     std::unique_ptr<Book> book_;
 };
-
-// A workbook is built in a folder of the temporary folder whose name starts with this and
-// carries the process id; RemoveAbandonedWorkFolders removes those of processes that have
-// ended without removing theirs (killed), which every new workbook does first.
-QString WorkFolderPrefix();
-void RemoveAbandonedWorkFolders();
 
 } // namespace sheets

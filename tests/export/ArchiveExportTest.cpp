@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -214,8 +213,6 @@ std::map<std::string, QByteArray> WorkbookMembers(const QString& path) {
         members[stat.name] = bytes;
     }
     zip_discard(zip);
-    EXPECT_EQ(members.count("docProps/core.xml"), 1u);
-    members.erase("docProps/core.xml");
     return members;
 }
 
@@ -271,7 +268,7 @@ TEST_P(ArchiveExport, WritesWhatTheTextWritersWriteForAwkwardCards) {
 
     if (GetParam() == ExportFormat::Xlsx) {
         const auto stream = WorkbookMembers(files.stream);
-        EXPECT_EQ(stream.size(), 8u);
+        EXPECT_EQ(stream.size(), 6u);
         EXPECT_TRUE(stream == WorkbookMembers(files.text));
         EXPECT_TRUE(stream == WorkbookMembers(files.window));
         return;
@@ -308,18 +305,17 @@ TEST_P(ArchiveExport, AnEmptyArchiveGivesWhatTheEmptyWindowGives) {
 TEST_P(ArchiveExport, ADiskFullPartWayLeavesTheEarlierFileWhole) {
     TempFolder shop;
     TempFolder out;
-    std::vector<recordtype> cards(2000, CardWithCode(QStringLiteral("ABC")));
+    std::vector<recordtype> cards;
+    for (int i = 0; i < 2000; ++i)
+        cards.push_back(CardWithCode(QStringLiteral("ABC%1").arg(i)));
     cards[1500].set(Field::varNote, QStringLiteral("quasi alla fine"));
     shop.writeCards(cards);
     const QString path = out.file("Magazzino" + exporting::Extension(GetParam()));
     exporting::ExportArchive(shop.archivePath(), path, GetParam());
     const qint64 size = QFileInfo(path).size();
     ASSERT_GT(size, 10000);
-    // A workbook carries the second it was written in, so a later one may compress to a
-    // few bytes more or less: its limits keep clear of the end by this much.
-    const qint64 slack = GetParam() == ExportFormat::Xlsx ? 1024 : 0;
 
-    for (const qint64 limit : {qint64(0), qint64(1), size / 2, size - 1 - slack}) {
+    for (const qint64 limit : {qint64(0), qint64(1), size / 2, size - 1}) {
         SCOPED_TRACE(limit);
         WriteFile(path, "export di ieri");
         EXPECT_THROW(exporting::ExportArchive(shop.archivePath(), path, GetParam(),
@@ -329,9 +325,9 @@ TEST_P(ArchiveExport, ADiskFullPartWayLeavesTheEarlierFileWhole) {
         EXPECT_EQ(Entries(out.path()), QStringList{path.section('/', -1)});
     }
     EXPECT_EQ(exporting::ExportArchive(shop.archivePath(), path, GetParam(),
-                                       FailingSaveFile::After(size + slack)),
+                                       FailingSaveFile::After(size)),
               2000);
-    EXPECT_NEAR(double(QFileInfo(path).size()), double(size), double(slack));
+    EXPECT_EQ(QFileInfo(path).size(), size);
 }
 
 // Texts retouched in the preview at both ends of the archive's blocks and in the middle of
@@ -422,16 +418,14 @@ TEST(ArchiveExportErrors, AnArchiveThatCannotBeReadLeavesTheFileAsItWas) {
 
 namespace {
 
-// A workbook export that was killed leaves its building folder in the temporary folder;
-// the next workbook removes it, and leaves alone the folder of a process still running
-// and its own, which it removes when done.
-TEST(WorkbookWorkFolders, AKilledExportsFolderGoesWithTheNextWorkbook) {
+// The workbook is built in the target's own folder, as the other forms are: no temporary
+// folder is needed (here the one named does not exist), and the folder holds the file alone.
+TEST(WorkbookBuilding, NeedsNoTemporaryFolder) {
     TempFolder shop;
-    shop.writeCards({CardWithCode("A1")});
+    shop.writeCards({CardWithCode("A1"), CardWithCode("A2")});
     TempFolder out;
-    TempFolder temp;
     const QByteArray before = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    qputenv("TMPDIR", QFile::encodeName(out.file("non-esiste")));
     struct Restore {
         QByteArray value;
         ~Restore() {
@@ -442,25 +436,12 @@ TEST(WorkbookWorkFolders, AKilledExportsFolderGoesWithTheNextWorkbook) {
         }
     } restore{before};
 
-    QProcess ended;
-    ended.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(ended.waitForStarted());
-    const qint64 gone = ended.processId();
-    ASSERT_TRUE(ended.waitForFinished());
-    const QString abandoned = QStringLiteral("stockaro-xlsx-%1-AbCdEf").arg(gone);
-    // Process 1 runs as long as the machine does.
-    const QString living = QStringLiteral("stockaro-xlsx-1-GhIjKl");
-    for (const QString& name : {abandoned, living}) {
-        ASSERT_TRUE(QDir(temp.path()).mkpath(name + "/xl/worksheets"));
-        WriteFile(temp.file(name + "/xl/worksheets/sheet1.xml"), "<worksheet>");
-    }
+    EXPECT_EQ(
+        exporting::ExportArchive(shop.archivePath(), out.file("schede.xlsx"), ExportFormat::Xlsx),
+        2);
 
-    EXPECT_EQ(exporting::ExportArchive(shop.archivePath(), out.file("schede.xlsx"),
-                                       ExportFormat::Xlsx),
-              1);
-
-    EXPECT_EQ(Entries(temp.path()), QStringList{living});
     EXPECT_EQ(Entries(out.path()), QStringList{"schede.xlsx"});
+    EXPECT_EQ(WorkbookMembers(out.file("schede.xlsx")).size(), 6u);
 }
 
 } // namespace

@@ -12,10 +12,15 @@
 #include "archive/Record.h"
 #include "card/Importer.h"
 #include "export/ExportWriter.h"
+#include "export/SheetForms.h"
 #include "export/TfrmExpMagazzino.h"
 #include "root/Application.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,7 +36,7 @@ namespace {
 // Cards whose every column puts a different question to the spreadsheet: leading zeros, a
 // formula, a number with a point, an exponent, markup, the euro sign, a note of two lines as
 // the card window stores it, amounts with and without cents, negative and large ones, and a
-// number column that holds a word.
+// number column that holds a word, a text that looks like a workbook's escaped character.
 std::vector<recordtype> Cards() {
     std::vector<recordtype> cards(3);
     auto set = [](recordtype& r, Field f, const char* text) { r.set(f, QString::fromUtf8(text)); };
@@ -61,6 +66,7 @@ std::vector<recordtype> Cards() {
     set(cards[1], Field::varNote, "“tra virgolette”");
 
     set(cards[2], Field::varCodice, "00123456789012");
+    set(cards[2], Field::varModello, "rif_x0041_");
     set(cards[2], Field::varCosto, "n.d.");
     set(cards[2], Field::varPrezzo_con_Iva, "0,3");
     return cards;
@@ -99,21 +105,29 @@ std::optional<double> ValueOf(const CalcCell& cell) {
 
 // The form `extension` exported, read by Calc in each language and saved again: every card
 // is checked cell by cell.
-void CheckInCalc(const QString& extension) {
-    TempFolder folder;
-    const std::vector<recordtype> cards = Cards();
-    folder.writeCards(cards);
+// Only an edit in the grid can hold characters the archive's code page has not: the first
+// card's Accessori is retouched so.
+const QString kRetouched = QStringLiteral("Ω ≤ 5 😀");
+
+// The cards of Cards(), put in `folder`'s archive, written into `file` by the export window
+// with the first card's Accessori retouched; false when the window could not write it.
+bool WrittenByTheWindow(const TempFolder& folder, const QString& file) {
+    folder.writeCards(Cards());
     FakeDesktop desktop;
     Application app(desktop, folder.path());
     TfrmExpMagazzino window(app);
     window.show();
-    // Only an edit in the grid can hold characters the archive's code page has not.
-    const QString retouched = QStringLiteral("Ω ≤ 5 😀");
-    window.grdRecords.setCell(0, TfrmExpMagazzino::colAccessori, retouched);
+    window.grdRecords.setCell(0, TfrmExpMagazzino::colAccessori, kRetouched);
+    return window.WriteGrid(file);
+}
+
+void CheckInCalc(const QString& extension) {
+    TempFolder folder;
+    const std::vector<recordtype> cards = Cards();
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     const QString file = work.filePath("Magazzino" + extension);
-    ASSERT_TRUE(window.WriteGrid(file));
+    ASSERT_TRUE(WrittenByTheWindow(folder, file));
     const bool xls = extension == ".xls";
 
     for (const char* language : {"it-IT", "en-US"}) {
@@ -136,7 +150,7 @@ void CheckInCalc(const QString& extension) {
             const std::vector<CalcCell>& row = rows[r + 1];
             for (const auto& [col, field] : columns) {
                 const QString stored =
-                    r == 0 && field == Field::varAccessori ? retouched : cards[r].get(field);
+                    r == 0 && field == Field::varAccessori ? kRetouched : cards[r].get(field);
                 const CalcCell got = size_t(col) < row.size() ? row[size_t(col)] : CalcCell{};
                 const Want want = Expected(field, stored, locale, !xls);
                 const std::string where =
@@ -155,6 +169,104 @@ TEST(ExportInSpreadsheet, CalcInItalianAndEnglishReadsEveryXlsCellAsTheArchive) 
 
 TEST(ExportInSpreadsheet, CalcInItalianAndEnglishReadsEveryXlsxCellAsTheArchive) {
     CheckInCalc(".xlsx");
+}
+
+// What openpyxl reads in a workbook: the sheet's name, frozen row, filter and column
+// widths, then every cell that holds something with its type, value, number format and
+// weight. openpyxl leaves a character the workbook writes "_x000D_" as it stands in the
+// XML; its own unescape turns it back, as the other readers do on reading.
+QJsonObject ReadWithOpenpyxl(const QString& path) {
+    QProcess python;
+    // The system's Python, which the Debian package of openpyxl goes with (a python3 found
+    // first on the PATH may be another one).
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral(
+                      "import json, sys, openpyxl\n"
+                      "from openpyxl.utils.escape import unescape\n"
+                      "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                      "cells = []\n"
+                      "for row in ws.iter_rows():\n"
+                      "    for c in row:\n"
+                      "        if c.value is None: continue\n"
+                      "        v = unescape(c.value) if isinstance(c.value, str) else c.value\n"
+                      "        cells.append({'row': c.row, 'col': c.column, 'type': c.data_type,\n"
+                      "                      'value': v, 'format': c.number_format, 'bold': "
+                      "bool(c.font.b)})\n"
+                      "print(json.dumps({'title': ws.title, 'freeze': ws.freeze_panes,\n"
+                      "                  'filter': ws.auto_filter.ref, 'cells': cells,\n"
+                      "                  'widths': {k: d.width for k, d in "
+                      "ws.column_dimensions.items()}}))\n"),
+                  path});
+    EXPECT_TRUE(python.waitForFinished(120000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+// The workbook the export window writes, read by openpyxl: every cell is the archive's,
+// texts to the character (line breaks as stored, a character the archive's code page has
+// not), numbers as numbers with their column's format, the headings bold over a frozen row
+// with the filter over the cards, each column as wide as the export sets it.
+TEST(ExportInSpreadsheet, OpenpyxlReadsEveryXlsxCellAsTheArchive) {
+    TempFolder folder;
+    const std::vector<recordtype> cards = Cards();
+    const QString file = folder.file("Magazzino.xlsx");
+    ASSERT_TRUE(WrittenByTheWindow(folder, file));
+
+    const QJsonObject book = ReadWithOpenpyxl(file);
+    EXPECT_EQ(book["title"].toString(), "Magazzino prodotti");
+    EXPECT_EQ(book["freeze"].toString(), "A2");
+    EXPECT_EQ(book["filter"].toString(), "A1:AB4");
+
+    std::map<std::pair<int, int>, QJsonObject> got;
+    for (const QJsonValue& cell : book["cells"].toArray())
+        got[{cell["row"].toInt(), cell["col"].toInt()}] = cell.toObject();
+    const QJsonObject widths = book["widths"].toObject();
+    size_t expectedCells = 0;
+    const auto& columns = exporting::SheetColumns();
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const int col = int(c) + 1;
+        const QString letters =
+            c < 26 ? QString(QChar('A' + int(c))) : QStringLiteral("A") + QChar('A' + int(c) - 26);
+        // The width in characters and the margin the spreadsheets add to it, in 256ths.
+        EXPECT_EQ(widths[letters].toDouble(), columns[c].width + 182.0 / 256.0)
+            << letters.toStdString();
+        const QJsonObject heading = got[{1, col}];
+        EXPECT_EQ(heading["value"].toString(), QString::fromUtf8(columns[c].heading));
+        EXPECT_TRUE(heading["bold"].toBool());
+        ++expectedCells;
+        for (size_t r = 0; r < cards.size(); ++r) {
+            const Field field = columns[c].field;
+            const QString stored =
+                r == 0 && field == Field::varAccessori ? kRetouched : cards[r].get(field);
+            const QString text = archive::Trim(stored);
+            const std::string where =
+                "card " + std::to_string(r + 1) + ", " + archive::Info(field).name;
+            const auto found = got.find({int(r) + 2, col});
+            if (text.isEmpty()) {
+                EXPECT_TRUE(found == got.end()) << where;
+                continue;
+            }
+            ++expectedCells;
+            ASSERT_TRUE(found != got.end()) << where;
+            const QJsonObject& cell = found->second;
+            EXPECT_FALSE(cell["bold"].toBool()) << where;
+            const std::optional<double> number =
+                columns[c].kind == FieldKind::Text ? std::nullopt : reference::CellNumber(text);
+            if (number) {
+                EXPECT_EQ(cell["type"].toString(), "n") << where;
+                EXPECT_EQ(cell["value"].toDouble(), *number) << where;
+                EXPECT_EQ(cell["format"].toString(),
+                          columns[c].kind == FieldKind::Money ? "#,##0.00" : "0")
+                    << where;
+            } else {
+                EXPECT_EQ(cell["type"].toString(), "s") << where;
+                EXPECT_EQ(cell["value"].toString().toStdString(), text.toStdString()) << where;
+                EXPECT_EQ(cell["format"].toString(), "@") << where;
+            }
+        }
+    }
+    EXPECT_EQ(got.size(), expectedCells);
 }
 
 } // namespace

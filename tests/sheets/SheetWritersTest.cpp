@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,54 +99,113 @@ const sheets::WorkbookColumn kColumns[] = {
     {"Descrizione è", sheets::ColumnKind::Text, 40},
 };
 
-QByteArray Finished(sheets::WorkbookWriter& book) {
+// A workbook of kColumns with `rows` data rows, `fill` putting them in; its bytes as the
+// sink received them.
+QByteArray Workbook(qsizetype rows, const std::function<void(sheets::WorkbookWriter&)>& fill) {
     QByteArray bytes;
-    int slices = 0;
-    book.finish([&](const QByteArray& slice) {
-        bytes += slice;
-        ++slices;
-    });
-    EXPECT_GE(slices, 1);
+    sheets::WorkbookWriter book("Prova", kColumns, rows,
+                                [&](const QByteArray& slice) { bytes += slice; });
+    fill(book);
+    book.finish();
     return bytes;
 }
 
-// Texts stay texts (leading zeros, a formula's look), numbers take their column's format
-// and show through it; a text in a number column stays a text; a cell never written is
-// empty; a row left out entirely is no row.
+// Texts stay texts (leading zeros, a formula's look, characters the XML would change),
+// numbers take their column's format and show through it; a text in a number column stays
+// a text; a cell never written is empty, also after a gap; a row with no cells is no row.
+// The runs are joined as one sheet whatever their length.
 TEST(WorkbookWriter, CellsReadBackAsWrittenWithTheirColumnsFormats) {
-    sheets::WorkbookWriter book("Prova", kColumns, 3);
-    book.text(0, 0, "0012");
-    book.number(0, 1, 7);
-    book.number(0, 2, 12.5);
-    book.text(0, 3, "riga uno\nriga due");
-    book.text(1, 0, "=SOMMA(A1)");
-    book.text(1, 2, "da vedere");
-    book.number(2, 2, -1234.5);
-    const sheets::Sheet sheet = sheets::ReadXlsxSheet(Finished(book));
+    const QByteArray bytes = Workbook(5, [](sheets::WorkbookWriter& book) {
+        sheets::SheetRows run = book.newRows();
+        run.startRow(0);
+        run.text(0, "0012");
+        run.number(1, 7);
+        run.number(2, 12.5);
+        run.text(3, "riga uno\nriga due\r\ntre");
+        run.endRow();
+        book.put(run);
+        run.startRow(1);
+        run.text(0, "=SOMMA(A1)");
+        run.text(2, "da vedere");
+        run.endRow();
+        run.startRow(2);
+        run.number(2, -1234.5);
+        run.endRow();
+        run.seal();
+        book.put(run);
+        run.startRow(3);
+        run.endRow();
+        run.startRow(4);
+        run.text(0, std::string_view("a\0b", 3));
+        run.text(3, " <&> \"q\" 'a' \x01 _x0041_ _x41_ \t ");
+        run.endRow();
+        book.put(run);
+    });
+    const sheets::Sheet sheet = sheets::ReadXlsxSheet(bytes);
 
-    ASSERT_EQ(sheet.rows.size(), 4u);
+    ASSERT_EQ(sheet.rows.size(), 5u);
     EXPECT_EQ(sheet.rows[0],
               (sheets::SheetRow{
                   1, {"Codice", "Giacenza", "Costo", QString::fromUtf8("Descrizione è")}, {}, {}}));
-    EXPECT_EQ(
-        sheet.rows[1],
-        (sheets::SheetRow{2, {"0012", "7", "12,5", "riga uno\nriga due"}, {{2, "12,50"}}, {}}));
+    EXPECT_EQ(sheet.rows[1],
+              (sheets::SheetRow{
+                  2, {"0012", "7", "12,5", "riga uno\nriga due\r\ntre"}, {{2, "12,50"}}, {}}));
     EXPECT_EQ(sheet.rows[2], (sheets::SheetRow{3, {"=SOMMA(A1)", "", "da vedere"}, {}, {}}));
     EXPECT_EQ(sheet.rows[3], (sheets::SheetRow{4, {"", "", "-1234,5"}, {{2, "-1.234,50"}}, {}}));
+    EXPECT_EQ(
+        sheet.rows[4],
+        (sheets::SheetRow{6, {"a", "", "", " <&> \"q\" 'a' \x01 _x0041_ _x41_ \t "}, {}, {}}));
+}
+
+// Rows must come in order and as many as announced, cells in their columns' order, numbers
+// finite: anything else is refused when it is put, not written.
+TEST(WorkbookWriter, RowsAndCellsOutOfTheirOrderAreRefused) {
+    sheets::WorkbookWriter book("Prova", kColumns, 2, [](const QByteArray&) {});
+    sheets::SheetRows run = book.newRows();
+    run.startRow(0);
+    run.text(1, "b");
+    EXPECT_THROW(run.text(1, "di nuovo"), sheets::WorkbookError);
+    EXPECT_THROW(run.text(0, "prima"), sheets::WorkbookError);
+    EXPECT_THROW(run.number(4, 1), sheets::WorkbookError);
+    EXPECT_THROW(run.number(2, std::nan("")), sheets::WorkbookError);
+    EXPECT_THROW(run.startRow(1), sheets::WorkbookError); // the row is still open
+    run.endRow();
+    EXPECT_THROW(run.startRow(2), sheets::WorkbookError); // row 1 left out
+    EXPECT_THROW(run.text(0, "fuori riga"), sheets::WorkbookError);
+
+    sheets::SheetRows later = book.newRows();
+    later.startRow(1);
+    later.endRow();
+    EXPECT_THROW(book.put(later), sheets::WorkbookError); // before row 0
+    book.put(run);
+    book.put(later);
+    sheets::SheetRows extra = book.newRows();
+    extra.startRow(2);
+    extra.endRow();
+    EXPECT_THROW(book.put(extra), sheets::WorkbookError); // more than announced
 }
 
 TEST(WorkbookWriter, HoldsASheetsRowsAndRefusesOneMoreBeforeWritingAnything) {
-    EXPECT_NO_THROW(sheets::WorkbookWriter("Prova", kColumns, sheets::WorkbookWriter::kMaxRows));
-    EXPECT_THROW(sheets::WorkbookWriter("Prova", kColumns, sheets::WorkbookWriter::kMaxRows + 1),
-                 sheets::WorkbookError);
+    qsizetype written = 0;
+    const auto count = [&](const QByteArray& slice) { written += slice.size(); };
+    EXPECT_NO_THROW(
+        sheets::WorkbookWriter("Prova", kColumns, sheets::WorkbookWriter::kMaxRows, count));
+    EXPECT_GT(written, 0);
+    written = 0;
+    EXPECT_THROW(
+        sheets::WorkbookWriter("Prova", kColumns, sheets::WorkbookWriter::kMaxRows + 1, count),
+        sheets::WorkbookError);
+    EXPECT_EQ(written, 0);
 }
 
-TEST(WorkbookWriter, AWorkbookIsFinishedOnce) {
-    sheets::WorkbookWriter book("Prova", kColumns, 0);
-    const sheets::Sheet sheet = sheets::ReadXlsxSheet(Finished(book));
+TEST(WorkbookWriter, AnEmptyWorkbookHasItsHeadingsAndIsFinishedOnce) {
+    sheets::WorkbookWriter book("Prova", kColumns, 0, [](const QByteArray&) {});
+    book.finish();
+    EXPECT_THROW(book.finish(), sheets::WorkbookError);
+    const sheets::Sheet sheet = sheets::ReadXlsxSheet(Workbook(0, [](auto&) {}));
     ASSERT_EQ(sheet.rows.size(), 1u);
-    EXPECT_EQ(sheet.rows[0].cells.first(), "Codice");
-    EXPECT_THROW(book.finish([](const QByteArray&) {}), sheets::WorkbookError);
+    EXPECT_EQ(sheet.rows[0].cells,
+              (QStringList{"Codice", "Giacenza", "Costo", QString::fromUtf8("Descrizione è")}));
 }
 
 } // namespace

@@ -89,21 +89,30 @@ void WriteCsv(const QString& path, qsizetype rows, const std::function<SheetRow(
 void WriteXlsx(const QString& path, qsizetype rows, const std::function<SheetRow(qsizetype)>& row,
                const archive::SaveFileFactory& open) {
     exporting::ExportWorkbook book(path, rows);
-    for (qsizetype r = 0; r < rows; ++r) {
-        const SheetRow cells = row(r);
-        for (int c = 0; c < exporting::kSheetColumns; ++c) {
-            const CellKind kind = exporting::SheetColumns()[size_t(c)].kind;
-            const QString cell = archive::Trim(cells[size_t(c)]);
-            if (cell.isEmpty()) continue;
-            const std::optional<double> number =
-                kind == CellKind::Text ? std::nullopt : CellNumber(cell);
-            if (number)
-                book.number(r, c, *number);
-            else
-                book.text(r, c, cell.toUtf8().constData());
-        }
-    }
-    book.commit(open);
+    book.write(
+        [&](const exporting::ExportWorkbook::RowsSink& put) {
+            // Runs of a few rows, which the workbook joins as it joins the export's blocks.
+            sheets::SheetRows run = exporting::ExportWorkbook::NewRows();
+            for (qsizetype r = 0; r < rows; ++r) {
+                const SheetRow cells = row(r);
+                run.startRow(r);
+                for (int c = 0; c < exporting::kSheetColumns; ++c) {
+                    const CellKind kind = exporting::SheetColumns()[size_t(c)].kind;
+                    const QString cell = archive::Trim(cells[size_t(c)]);
+                    if (cell.isEmpty()) continue;
+                    const std::optional<double> number =
+                        kind == CellKind::Text ? std::nullopt : CellNumber(cell);
+                    if (number)
+                        run.number(c, *number);
+                    else
+                        run.text(c, cell.toUtf8().toStdString());
+                }
+                run.endRow();
+                if (r % 7 == 6) put(run);
+            }
+            put(run);
+        },
+        open);
 }
 
 } // namespace
