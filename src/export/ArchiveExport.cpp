@@ -568,7 +568,7 @@ void ExportCsv(archive::ArchiveFile& file, qint64 total, const Retouched& access
 // (a text that is no number stays a text), the retouched Accessori text in place of the
 // card's own; an empty field is an empty cell.
 void PutXlsxRow(sheets::SheetRows& rows, const recordtype& record, const QString* retouched,
-                qint64 row, std::string& utf8) {
+                qint64 row) {
     rows.startRow(row);
     const auto& columns = SheetColumns();
     for (int c = 0; c < kSheetColumns; ++c) {
@@ -585,7 +585,7 @@ void PutXlsxRow(sheets::SheetRows& rows, const recordtype& record, const QString
                 rows.number(c, *value);
                 continue;
             }
-        rows.text(c, Utf8(utf8, text));
+        rows.cp1252Text(c, text);
     }
     rows.endRow();
 }
@@ -600,8 +600,7 @@ void ExportXlsx(archive::ArchiveFile& file, qint64 total, const Retouched& acces
             PutCardPieces(
                 file, total, progress, [] { return ExportWorkbook::NewRows(); },
                 [&](sheets::SheetRows& rows, const recordtype& record, qint64 row) {
-                    thread_local std::string utf8;
-                    PutXlsxRow(rows, record, RetouchOf(accessori, row), row, utf8);
+                    PutXlsxRow(rows, record, RetouchOf(accessori, row), row);
                 },
                 [](sheets::SheetRows& rows) { rows.seal(); }, put);
         },

@@ -1,5 +1,6 @@
 #include "sheets/SheetWriters.h"
 
+#include "archive/Cp1252.h"
 #include "sheets/ZipStream.h"
 
 #include <array>
@@ -112,22 +113,26 @@ bool LooksEscaped(std::string_view text, size_t i) {
 
 // A text in the sheet's XML: &, < and > as entities; a control character but the tab and
 // the line feed as "_x000D_" (the XML would read a carriage return as a line feed), ending
-// at the first NUL.
-void AppendXmlText(std::string& out, std::string_view utf8) {
+// at the first NUL. The text is UTF-8, or Windows-1252 bytes made UTF-8 on the way.
+enum class Encoding { Utf8, Cp1252 };
+template <Encoding kFrom> void AppendXmlText(std::string& out, std::string_view text) {
+    // The bytes that go as they are, the most of any text, are copied a run at a time.
     static const auto kLook = [] {
         std::array<bool, 256> look{};
         for (int b = 0; b < 0x20; ++b)
             look[size_t(b)] = b != '\t' && b != '\n';
         for (const char c : {'&', '<', '>', '_'})
-            look[size_t(c)] = true;
+            look[static_cast<unsigned char>(c)] = true;
+        for (int b = 0x80; b < 0x100; ++b)
+            look[size_t(b)] = kFrom == Encoding::Cp1252;
         return look;
     }();
-    utf8 = utf8.substr(0, utf8.find('\0'));
+    text = text.substr(0, text.find('\0'));
     size_t plain = 0; // the bytes from here on go as they are
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
         if (!kLook[b]) continue;
-        out.append(utf8.data() + plain, i - plain);
+        out.append(text.data() + plain, i - plain);
         plain = i + 1;
         switch (b) {
         case '&':
@@ -140,18 +145,26 @@ void AppendXmlText(std::string& out, std::string_view utf8) {
             out += "&gt;";
             break;
         case '_':
-            out += LooksEscaped(utf8, i) ? "_x005F_" : "_";
+            out += LooksEscaped(text, i) ? "_x005F_" : "_";
             break;
-        default: {
-            constexpr char kHex[] = "0123456789ABCDEF";
-            out += "_x00";
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
-            out += '_';
-        }
+        default:
+            if (b >= 0x80) {
+                const archive::Utf8Forms& utf8 = archive::Utf8OfCp1252();
+                out.append(utf8.text[b].data(), utf8.length[b]);
+            } else {
+                constexpr char kHex[] = "0123456789ABCDEF";
+                out += "_x00";
+                out += kHex[b >> 4];
+                out += kHex[b & 0xF];
+                out += '_';
+            }
         }
     }
-    out.append(utf8.data() + plain, utf8.size() - plain);
+    out.append(text.data() + plain, text.size() - plain);
+}
+
+void AppendXmlText(std::string& out, std::string_view utf8) {
+    AppendXmlText<Encoding::Utf8>(out, utf8);
 }
 
 constexpr std::string_view kXmlDeclaration =
@@ -343,7 +356,14 @@ void SheetRows::startRow(qsizetype row) {
 void SheetRows::text(int column, std::string_view utf8) {
     run_->startCell(column, kTextStyle);
     run_->xml += " t=\"inlineStr\"><is><t>";
-    AppendXmlText(run_->xml, utf8);
+    AppendXmlText<Encoding::Utf8>(run_->xml, utf8);
+    run_->xml += "</t></is></c>";
+}
+
+void SheetRows::cp1252Text(int column, std::string_view bytes) {
+    run_->startCell(column, kTextStyle);
+    run_->xml += " t=\"inlineStr\"><is><t>";
+    AppendXmlText<Encoding::Cp1252>(run_->xml, bytes);
     run_->xml += "</t></is></c>";
 }
 

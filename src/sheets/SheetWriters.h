@@ -75,6 +75,8 @@ public:
     // UTF-8 and ends at its first NUL; a number takes its column's format (a text column's
     // too), and must be finite.
     void text(int column, std::string_view utf8);
+    // The same for a text in Windows-1252, as the archive stores it.
+    void cp1252Text(int column, std::string_view bytes);
     void number(int column, double value);
     void endRow();
     // Compresses the rows built so far, on the calling thread.

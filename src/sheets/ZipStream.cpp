@@ -1,5 +1,6 @@
 #include "sheets/ZipStream.h"
 
+#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
@@ -59,6 +60,15 @@ struct Deflater::Stream {
     isal_zstream z{};
     int level = 1;
     std::vector<uint8_t> levelBuffer;
+    // Where the runs are compressed into, kept from one run to the next and never cleared:
+    // filling a new buffer for each run with zeros would cost as much as the checksum.
+    std::unique_ptr<char[]> out;
+    size_t room = 0;
+    void reserve(size_t bytes) {
+        if (bytes <= room) return;
+        out = std::make_unique_for_overwrite<char[]>(bytes);
+        room = bytes;
+    }
 };
 
 Deflater::Deflater(int level) : stream_(std::make_unique<Stream>()) {
@@ -83,34 +93,38 @@ Deflater::~Deflater() = default;
 
 void Deflater::deflate(std::string_view data, bool last, DeflatedPiece& out) {
     const auto* in = reinterpret_cast<const uint8_t*>(data.data());
-    out.crc = uint32_t(crc32_z(0, in, data.size()));
+    out.crc = crc32_gzip_refl(0, in, data.size());
     out.size = data.size();
     // The library counts its buffers in 32 bits: a run larger than that goes in parts, each
     // ended on a byte boundary as the run is.
     constexpr size_t kStep = size_t(1) << 30;
-    out.bytes.resize(std::min(data.size(), kStep) / 8 * 9 + 1024);
+    Stream& s = *stream_;
+    s.reserve(std::min(data.size(), kStep) / 8 * 9 + 1024);
     size_t fed = 0;
     size_t used = 0;
     do {
         const size_t part = std::min(data.size() - fed, kStep);
-        isal_zstream& z = stream_->z;
+        isal_zstream& z = s.z;
         for (;;) {
             isal_deflate_stateless_init(&z);
-            z.level = uint32_t(stream_->level);
-            z.level_buf = stream_->levelBuffer.empty() ? nullptr : stream_->levelBuffer.data();
-            z.level_buf_size = uint32_t(stream_->levelBuffer.size());
+            z.level = uint32_t(s.level);
+            z.level_buf = s.levelBuffer.empty() ? nullptr : s.levelBuffer.data();
+            z.level_buf_size = uint32_t(s.levelBuffer.size());
             // A full flush ends the run's last block on a byte, where the next run's blocks
             // can follow.
             z.flush = FULL_FLUSH;
             z.end_of_stream = last && fed + part == data.size();
             z.next_in = const_cast<uint8_t*>(in + fed);
             z.avail_in = uint32_t(part);
-            const size_t room = std::min<size_t>(out.bytes.size() - used, kStep * 2);
-            z.next_out = reinterpret_cast<uint8_t*>(out.bytes.data() + used);
+            const size_t room = std::min<size_t>(s.room - used, kStep * 2);
+            z.next_out = reinterpret_cast<uint8_t*>(s.out.get() + used);
             z.avail_out = uint32_t(room);
             const int result = isal_deflate_stateless(&z);
             if (result == STATELESS_OVERFLOW) {
-                out.bytes.resize(out.bytes.size() * 2);
+                auto larger = std::make_unique_for_overwrite<char[]>(s.room * 2);
+                std::copy_n(s.out.get(), used, larger.get());
+                s.out = std::move(larger);
+                s.room *= 2;
                 continue;
             }
             if (result != COMP_OK) throw std::logic_error("deflate: refused its settings");
@@ -119,7 +133,7 @@ void Deflater::deflate(std::string_view data, bool last, DeflatedPiece& out) {
         }
         fed += part;
     } while (fed < data.size());
-    out.bytes.resize(used);
+    out.bytes.assign(s.out.get(), used);
 }
 
 ZipStream::ZipStream(ByteSink sink) : sink_(std::move(sink)) {}
