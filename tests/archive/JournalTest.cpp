@@ -588,3 +588,47 @@ TEST_F(JournalTest, OneCardsRowsAreReadABlockAtATime) {
     EXPECT_TRUE(none->empty());
     EXPECT_EQ(heard, std::vector<qint64>{0});
 }
+
+// The book is read in blocks and its lines split where they lie: wherever a block ends, in
+// a line, between a carriage return and its line feed, or after a line longer than a
+// block, every whole line comes out once, as it stands, without its line break; a last line
+// still being written is not a line yet.
+TEST_F(JournalTest, LinesAreWholeWhereverABlockEnds) {
+    const QByteArray longLine(300, 'x');
+    struct Case {
+        const char* name;
+        QByteArray book;
+        std::vector<QByteArray> lines;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", {}},
+        {"one line cut short", "01/01/2026;08:00", {}},
+        {"line feeds", "a;b\nccc\n\nd\n", {"a;b", "ccc", "", "d"}},
+        {"carriage returns", "a\r\nb\r\r\n\r\nc\rd\n", {"a", "b\r", "", "c\rd"}},
+        {"a long line", "h\n" + longLine + "\nt\r\npartial", {"h", longLine, "t"}},
+    };
+    for (const Case& c : cases) {
+        writeJournal(c.book);
+        for (const qsizetype block : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7),
+                                      qsizetype(64), kJournalBlock}) {
+            SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
+            std::vector<QByteArray> got;
+            std::vector<qint64> heard;
+            EXPECT_TRUE(ForEachJournalLine(
+                archive(), [&](QByteArrayView line) { got.push_back(line.toByteArray()); },
+                [&](qint64 read, qint64 total) {
+                    EXPECT_EQ(total, c.book.size());
+                    heard.push_back(read);
+                    return true;
+                },
+                block));
+            EXPECT_EQ(got, c.lines);
+            ASSERT_FALSE(heard.empty());
+            EXPECT_EQ(heard.back(), c.book.size());
+        }
+    }
+    QFile::remove(journal());
+    int lines = 0;
+    EXPECT_TRUE(ForEachJournalLine(archive(), [&](QByteArrayView) { ++lines; }));
+    EXPECT_EQ(lines, 0);
+}
