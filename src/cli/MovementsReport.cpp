@@ -22,9 +22,12 @@ void ForEachMovementLine(const QString& archivePath, const MovementFilter& filte
         if (line.size() <= 10 || line[10] != ';') return; // the heading has no date
         const int d = DayNumber(line.first(10));
         if (d < 0 || d < from || d > to) return;
+        // A row has Prima and Dopo after the eight columns printed: the reason ends before
+        // the end of the line.
         JournalColumns col;
-        if (archive::SplitJournalColumns(line, col, archive::kColPrima + 1) <
-            archive::kColPrima + 1)
+        if (archive::SplitJournalColumns(line, col, archive::kColCausale + 1) <
+                archive::kColCausale + 1 ||
+            col[archive::kColCausale].end() == line.end())
             return;
         if (!code.isEmpty()) {
             const QByteArrayView c = col[archive::kColCodice];

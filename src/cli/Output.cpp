@@ -3,6 +3,7 @@
 #include "ui/Controls.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -68,6 +69,22 @@ namespace {
 // Whether TerminalText leaves the UTF-8 text as it is: no control character, C1 included,
 // and nothing the decoding would replace.
 bool ShownAsItIs(QByteArrayView utf8) {
+    // Eight bytes at a time: whether any is below 0x20, is 0x7F or has its high bit set.
+    constexpr quint64 kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    quint64 flagged = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= utf8.size(); i += 8) {
+        quint64 x;
+        std::memcpy(&x, utf8.data() + i, sizeof x);
+        const quint64 del = x ^ (kOnes * 0x7F);
+        flagged |= ((x - kOnes * 0x20) | (del - kOnes) | x) & kHigh;
+    }
+    for (; i < utf8.size(); ++i) {
+        const auto u = static_cast<unsigned char>(utf8[i]);
+        if (u < 0x20 || u >= 0x7F) flagged = 1;
+    }
+    if (flagged == 0) return true;
+    // Something to look at closely: a control character, or text beyond ASCII.
     bool ascii = true;
     for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);

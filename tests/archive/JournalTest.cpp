@@ -632,3 +632,34 @@ TEST_F(JournalTest, LinesAreWholeWhereverABlockEnds) {
     EXPECT_TRUE(ForEachJournalLine(archive(), [&](QByteArrayView) { ++lines; }));
     EXPECT_EQ(lines, 0);
 }
+
+// A line's columns, quotes kept: a ";" inside quotes is no separator wherever it falls, in
+// the first sixteen bytes or past them, and the split stops at the last column wanted.
+TEST(JournalColumns, SplitAtTheSeparatorsOutsideQuotes) {
+    struct Case {
+        QByteArray line;
+        int wanted;
+        std::vector<QByteArray> columns;
+    };
+    const QByteArray pad(20, 'p');
+    const std::vector<Case> cases = {
+        {"", 3, {""}},
+        {"a;b;c", 3, {"a", "b", "c"}},
+        {"a;b;c;d", 2, {"a", "b"}},
+        {"a;b;", 5, {"a", "b", ""}},
+        {"\"x;y\";b", 3, {"\"x;y\"", "b"}},
+        {pad + ";\"x;y\";" + pad + ";z", 4, {pad, "\"x;y\"", pad, "z"}},
+        {"0123456789abcd;\"e;f\"\"g;h\";i", 3, {"0123456789abcd", "\"e;f\"\"g;h\"", "i"}},
+        {pad + pad + ";" + pad + ";" + pad, 2, {pad + pad, pad}},
+        {"a;\"open;" + pad + ";" + pad, 3, {"a", "\"open;" + pad + ";" + pad}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        JournalColumns col;
+        const int n = SplitJournalColumns(c.line, col, c.wanted);
+        std::vector<QByteArray> got;
+        for (int i = 0; i < n; ++i)
+            got.push_back(col[size_t(i)].toByteArray());
+        EXPECT_EQ(got, c.columns);
+    }
+}
