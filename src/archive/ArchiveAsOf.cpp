@@ -10,6 +10,26 @@
 
 namespace archive {
 
+namespace {
+
+// The slot column as a number, 0 when it is none. The plain digits the program writes are
+// read on the spot; anything else as a number is read in full.
+qint64 SlotOf(QByteArrayView column) {
+    if (column.isEmpty() || column.size() > 18) return 0;
+    qint64 n = 0;
+    for (const char c : column) {
+        if (c < '0' || c > '9') {
+            bool ok = false;
+            n = column.toLongLong(&ok);
+            return ok ? n : 0;
+        }
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+} // namespace
+
 static_assert(kFieldCount < 31, "one bit per field, and one for a card appended");
 
 ChangesAfter::ChangesAfter(const QString& archivePath, const QDate& day, qint64 cards)
@@ -26,10 +46,9 @@ void ChangesAfter::take(QByteArrayView line, int limit) {
     if (SplitJournalColumns(line, col, kColPrima + 1) != kColPrima + 1) return;
     const QByteArrayView column = col[kColPrima];
     if (column.data() + column.size() == line.data() + line.size()) return; // no Dopo
-    bool ok = false;
-    const qint64 slot = col[kColScheda].toLongLong(&ok);
+    const qint64 slot = SlotOf(col[kColScheda]);
     // A card past the end of the archive read is not among those taken back.
-    if (!ok || slot < 1 || slot > qint64(state_.size())) return;
+    if (slot < 1 || slot > qint64(state_.size())) return;
     std::uint32_t& state = state_[size_t(slot - 1)];
     if (state & kAppended) return;
     // A list with a ";" or a quote in it stands quoted in the file.
