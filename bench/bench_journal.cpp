@@ -1,8 +1,12 @@
-// stockaro-bench-journal [--carte N] [--cartella DIR]
+// stockaro-bench-journal [--carte N] [--righe R] [--cartella DIR]
 //
 // The stock book's costs: what journalling adds to a Save of the card window, and the
-// movements list and the inventory at a past day on an archive of N cards with ten rows of
-// journal per card. It reports and does not judge: the exit code is 0 whatever the figures.
+// movements list and the inventory at a past day on an archive of N cards with R rows of
+// journal (ten per card unless told). The command-line tool's movements and inventories are
+// also run as the user runs them, as processes of their own, against dd reading the same
+// files in the same run; with STOCKARO_BENCH_CLI_BEFORE naming another build of the tool,
+// that one is measured beside it. It reports and does not judge: the exit code is 0
+// whatever the figures.
 
 #include "BenchSupport.h"
 
@@ -22,7 +26,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,6 +40,7 @@ using bench::Milliseconds;
 
 constexpr int kRowsPerCard = 10;
 constexpr int kSaves = 60;
+constexpr int kCliRuns = 5;
 
 // A journal of `rows` stock movements spread over 2025, each row's Dopo the card's present
 // stock and value, so that opening the archive finds nothing to finish.
@@ -163,12 +171,75 @@ void BenchSave(const QString& folder) {
     QDir(folder).removeRecursively();
 }
 
+// The time of dd reading each file once, one process per file.
+double TimeDdOf(const std::vector<QString>& files) {
+    double ms = 0;
+    for (const QString& f : files) {
+        const bench::ChildRun dd =
+            bench::RunChild({"dd", "if=" + f.toStdString(), "of=/dev/null", "bs=1M"});
+        if (dd.exitCode != 0) return -1;
+        ms += dd.ms;
+    }
+    return ms;
+}
+
+// One command of the tool against dd reading the files it reads, run in turns (tool, dd,
+// tool, dd...) so that a machine busy with something else weighs on both alike: the medians,
+// their ratio and the tool's peak resident set.
+void MeasureCommand(const char* title, const std::string& cli, const QString& folder,
+                    const std::vector<std::string>& command, const std::vector<QString>& files) {
+    std::vector<double> tool, read;
+    long peakKb = 0;
+    for (int run = 0; run < kCliRuns; ++run) {
+        std::vector<std::string> argv = {cli, "--cartella", folder.toStdString()};
+        argv.insert(argv.end(), command.begin(), command.end());
+        const bench::ChildRun r = bench::RunChild(argv);
+        if (r.exitCode != 0) {
+            std::printf("%-44s uscita %d\n", title, r.exitCode);
+            return;
+        }
+        tool.push_back(r.ms);
+        peakKb = std::max(peakKb, r.peakKb);
+        const double dd = TimeDdOf(files);
+        if (dd >= 0) read.push_back(dd);
+    }
+    const double t = bench::Median(tool);
+    const double d = bench::Median(read);
+    std::printf("%-44s %8.0f ms %8.0f ms %6.2f x %8.1f MB\n", title, t, d, d > 0 ? t / d : 0.0,
+                double(peakKb) / 1024.0);
+}
+
+// The movements and the inventories of the tool, as processes of their own.
+void MeasureCommandLine(const QString& folder, const QString& archive, const QString& journal) {
+    std::vector<std::pair<std::string, std::string>> tools = {{STOCKARO_CLI, ""}};
+    if (const char* before = std::getenv("STOCKARO_BENCH_CLI_BEFORE"))
+        tools.emplace_back(before, " (prima)");
+    std::printf("\nDa riga di comando, mediana di %d esecuzioni alternate con dd:\n"
+                "%-44s %11s %11s %8s %11s\n",
+                kCliRuns, "comando", "tempo", "dd", "rapporto", "picco");
+    for (const auto& [cli, suffix] : tools) {
+        MeasureCommand(("movimenti" + suffix).c_str(), cli, folder, {"movimenti"}, {journal});
+        MeasureCommand(("inventario --al 30/06/2025" + suffix).c_str(), cli, folder,
+                       {"inventario", "--al", "30/06/2025"}, {archive, journal});
+        MeasureCommand(("inventario" + suffix).c_str(), cli, folder, {"inventario"}, {archive});
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);
+    // "--righe R" is this program's own; the rest are every benchmark's.
+    long long rows = -1;
+    std::vector<char*> common;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--righe") == 0 && i + 1 < argc)
+            rows = std::atoll(argv[++i]);
+        else
+            common.push_back(argv[i]);
+    }
     std::optional<bench::Options> options =
-        bench::ParseOptions(argc, argv, "stockaro-bench-journal");
+        bench::ParseOptions(int(common.size()), common.data(), "stockaro-bench-journal");
     if (!options) return bench::kExitUsage;
     const QString base = options->folder;
     options->folder = base + QStringLiteral("/movimenti");
@@ -176,7 +247,7 @@ int main(int argc, char** argv) {
         bench::PrepareArchive(*options, "stockaro-bench-journal", true);
     if (!path) return bench::kExitNoArchive;
 
-    const long long rows = options->cards * kRowsPerCard;
+    if (rows < 0) rows = options->cards * kRowsPerCard;
     const QString journal = archive::JournalPathBeside(*path);
     if (LinesIn(journal) != rows + 1) {
         std::printf("Creazione giornale di %lld movimenti...\n", rows);
@@ -223,6 +294,7 @@ int main(int argc, char** argv) {
         });
         std::printf("inventario --al %s (%s): %.0f ms\n", day, qPrintable(total), ms);
     }
+    MeasureCommandLine(options->folder, *path, journal);
     BenchSave(base + QStringLiteral("/salva"));
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -432,6 +433,19 @@ private:
     bool stop_ = false;
     std::thread thread_; // last: it starts once the rest is ready
 };
+
+int ArchiveFile::readManyAt(qint64 index, std::vector<recordtype>& out, int maxRecords) const {
+    RequireOpen(fd_, path_);
+    if (exclusiveDepth_ == 0)
+        throw std::logic_error("a read at a place outside an exclusive scope");
+    const qint64 wanted = std::clamp<qint64>(RecordsIn(fd_, path_) - index, 0, maxRecords);
+    out.resize(size_t(wanted));
+    if (wanted == 0) return 0;
+    const qint64 got = ReadAt(fd_, reinterpret_cast<char*>(out.data()), wanted * kRecordSize,
+                              OffsetOf(index, path_), path_);
+    out.resize(size_t(got / kRecordSize));
+    return int(out.size());
+}
 
 int ArchiveFile::readMany(std::vector<recordtype>& out, int maxRecords) {
     RequireOpen(fd_, path_);

@@ -78,6 +78,10 @@ public:
     // contents) under one lock, and advances past them. Returns how many were read;
     // 0 at the end. For the passes over the whole archive.
     int readMany(std::vector<recordtype>& out, int maxRecords);
+    // Reads up to maxRecords whole records from record `index` on, without moving the
+    // position. Only inside an exclusive scope, which keeps every other copy out: it takes
+    // no lock of its own, so several threads may read the one file at once.
+    int readManyAt(qint64 index, std::vector<recordtype>& out, int maxRecords) const;
     // The reads from here on go through the file from start to end: from then on a thread
     // of its own brings the blocks ahead of the position into the system's cache while the
     // records just read are worked on, so a pass over an archive not yet cached waits for

@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace archive {
 
 namespace {
@@ -116,22 +120,42 @@ QString UnescapeItem(QByteArrayView raw) {
 }
 
 int SplitJournalColumns(QByteArrayView line, JournalColumns& out, int wanted) {
+    // Every line of a long book passes here: one tight look at each byte, stopping at the
+    // last column wanted.
+    if (wanted <= 0) return 0;
+    const char* const end = line.data() + line.size();
+    const char* start = line.data();
     int n = 0;
-    qsizetype start = 0;
     bool quoted = false;
-    for (qsizetype i = 0; i <= line.size() && n < wanted; ++i) {
-        if (i == line.size()) {
-            out[n++] = line.sliced(start, i - start);
-            break;
-        }
-        const char c = line[i];
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == ';' && !quoted) {
-            out[n++] = line.sliced(start, i - start);
-            start = i + 1;
+    const char* p = start;
+#ifdef __SSE2__
+    // Sixteen bytes at a time while no quote is in sight, the separators found from a mask;
+    // from a block with a quote in it the byte by byte look takes over.
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)) != 0) break;
+        for (auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, semicolon))); m;
+             m &= m - 1) {
+            const char* const at = p + __builtin_ctz(m);
+            out[size_t(n++)] = QByteArrayView(start, at - start);
+            if (n == wanted) return n;
+            start = at + 1;
         }
     }
+#endif
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ';' && !quoted) {
+            out[size_t(n++)] = QByteArrayView(start, p - start);
+            if (n == wanted) return n;
+            start = p + 1;
+        }
+    }
+    out[size_t(n++)] = QByteArrayView(start, end - start);
     return n;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 
@@ -25,35 +26,44 @@ FileHandle OpenToRead(const QString& path) {
     return j;
 }
 
-// Calls visit(line) for every whole line of the journal beside the archive, as
-// ForEachLine does, reading it a few megabytes at a time; `progress`, when given, hears the
-// bytes read before the first block and after each. False when it called the reading off.
-// A missing journal has no lines.
-template <typename Visit>
-bool ForEachJournalLine(const QString& archivePath, Visit visit, const ReadProgress& progress) {
-    constexpr qint64 kBlock = 4 << 20;
+} // namespace
+
+bool ForEachJournalLine(const QString& archivePath,
+                        const std::function<void(QByteArrayView)>& visit,
+                        const ReadProgress& progress, qsizetype block) {
+    // Large reads keep the system calls few; the lines are split where they lie in the
+    // buffer, and only the piece of a line cut at the end of a block is moved.
+    const qsizetype kBlock = std::max<qsizetype>(block, 2);
     const QString path = JournalPathBeside(archivePath);
     const FileHandle j = OpenToRead(path);
     // What is there when the reading starts: a row appended meanwhile is not read.
     const qint64 size = j.isOpen() ? FileSize(j.get(), path) : 0;
     if (progress && !progress(0, size)) return false;
-    QByteArray lines;
+    QByteArray buffer;
+    qsizetype kept = 0; // the start of a line cut at the end of the last block
     qint64 at = 0;
     while (at < size) {
-        const QByteArray block = ReadBytes(j.get(), at, std::min(kBlock, size - at), path);
-        if (block.isEmpty()) break; // the file got shorter meanwhile
-        at += block.size();
-        // The line cut at the end of the block waits for the rest in the next one.
-        const qsizetype whole = block.lastIndexOf('\n') + 1;
-        lines.append(block.constData(), whole);
-        ForEachLine(lines, visit);
-        lines = block.sliced(whole);
+        // Each read is a whole block after what was kept of the last one.
+        const qint64 wanted = std::min<qint64>(kBlock, size - at);
+        if (buffer.size() < kept + wanted) buffer.resize(kept + wanted);
+        const qint64 got = ReadAt(j.get(), buffer.data() + kept, wanted, at, path);
+        if (got == 0) break; // the file got shorter meanwhile
+        at += got;
+        const char* const first = buffer.constData();
+        const char* const end = first + kept + got;
+        const char* start = first;
+        while (const void* found = std::memchr(start, '\n', size_t(end - start))) {
+            const char* const nl = static_cast<const char*>(found);
+            const char* const stop = nl > start && nl[-1] == '\r' ? nl - 1 : nl;
+            visit(QByteArrayView(start, stop - start));
+            start = nl + 1;
+        }
+        kept = end - start;
+        if (kept > 0 && start != first) std::memmove(buffer.data(), start, size_t(kept));
         if (progress && !progress(at, size)) return false;
     }
     return true;
 }
-
-} // namespace
 
 QByteArray ReadJournalBytes(const QString& archivePath) {
     const QString path = JournalPathBeside(archivePath);

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,17 @@ namespace archive {
 
 // The whole book as it stands in the file; empty when there is none.
 QByteArray ReadJournalBytes(const QString& archivePath);
+
+// Calls visit(line) for every whole line of the book beside the archive, as ForEachLine
+// does, reading it a few megabytes at a time, so a long book is never held whole: the line
+// lies in the reader's buffer and is good only for the length of the call. `progress`, when
+// given, hears the bytes read before the first block and after each. False when it called
+// the reading off. `block` is the size of a read: a test makes it small to see lines cut
+// between two reads.
+constexpr qsizetype kJournalBlock = 4 << 20;
+bool ForEachJournalLine(const QString& archivePath,
+                        const std::function<void(QByteArrayView)>& visit,
+                        const ReadProgress& progress = {}, qsizetype block = kJournalBlock);
 
 // Every row of the journal beside the archive, in file order.
 std::vector<JournalRow> ReadJournal(const QString& archivePath);

@@ -37,11 +37,12 @@ protected:
             // Opening the archive first finishes a change a crash may have cut short.
             archive::ArchiveFile file(app.archivePath());
             archive::OpenArchive(file);
-            // The book's texts came from the cards and the imports: they pass through the
-            // same writer as everything else. Each row ends with a line break already.
-            QString csv = QString::fromUtf8(MovementsCsv(app.archivePath(), filter));
-            csv.chop(1);
-            printOut(csv);
+            // The book's texts came from the cards and the imports: they are made as safe
+            // for a terminal as everything else. A long book goes out as it is read.
+            LineWriter out;
+            ForEachMovementLine(app.archivePath(), filter,
+                                [&](QByteArrayView line) { out.line(line); });
+            out.finish();
         } catch (const archive::ArchiveError& e) {
             archive::LogCaught("movimenti", e);
             app.desktop().message(kAccessMessage);

@@ -3,6 +3,7 @@
 #include "ui/Controls.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -13,6 +14,8 @@ namespace {
 // A card's texts, an imported file's cells and the stock book may hold control characters
 // (pasted escape sequences, a bell, a NUL): printed raw they would drive the terminal. The
 // C1 range counts too, since some terminals read U+009B as the start of a sequence.
+constexpr size_t kBlockBytes = size_t(1) << 20;
+
 bool IsControl(char16_t u) {
     return u < 0x20 || (u >= 0x7F && u <= 0x9F);
 }
@@ -51,6 +54,89 @@ void printLine(QString text) {
 void printItems(const ui::ListBox& list) {
     for (int i = 0; i < list.count(); ++i)
         printLine(list.item(i));
+}
+
+LineWriter::LineWriter(std::FILE* stream) : stream_(stream) {
+    block_.reserve(kBlockBytes);
+}
+
+LineWriter::~LineWriter() {
+    flush();
+}
+
+namespace {
+
+// Whether TerminalText leaves the UTF-8 text as it is: no control character, C1 included,
+// and nothing the decoding would replace.
+bool ShownAsItIs(QByteArrayView utf8) {
+    // Eight bytes at a time: whether any is below 0x20, is 0x7F or has its high bit set.
+    constexpr quint64 kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    quint64 flagged = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= utf8.size(); i += 8) {
+        quint64 x;
+        std::memcpy(&x, utf8.data() + i, sizeof x);
+        const quint64 del = x ^ (kOnes * 0x7F);
+        flagged |= ((x - kOnes * 0x20) | (del - kOnes) | x) & kHigh;
+    }
+    for (; i < utf8.size(); ++i) {
+        const auto u = static_cast<unsigned char>(utf8[i]);
+        if (u < 0x20 || u >= 0x7F) flagged = 1;
+    }
+    if (flagged == 0) return true;
+    // Something to look at closely: a control character, or text beyond ASCII.
+    bool ascii = true;
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) return false;
+        if (u >= 0x80) ascii = false;
+    }
+    if (ascii) return true;
+    if (!utf8.isValidUtf8()) return false;
+    // U+0080 to U+009F are C2 80 to C2 9F.
+    for (qsizetype i = 0; i + 1 < utf8.size(); ++i)
+        if (utf8[i] == '\xC2' && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) return false;
+    return true;
+}
+
+} // namespace
+
+// The lines joined would have TerminalText turn a carriage return before a line break, and
+// one after it, into nothing: the first is held back until the next line shows whether a
+// break follows it (the last line has none, so there it shows as "?"); the second is left
+// out of the line that begins with it.
+void LineWriter::line(QByteArrayView utf8) {
+    const bool endsInCr = utf8.endsWith('\r');
+    if (endsInCr) utf8.chop(1);
+    if (open_) {
+        put("\n");
+        if (utf8.startsWith('\r')) utf8 = utf8.sliced(1);
+    }
+    if (ShownAsItIs(utf8)) {
+        put(utf8);
+    } else {
+        const QByteArray shown = TerminalText(QString::fromUtf8(utf8.data(), utf8.size())).toUtf8();
+        put(shown);
+    }
+    open_ = true;
+    endsInCr_ = endsInCr;
+}
+
+void LineWriter::finish() {
+    if (open_) put(endsInCr_ ? "?\n" : "\n");
+    open_ = false;
+    flush();
+}
+
+void LineWriter::put(QByteArrayView bytes) {
+    block_.append(bytes.data(), size_t(bytes.size()));
+    if (block_.size() >= kBlockBytes) flush();
+}
+
+void LineWriter::flush() {
+    if (block_.empty()) return;
+    std::fwrite(block_.data(), 1, block_.size(), stream_);
+    block_.clear();
 }
 
 int usageError(const QString& why) {

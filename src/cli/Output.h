@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QElapsedTimer>
 #include <QString>
+
+#include <cstdio>
+#include <string>
 
 namespace ui {
 class ListBox;
@@ -24,6 +28,32 @@ void printLine(QString text);
 
 // Every item of a window's list, one line each.
 void printItems(const ui::ListBox& list);
+
+// A long text written a line at a time, as printOut would write the lines joined with line
+// breaks, byte for byte, without the whole text in memory nor a QString per line: the lines
+// are UTF-8 and go out in blocks of a megabyte. A line of printable ASCII, or of other
+// characters that need no changing, is copied as it is; the others go through TerminalText.
+class LineWriter {
+public:
+    explicit LineWriter(std::FILE* stream = stdout);
+    ~LineWriter();
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    // One line, without its line break.
+    void line(QByteArrayView utf8);
+    // Ends the last line and hands everything to the stream.
+    void finish();
+
+private:
+    void put(QByteArrayView bytes);
+    void flush();
+
+    std::FILE* stream_;
+    std::string block_;
+    bool open_ = false;     // a line is written whose line break is still to come
+    bool endsInCr_ = false; // ... and its last character, a carriage return, is held back
+};
 
 // A command used the wrong way: the reason, the hint to the help text, and exit code 2.
 int usageError(const QString& why);

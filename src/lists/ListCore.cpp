@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using archive::Field;
@@ -37,23 +38,37 @@ bool Encodable(const QString& text, const QByteArray& encoded) {
 
 } // namespace
 
+namespace {
+
+// The pass of ScanArchive over `total` records, each block read by `read(slot, block)`.
+template <typename Read>
+bool ScanBlocks(qint64 total, Read read,
+                const std::function<bool(const recordtype&, qint64 slot)>& visit,
+                const archive::ReadProgress& progress) {
+    if (progress && !progress(0, total)) return false;
+    std::vector<recordtype> block;
+    block.reserve(kBlockRecords);
+    qint64 slot = 0;
+    while (read(slot, block) > 0) {
+        for (const recordtype& r : block)
+            if (!visit(r, ++slot)) return true;
+        if (progress && !progress(slot, total)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ScanArchive(const QString& path,
                  const std::function<bool(const recordtype&, qint64 slot)>& visit,
                  const archive::ReadProgress& progress) {
     archive::ArchiveFile file(path);
     archive::OpenArchive(file);
     file.readSequentially();
-    const qint64 total = progress ? file.count() : 0;
-    if (progress && !progress(0, total)) return false;
-    std::vector<recordtype> block;
-    block.reserve(kBlockRecords);
-    qint64 slot = 0;
-    while (file.readMany(block, kBlockRecords) > 0) {
-        for (const recordtype& r : block)
-            if (!visit(r, ++slot)) return true;
-        if (progress && !progress(slot, total)) return false;
-    }
-    return true;
+    return ScanBlocks(
+        progress ? file.count() : 0,
+        [&](qint64, std::vector<recordtype>& block) { return file.readMany(block, kBlockRecords); },
+        visit, progress);
 }
 
 bool JoinOnePart(const std::function<bool()>& read, const std::function<void()>& join) {
@@ -90,11 +105,13 @@ struct ScanRun {
 } // namespace
 
 bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit& pass,
-                        const archive::ReadProgress& progress) {
+                        const archive::ReadProgress& progress, const archive::ArchiveFile* held) {
     const auto& visit = pass.visit;
     const auto& join = pass.join;
     qint64 total = 0;
-    {
+    if (held) {
+        total = held->count();
+    } else {
         archive::ArchiveFile file(path);
         archive::OpenArchive(file);
         total = file.count();
@@ -105,11 +122,16 @@ bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit&
     if (parts == 1) {
         // A small archive: a thread would cost more than it saves.
         if (pass.begin) pass.begin(0, total);
+        const auto visitOne = [&](const recordtype& r, qint64 slot) { return visit(0, r, slot); };
         return JoinOnePart(
             [&] {
-                return ScanArchive(
-                    path, [&](const recordtype& r, qint64 slot) { return visit(0, r, slot); },
-                    progress);
+                if (!held) return ScanArchive(path, visitOne, progress);
+                return ScanBlocks(
+                    total,
+                    [&](qint64 slot, std::vector<recordtype>& block) {
+                        return held->readManyAt(slot, block, kBlockRecords);
+                    },
+                    visitOne, progress);
             },
             [&] { join(0); });
     }
@@ -135,17 +157,21 @@ bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit&
         // file as a single pass would, taking in the cards appended meanwhile.
         const auto goOn = [&] { return !calledOff && firstEnded.load() > p; };
         try {
-            archive::ArchiveFile file(path);
-            archive::OpenArchive(file);
-            file.seek(run.first);
-            file.readSequentially();
+            std::optional<archive::ArchiveFile> own;
+            if (!held) {
+                own.emplace(path);
+                archive::OpenArchive(*own);
+                own->seek(run.first);
+                own->readSequentially();
+            }
             std::vector<recordtype> block;
             block.reserve(kPartBlockRecords);
             qint64 slot = run.first;
             while (goOn()) {
                 const qint64 left = last ? kPartBlockRecords : run.first + run.records - slot;
-                if (left <= 0 ||
-                    file.readMany(block, int(std::min<qint64>(left, kPartBlockRecords))) == 0)
+                const int wanted = int(std::min<qint64>(left, kPartBlockRecords));
+                if (left <= 0 || (held ? held->readManyAt(slot, block, wanted)
+                                       : own->readMany(block, wanted)) == 0)
                     break;
                 for (const recordtype& r : block) {
                     if (!visit(p, r, ++slot)) {

@@ -58,8 +58,12 @@ struct PartedVisit {
 // ends the pass at its card as it ends ScanArchive: the parts before it and its own part
 // are joined, the later ones are not, and then the error is thrown. A pass called off joins
 // nothing and returns false. Throws archive::ArchiveError when the archive cannot be opened.
+//
+// With `held`, the archive open at `path` under an exclusive scope (so that what is read
+// with the cards, the stock book, is read under the same lock), the parts read through it.
 bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit& pass,
-                        const archive::ReadProgress& progress = {});
+                        const archive::ReadProgress& progress = {},
+                        const archive::ArchiveFile* held = nullptr);
 
 // Runs a pass read in one part (`read` answers as ScanArchive does) and then `join`s what it
 // read, whether it reached the end or ended at a card that threw archive::ArchiveError or

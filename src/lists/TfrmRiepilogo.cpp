@@ -103,33 +103,41 @@ lists::ListResult TfrmRiepilogo::fillList() {
         // stands where "Esci" is: calling the building off closes the view all the same.
         const ui::CancelInPlace buttons(btnEsci, btnAnnulla);
         ui::PassProgress progress(desktop(), *this, panInfo, kWaitText, btnAnnulla);
+        lists::PartedVisit pass;
+        // Every card gives an item of about 120 bytes: room made at once spares the list
+        // being copied as it grows.
+        if (allItems)
+            pass.begin = [&](int p, qint64 records) {
+                parts[size_t(p)].items.reserve(size_t(records), size_t(records) * 124);
+                parts[size_t(p)].values.reserve(size_t(records));
+            };
+        pass.join = joinPart;
         bool read = true;
         if (day_) {
             lblMovimenti.setText(DatedText(*day_, archive::JournalStart(app().archivePath())));
-            // The stock book is replayed in one pass, from the first card to the last: what
-            // it read is taken in whether it reached the end or stopped at a card.
-            read = lists::JoinOnePart(
-                [&] {
-                    return archive::ScanArchiveAsOf(
-                        app().archivePath(), *day_,
-                        [&](const archive::recordtype& r, qint64) { takeInto(parts[0], r); },
-                        std::ref(progress));
-                },
-                [&] { joinPart(0); });
+            // The stock book and the cards are read under one lock, so that no change falls
+            // between the two reads: the book once, keeping what the cards are to be taken
+            // back to, then the cards in parts as for today's inventory.
+            archive::ArchiveFile file(app().archivePath());
+            archive::OpenArchive(file);
+            const archive::ArchiveFile::ExclusiveScope scope(file);
+            const archive::ChangesAfter changes(app().archivePath(), *day_, file.count());
+            pass.visit = [&](int p, const archive::recordtype& r, qint64 slot) {
+                if (!changes.touches(slot)) {
+                    takeInto(parts[size_t(p)], r);
+                    return true;
+                }
+                archive::recordtype then = r;
+                if (changes.takeBack(then, slot)) takeInto(parts[size_t(p)], then);
+                return true;
+            };
+            read = lists::ScanArchiveInParts(app().archivePath(), split_, pass, std::ref(progress),
+                                             &file);
         } else {
-            lists::PartedVisit pass;
-            // Every card gives an item of about 120 bytes: room made at once spares the
-            // list being copied as it grows.
-            if (allItems)
-                pass.begin = [&](int p, qint64 records) {
-                    parts[size_t(p)].items.reserve(size_t(records), size_t(records) * 124);
-                    parts[size_t(p)].values.reserve(size_t(records));
-                };
             pass.visit = [&](int p, const archive::recordtype& r, qint64) {
                 takeInto(parts[size_t(p)], r);
                 return true;
             };
-            pass.join = joinPart;
             read = lists::ScanArchiveInParts(app().archivePath(), split_, pass, std::ref(progress));
         }
         if (!read) return {lists::ListResult::Kind::Cancelled, 0};

@@ -588,3 +588,78 @@ TEST_F(JournalTest, OneCardsRowsAreReadABlockAtATime) {
     EXPECT_TRUE(none->empty());
     EXPECT_EQ(heard, std::vector<qint64>{0});
 }
+
+// The book is read in blocks and its lines split where they lie: wherever a block ends, in
+// a line, between a carriage return and its line feed, or after a line longer than a
+// block, every whole line comes out once, as it stands, without its line break; a last line
+// still being written is not a line yet.
+TEST_F(JournalTest, LinesAreWholeWhereverABlockEnds) {
+    const QByteArray longLine(300, 'x');
+    struct Case {
+        const char* name;
+        QByteArray book;
+        std::vector<QByteArray> lines;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", {}},
+        {"one line cut short", "01/01/2026;08:00", {}},
+        {"line feeds", "a;b\nccc\n\nd\n", {"a;b", "ccc", "", "d"}},
+        {"carriage returns", "a\r\nb\r\r\n\r\nc\rd\n", {"a", "b\r", "", "c\rd"}},
+        {"a long line", "h\n" + longLine + "\nt\r\npartial", {"h", longLine, "t"}},
+    };
+    for (const Case& c : cases) {
+        writeJournal(c.book);
+        for (const qsizetype block : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7),
+                                      qsizetype(64), kJournalBlock}) {
+            SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
+            std::vector<QByteArray> got;
+            std::vector<qint64> heard;
+            EXPECT_TRUE(ForEachJournalLine(
+                archive(), [&](QByteArrayView line) { got.push_back(line.toByteArray()); },
+                [&](qint64 read, qint64 total) {
+                    EXPECT_EQ(total, c.book.size());
+                    heard.push_back(read);
+                    return true;
+                },
+                block));
+            EXPECT_EQ(got, c.lines);
+            ASSERT_FALSE(heard.empty());
+            EXPECT_EQ(heard.back(), c.book.size());
+        }
+    }
+    QFile::remove(journal());
+    int lines = 0;
+    EXPECT_TRUE(ForEachJournalLine(archive(), [&](QByteArrayView) { ++lines; }));
+    EXPECT_EQ(lines, 0);
+}
+
+// A line's columns, quotes kept: a ";" inside quotes is no separator wherever it falls, in
+// the first sixteen bytes or past them, and the split stops at the last column wanted.
+TEST(JournalColumns, SplitAtTheSeparatorsOutsideQuotes) {
+    struct Case {
+        QByteArray line;
+        int wanted;
+        std::vector<QByteArray> columns;
+    };
+    const QByteArray pad(20, 'p');
+    const std::vector<Case> cases = {
+        {"", 3, {""}},
+        {"a;b;c", 3, {"a", "b", "c"}},
+        {"a;b;c;d", 2, {"a", "b"}},
+        {"a;b;", 5, {"a", "b", ""}},
+        {"\"x;y\";b", 3, {"\"x;y\"", "b"}},
+        {pad + ";\"x;y\";" + pad + ";z", 4, {pad, "\"x;y\"", pad, "z"}},
+        {"0123456789abcd;\"e;f\"\"g;h\";i", 3, {"0123456789abcd", "\"e;f\"\"g;h\"", "i"}},
+        {pad + pad + ";" + pad + ";" + pad, 2, {pad + pad, pad}},
+        {"a;\"open;" + pad + ";" + pad, 3, {"a", "\"open;" + pad + ";" + pad}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        JournalColumns col;
+        const int n = SplitJournalColumns(c.line, col, c.wanted);
+        std::vector<QByteArray> got;
+        for (int i = 0; i < n; ++i)
+            got.push_back(col[size_t(i)].toByteArray());
+        EXPECT_EQ(got, c.columns);
+    }
+}

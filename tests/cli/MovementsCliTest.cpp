@@ -320,3 +320,93 @@ TEST_F(MovementsCli, AFolderThatMayOnlyBeReadIsReadAndRefusesMovementsNamingIt) 
 }
 
 } // namespace
+
+namespace {
+
+const QByteArray kHeading = "Data;Ora;Scheda;Codice;Tipo;Variazione;Giacenza;Causale\n";
+const QByteArray kBookHeading =
+    "Data;Ora;Scheda;Codice;Tipo;Variazione;Giacenza;Causale;Prima;Dopo\n";
+
+// A row of card 1 with the given reason, its Prima and Dopo after it.
+QByteArray BookRow(const QByteArray& causale) {
+    return "02/03/2026;08:00:00;1;A;Carico;+1;5;" + causale + ";Giacenza=4;Giacenza=5";
+}
+
+} // namespace
+
+// The book goes out as it is read, a line at a time: what reaches the terminal is what the
+// whole text made safe would be, line breaks of either kind, control characters, text that
+// is not UTF-8 and a last line without its line feed included.
+TEST(MovementsOutput, TheBookIsPrintedAsItIsReadAndMadeSafe) {
+    const QByteArray prefix = "02/03/2026;08:00:00;1;A;Carico;+1;5;";
+    struct Case {
+        const char* name;
+        QByteArray book;
+        QByteArray out;
+    };
+    const Case cases[] = {
+        {"empty book", "", kHeading},
+        {"heading only", kBookHeading, kHeading},
+        {"no heading", BookRow("x") + "\n", kHeading + prefix + "x\n"},
+        {"CRLF", kBookHeading + BookRow("a") + "\r\n" + BookRow("b") + "\r\n",
+         kHeading + prefix + "a\n" + prefix + "b\n"},
+        {"last row still being written", kBookHeading + BookRow("a") + "\n" + BookRow("b"),
+         kHeading + prefix + "a\n"},
+        {"control characters", kBookHeading + BookRow("campanello\x07|\x7f|\xc2\x85") + "\n",
+         kHeading + prefix + "campanello?|?|?\n"},
+        {"accents kept", kBookHeading + BookRow("perch\xc3\xa9") + "\n",
+         kHeading + prefix + "perch\xc3\xa9\n"},
+        {"not UTF-8", kBookHeading + BookRow("x\xe2\x82") + "\n",
+         kHeading + prefix + "x\xef\xbf\xbd\xef\xbf\xbd\n"},
+        // A carriage return before a line break goes with it; at the very end it shows.
+        {"carriage returns", kBookHeading + BookRow("a\r") + "\n" + BookRow("b\r") + "\n",
+         kHeading + prefix + "a\n" + prefix + "b?\n"},
+        {"not a row", kBookHeading + "02/03/2026x;08:00:00;1;A;Carico;+1;5;x;y;z\nbreve\n",
+         kHeading},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.writeCards({});
+        WriteFile(folder.file(QStringLiteral("Movimenti.csv")), c.book);
+        const CliRun r = Cli(folder, {"movimenti"});
+        EXPECT_EQ(r.exitCode, 0) << r;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// A book of several megabytes: every row asked for, in the order of the book, whichever
+// block of the reading or of the writing it fell in.
+TEST(MovementsOutput, ALongBookComesOutWhole) {
+    TempFolder folder;
+    folder.writeCards({});
+    QByteArray book = kBookHeading;
+    QByteArray all = kHeading;
+    QByteArray some = kHeading;
+    for (int i = 0; i < 120000; ++i) {
+        const QByteArray day = i % 3 == 0 ? "01/03/2026" : "02/03/2026";
+        const QByteArray eight = day + ";08:00:00;" + QByteArray::number(i % 7 + 1) + ";COD-" +
+                                 QByteArray::number(i % 7) + ";Scarico;-1;" +
+                                 QByteArray::number(i) + ";riga " + QByteArray::number(i);
+        book += eight + ";Giacenza=" + QByteArray::number(i + 1) +
+                ";Giacenza=" + QByteArray::number(i) + (i % 2 ? "\r\n" : "\n");
+        all += eight + "\n";
+        if (day == "02/03/2026" && i % 7 == 3) some += eight + "\n";
+    }
+    ASSERT_GT(book.size(), 8 << 20);
+    WriteFile(folder.file(QStringLiteral("Movimenti.csv")), book);
+    struct Case {
+        QStringList args;
+        const QByteArray& out;
+    };
+    const Case cases[] = {{{"movimenti"}, all},
+                          {{"movimenti", "--codice", "COD-3", "--dal", "02/03/2026"}, some}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = Cli(folder, c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.size(), c.out.size());
+        EXPECT_TRUE(r.out == c.out);
+    }
+}

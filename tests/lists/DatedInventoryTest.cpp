@@ -78,12 +78,17 @@ TEST_F(DatedInventory, EachDayShowsTheStockAndValueOfThen) {
          "Inventario al 20/01/2026. Movimenti registrati dal 10/01/2026."},
         {"", "", {"BULLONE", "CHIODO", "SCHEDA VUOTA"}, "€ 12,00", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.day);
-        EXPECT_EQ(show(c.day, c.category), c.codes);
-        EXPECT_EQ(view.lblTotale.text(), QString::fromUtf8(c.total));
-        EXPECT_EQ(view.lblMovimenti.text(), QString::fromUtf8(c.dated));
-        view.close();
+    // Read in one pass, and in parts of a card each: a card is taken back in whichever part
+    // reads it.
+    for (const lists::ScanSplit split : {lists::ScanSplit{1, 1}, lists::ScanSplit{3, 1}}) {
+        view.setScanSplit(split);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.day) + (split.parts == 1 ? ", one pass" : ", in parts"));
+            EXPECT_EQ(show(c.day, c.category), c.codes);
+            EXPECT_EQ(view.lblTotale.text(), QString::fromUtf8(c.total));
+            EXPECT_EQ(view.lblMovimenti.text(), QString::fromUtf8(c.dated));
+            view.close();
+        }
     }
     show("15/01/2026");
     EXPECT_EQ(view.printDocument().title,
