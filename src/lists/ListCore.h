@@ -61,6 +61,18 @@ struct PartedVisit {
 bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit& pass,
                         const archive::ReadProgress& progress = {});
 
+// The pass of the search and the low-stock list, as ScanArchiveInParts makes it, with
+// records that hold only the fields those lists read (the others are empty). When the
+// companion of those fields beside the archive (archive/Companion.h) proves current, it is
+// read instead of the archive, in parts; otherwise the archive is read in one pass, on the
+// caller's thread, as ScanArchive reads it, and a new companion is made on the way for the
+// next list. The cards, their order and their slots are the same either way. Should the
+// companion fail while it is read, the archive is read after all: `begin` is then called
+// again for part 0, and the part starts afresh, with nothing of what the companion gave
+// joined.
+bool ScanListFields(const QString& path, ScanSplit split, const PartedVisit& pass,
+                    const archive::ReadProgress& progress = {});
+
 // Runs a pass read in one part (`read` answers as ScanArchive does) and then `join`s what it
 // read, whether it reached the end or ended at a card that threw archive::ArchiveError or
 // archive::ConversionError; the error is thrown again after the join. A pass called off
