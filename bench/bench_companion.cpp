@@ -209,14 +209,28 @@ int main(int argc, char** argv) {
         const bool same = toolOut && sqlOut && ToolCodes(*toolOut) == SqlCodes(*sqlOut);
         std::vector<double> tool;
         std::vector<double> sql;
+        std::vector<double> toolCpu;
+        std::vector<double> sqlCpu;
+        // The processor time of each run as well: on a busy machine the wall clock also
+        // counts the waits for a core.
+        const auto timed = [](const std::vector<std::string>& command, std::vector<double>& wall,
+                              std::vector<double>& cpu) {
+            const double before = bench::CpuMs(RUSAGE_CHILDREN);
+            wall.push_back(bench::RunChild(command).ms);
+            cpu.push_back(bench::CpuMs(RUSAGE_CHILDREN) - before);
+        };
         for (int run = 0; run < kRuns; ++run) {
-            tool.push_back(bench::RunChild(toolArgs(q)).ms);
-            sql.push_back(bench::RunChild({"sqlite3", db, q.sql}).ms);
+            timed(toolArgs(q), tool, toolCpu);
+            timed({"sqlite3", db, q.sql}, sql, sqlCpu);
         }
         const double t = bench::Median(tool);
         const double s = bench::Median(sql);
         std::printf("%-44s %7.1f ms %7.1f ms %7.2f x %s (%zu schede)\n", q.name, t, s, t / s,
                     same ? "sì" : "NO", toolOut ? ToolCodes(*toolOut).size() : size_t(0));
+        const double tc = bench::Median(toolCpu);
+        const double sc = bench::Median(sqlCpu);
+        std::printf("%-44s %7.1f ms %7.1f ms %7.2f x\n", "  (cpu, utente + sistema)", tc, sc,
+                    sc > 0 ? tc / sc : 0.0);
     }
 
     // A change the companion did not see (a copy that knows nothing of it): the next list

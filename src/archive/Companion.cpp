@@ -39,17 +39,36 @@ void AppendEntry(std::string& out, const recordtype& card) {
     }
 }
 
-// Puts the entry at `p` (at most `end`) into the record's kept fields; returns where the
-// next entry starts, or nullptr when the entry does not fit or holds a length no field has.
-const char* TakeEntry(const char* p, const char* end, recordtype& card) {
-    for (const Field f : kKept) {
+// Which of the kept fields to take out of an entry: bit i for kKept[i].
+using FieldMask = unsigned;
+constexpr FieldMask kAllKept = (1u << kKept.size()) - 1;
+
+FieldMask MaskOf(const std::vector<Field>& fields) {
+    FieldMask mask = 0;
+    for (const Field f : fields) {
+        const auto at = std::find(kKept.begin(), kKept.end(), f);
+        // A field the companion does not keep cannot be judged on it.
+        if (at == kKept.end()) throw CompanionUnreadable("field not kept");
+        mask |= 1u << (at - kKept.begin());
+    }
+    return mask;
+}
+
+// Puts the fields of `mask` of the entry at `p` (at most `end`) into the record; returns
+// where the next entry starts, or nullptr when the entry does not fit or holds a length no
+// field has. With no field asked for it only finds the next entry.
+const char* TakeEntry(const char* p, const char* end, recordtype& card,
+                      FieldMask mask = kAllKept) {
+    for (size_t i = 0; i < kKept.size(); ++i) {
         if (p >= end) return nullptr;
-        const FieldInfo& info = Info(f);
+        const FieldInfo& info = Info(kKept[i]);
         const int length = quint8(*p);
         if (length > info.width || end - (p + 1) < length) return nullptr;
-        std::uint8_t* at = card.data() + info.offset;
-        at[0] = std::uint8_t(length);
-        std::memcpy(at + 1, p + 1, size_t(length));
+        if (mask >> i & 1u) {
+            std::uint8_t* at = card.data() + info.offset;
+            at[0] = std::uint8_t(length);
+            std::memcpy(at + 1, p + 1, size_t(length));
+        }
         p += 1 + length;
     }
     return p;
@@ -201,19 +220,27 @@ std::unique_ptr<CompanionReader> CompanionReader::OpenCurrent(const QString& arc
 
 void CompanionReader::read(qint64 first, qint64 records, const std::function<bool()>& goOn,
                            const std::function<bool(const recordtype&, qint64 slot)>& visit,
-                           std::atomic<qint64>& read) const {
+                           std::atomic<qint64>& read, const CardFilter* filter) const {
     const qint64 last = std::min(count_, first + records);
     if (first % kRunStep != 0 || first < 0 || first > last) throw CompanionUnreadable("bad run");
+    // With a filter, the fields it judges on are taken first, and the others only for the
+    // cards it wants.
+    const FieldMask judged = filter ? MaskOf(filter->fields) : kAllKept;
+    const FieldMask rest = kAllKept & ~judged;
     recordtype card;
     auto later = std::lower_bound(laterSlots_.begin(), laterSlots_.end(), first + 1,
                                   [](const auto& s, qint64 slot) { return s.first < slot; });
+    const char* laterEnd = later_.data() + later_.size();
     // The latest copy of the slot when it was written since, else nothing.
-    const auto takeLater = [&](qint64 slot) {
-        if (later == laterSlots_.end() || later->first != slot) return false;
-        const char* p = later_.data() + later->second;
-        TakeEntry(p, later_.data() + later_.size(), card);
-        ++later;
-        return true;
+    const auto laterEntry = [&](qint64 slot) -> const char* {
+        if (later == laterSlots_.end() || later->first != slot) return nullptr;
+        return later_.data() + (later++)->second;
+    };
+    // The card of an entry whose judged fields are taken already, visited when wanted.
+    const auto offer = [&](const char* entry, const char* end, qint64 slot) {
+        if (filter && !filter->wanted(card)) return true;
+        if (rest != 0) TakeEntry(entry, end, card, rest);
+        return visit(card, slot);
     };
     qint64 slot = first;
     const qint64 baseLast = std::min(last, baseCount_);
@@ -245,11 +272,14 @@ void CompanionReader::read(qint64 first, qint64 records, const std::function<boo
             // An entry is taken once it is surely whole: kMaxEntry bytes are there, or the
             // run's bytes have all been read.
             while (slot < baseLast && (atEnd || stop - p >= kMaxEntry)) {
-                const char* next = TakeEntry(p, stop, card);
-                if (!next) throw CompanionUnreadable("companion entry torn");
                 ++slot;
-                takeLater(slot);
-                if (!visit(card, slot)) {
+                const char* newer = laterEntry(slot);
+                const char* next = TakeEntry(p, stop, card, newer ? 0 : judged);
+                if (!next) throw CompanionUnreadable("companion entry torn");
+                const bool more = newer ? (TakeEntry(newer, laterEnd, card, judged),
+                                           offer(newer, laterEnd, slot))
+                                        : offer(p, stop, slot);
+                if (!more) {
                     read = slot - first;
                     return;
                 }
@@ -264,8 +294,10 @@ void CompanionReader::read(qint64 first, qint64 records, const std::function<boo
     // The cards appended since the companion was made.
     while (slot < last && goOn()) {
         ++slot;
-        if (!takeLater(slot)) throw CompanionUnreadable("appended card missing");
-        const bool more = visit(card, slot);
+        const char* newer = laterEntry(slot);
+        if (!newer) throw CompanionUnreadable("appended card missing");
+        TakeEntry(newer, laterEnd, card, judged);
+        const bool more = offer(newer, laterEnd, slot);
         read = slot - first;
         if (!more) return;
     }

@@ -54,6 +54,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A first look at each card, on a few of its fields (all of them kept by the companion): a
+// card it does not want is passed over without its other fields being taken out.
+struct CardFilter {
+    std::vector<Field> fields;
+    std::function<bool(const recordtype&)> wanted;
+};
+
 // The companion opened for a pass, proven current when it was opened. What it holds is the
 // archive as it stood then: a card saved afterwards is not in it, as it would not be in a
 // pass over the archive that had read that card's slot already.
@@ -72,10 +79,11 @@ public:
     // Reads cards first+1 .. first+records in slot order, calling visit(record, slot) with
     // a record that holds the companion's fields as the archive holds them (the other
     // fields are empty); stops when visit answers false or goOn() false before a block.
-    // `read` counts the cards visited. Throws CompanionUnreadable.
+    // `read` counts the cards passed. With `filter`, only the cards it wants are visited.
+    // Throws CompanionUnreadable.
     void read(qint64 first, qint64 records, const std::function<bool()>& goOn,
               const std::function<bool(const recordtype&, qint64 slot)>& visit,
-              std::atomic<qint64>& read) const;
+              std::atomic<qint64>& read, const CardFilter* filter = nullptr) const;
 
     // Whether the cards written since it was made have grown to a good part of it: it is
     // then worth making afresh (CompactCompanion).

@@ -256,7 +256,8 @@ namespace {
 // The pass in parts over a companion proven current; its runs start at the steps it can
 // start at.
 bool ReadCompanionInParts(const archive::CompanionReader& companion, ScanSplit split,
-                          const PartedVisit& pass, const archive::ReadProgress& progress) {
+                          const PartedVisit& pass, const archive::ReadProgress& progress,
+                          const archive::CardFilter* filter) {
     const qint64 total = companion.count();
     const int parts = PartsOf(total, split);
     const qint64 step = archive::CompanionReader::kRunStep;
@@ -269,7 +270,7 @@ bool ReadCompanionInParts(const archive::CompanionReader& companion, ScanSplit s
     }
     const RunReader readRun = [&](ScanRun& run, bool, const std::function<bool()>& goOn,
                                   const std::function<bool(const recordtype&, qint64)>& take) {
-        companion.read(run.first, run.records, goOn, take, run.read);
+        companion.read(run.first, run.records, goOn, take, run.read, filter);
     };
     return ReadInParts(runs, total, readRun, pass, progress);
 }
@@ -277,7 +278,7 @@ bool ReadCompanionInParts(const archive::CompanionReader& companion, ScanSplit s
 } // namespace
 
 bool ScanListFields(const QString& path, ScanSplit split, const PartedVisit& pass,
-                    const archive::ReadProgress& progress) {
+                    const archive::ReadProgress& progress, const archive::CardFilter* filter) {
     if (const std::unique_ptr<archive::CompanionReader> companion =
             archive::CompanionReader::OpenCurrent(path)) {
         // The parts are joined once the companion has been read through: should it fail
@@ -292,7 +293,8 @@ bool ScanListFields(const QString& path, ScanSplit split, const PartedVisit& pas
                     pass.join(p);
         });
         try {
-            const bool whole = ReadCompanionInParts(*companion, split, deferred, progress);
+            const bool whole =
+                ReadCompanionInParts(*companion, split, deferred, progress, filter);
             if (whole && companion->worthCompacting()) archive::CompactCompanion(*companion, path);
             return whole;
         } catch (const archive::CompanionUnreadable& e) {
@@ -312,6 +314,7 @@ bool ScanListFields(const QString& path, ScanSplit split, const PartedVisit& pas
                 path,
                 [&](const recordtype& r, qint64 slot) {
                     companion.add(r);
+                    if (filter && !filter->wanted(r)) return true;
                     return every = pass.visit(0, r, slot);
                 },
                 progress);
@@ -458,6 +461,13 @@ void SearchCriteria::add(Field field, const QString& typed) {
     active_.push_back({field,
                        AsciiLowerBytes(std::string_view(encoded.constData(), encoded.size())),
                        Encodable(typed, encoded)});
+}
+
+std::vector<Field> SearchCriteria::fields() const {
+    std::vector<Field> out;
+    for (const Criterion& c : active_)
+        out.push_back(c.field);
+    return out;
 }
 
 bool SearchCriteria::matches(const recordtype& record) const {

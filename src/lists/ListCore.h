@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveFile.h"
+#include "archive/Companion.h"
 #include "archive/Record.h"
 #include "ui/Controls.h"
 #include "ui/Desktop.h"
@@ -70,8 +71,11 @@ bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit&
 // companion fail while it is read, the archive is read after all: `begin` is then called
 // again for part 0, and the part starts afresh, with nothing of what the companion gave
 // joined.
+// With `filter`, only the cards it wants are visited (it looks at them on its own fields
+// first, which spares taking the others out of the companion).
 bool ScanListFields(const QString& path, ScanSplit split, const PartedVisit& pass,
-                    const archive::ReadProgress& progress = {});
+                    const archive::ReadProgress& progress = {},
+                    const archive::CardFilter* filter = nullptr);
 
 // Runs a pass read in one part (`read` answers as ScanArchive does) and then `join`s what it
 // read, whether it reached the end or ended at a card that threw archive::ArchiveError or
@@ -113,6 +117,8 @@ class SearchCriteria {
 public:
     void add(archive::Field field, const QString& typed);
     int activeCount() const { return static_cast<int>(active_.size()); }
+    // The fields of the active fragments.
+    std::vector<archive::Field> fields() const;
     // Every active fragment occurs in its field.
     bool matches(const archive::recordtype& record) const;
 

@@ -45,6 +45,10 @@ lists::ListResult TfrmSottoscorta::fillList() {
     std::vector<Part> parts(size_t(std::max(1, lists::DefaultSplit().parts)));
     lists::PartedVisit pass;
     pass.begin = [&](int p, qint64) { parts[size_t(p)] = Part{}; };
+    // The stock and the threshold are looked at first: a card well stocked is passed over.
+    const archive::CardFilter notStocked{
+        {archive::Field::varGiacenza, archive::Field::varSottoscorta},
+        [](const archive::recordtype& r) { return lists::IsLowStock(r) != false; }};
     pass.visit = [&](int p, const archive::recordtype& r, qint64) {
         // A card whose stock or threshold is not a number cannot be judged: it is passed
         // over, and the cards after it are still looked at.
@@ -71,7 +75,7 @@ lists::ListResult TfrmSottoscorta::fillList() {
         const ui::CancelInPlace buttons(btnChiudi, btnAnnulla);
         ui::PassProgress progress(desktop(), *this, lblAttendere, kWaitText, btnAnnulla);
         const bool read = lists::ScanListFields(app().archivePath(), lists::DefaultSplit(), pass,
-                                                std::ref(progress));
+                                                std::ref(progress), &notStocked);
         if (!read) {
             skipped = 0;
             return {lists::ListResult::Kind::Cancelled, 0};

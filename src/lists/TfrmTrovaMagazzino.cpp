@@ -107,12 +107,14 @@ lists::ListResult TfrmTrovaMagazzino::search() {
     std::vector<Part> parts(size_t(std::max(1, lists::DefaultSplit().parts)));
     lists::PartedVisit pass;
     pass.begin = [&](int p, qint64) { parts[size_t(p)] = Part{}; };
+    // The criteria are tried on their own fields first: only the cards that meet them are
+    // visited.
+    const archive::CardFilter matching{criteria.fields(),
+                                       [&](const archive::recordtype& r) { return criteria.matches(r); }};
     pass.visit = [&](int p, const archive::recordtype& r, qint64 slot) {
-        if (criteria.matches(r)) {
-            Part& part = parts[size_t(p)];
-            lists::AddItem(part.items, &lists::AddSearchItem, r);
-            part.found.push_back(slot);
-        }
+        Part& part = parts[size_t(p)];
+        lists::AddItem(part.items, &lists::AddSearchItem, r);
+        part.found.push_back(slot);
         return true;
     };
     pass.join = [&](int p) {
@@ -127,7 +129,7 @@ lists::ListResult TfrmTrovaMagazzino::search() {
         lblAttendere.setVisible(true);
         ui::PassProgress progress(desktop(), *this, lblAttendere, kWaitText, btnAnnulla);
         const bool read = lists::ScanListFields(app().archivePath(), lists::DefaultSplit(), pass,
-                                                std::ref(progress));
+                                                std::ref(progress), &matching);
         if (!read) {
             // Called off: the criteria stay as typed, ready for another try, and nothing
             // found so far is kept.

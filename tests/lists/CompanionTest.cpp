@@ -43,25 +43,28 @@ struct ListKind {
     const char* name;
     std::function<std::optional<bool>(const recordtype&)> belongs;
     lists::ItemBuilder build;
+    std::vector<Field> judged; // the fields `belongs` looks at
 };
 
 std::vector<ListKind> Kinds() {
-    const auto search = [](std::initializer_list<std::pair<Field, const char*>> typed) {
+    const auto search = [](const char* name,
+                           std::initializer_list<std::pair<Field, const char*>> typed) {
         auto criteria = std::make_shared<lists::SearchCriteria>();
         for (const auto& [field, text] : typed)
             criteria->add(field, QString::fromUtf8(text));
-        return [criteria](const recordtype& r) -> std::optional<bool> {
-            return criteria->matches(r);
-        };
+        return ListKind{name,
+                        [criteria](const recordtype& r) -> std::optional<bool> {
+                            return criteria->matches(r);
+                        },
+                        &lists::AddSearchItem, criteria->fields()};
     };
     return {
-        {"sottoscorta", &lists::IsLowStock, &lists::AddLowStockItem},
-        {"ricerca tipologia+note", search({{Field::varTipologia, "CAVI"}, {Field::varNote, "magaz"}}),
-         &lists::AddSearchItem},
-        {"ricerca spazi tenuti", search({{Field::varMarca, " acme"}}), &lists::AddSearchItem},
-        {"ricerca codice", search({{Field::varCodice, "7"}, {Field::varCollocazione, "s"}}),
-         &lists::AddSearchItem},
-        {"ricerca accentata", search({{Field::varDescrizione, "perché"}}), &lists::AddSearchItem},
+        {"sottoscorta", &lists::IsLowStock, &lists::AddLowStockItem,
+         {Field::varGiacenza, Field::varSottoscorta}},
+        search("ricerca tipologia+note", {{Field::varTipologia, "CAVI"}, {Field::varNote, "magaz"}}),
+        search("ricerca spazi tenuti", {{Field::varMarca, " acme"}}),
+        search("ricerca codice", {{Field::varCodice, "7"}, {Field::varCollocazione, "s"}}),
+        search("ricerca accentata", {{Field::varDescrizione, "perché"}}),
     };
 }
 
@@ -117,12 +120,35 @@ AllLists ViaArchive(const QString& path) {
     return out;
 }
 
+// One list as the windows build it, with the first look on the fields its test judges.
+Listed ViaFilter(const QString& path, const ListKind& kind) {
+    std::vector<Listed> parts(3);
+    Listed out;
+    const archive::CardFilter filter{kind.judged,
+                                     [&](const recordtype& r) { return kind.belongs(r) != false; }};
+    lists::PartedVisit pass;
+    pass.begin = [&](int p, qint64) { parts[size_t(p)] = {}; };
+    pass.visit = [&](int p, const recordtype& r, qint64 slot) {
+        Take(parts[size_t(p)], kind, r, slot);
+        return true;
+    };
+    pass.join = [&](int p) {
+        const Listed& part = parts[size_t(p)];
+        out.items.insert(out.items.end(), part.items.begin(), part.items.end());
+        out.cardSlots.insert(out.cardSlots.end(), part.cardSlots.begin(), part.cardSlots.end());
+        out.skipped += part.skipped;
+    };
+    EXPECT_TRUE(lists::ScanListFields(path, {3, 1}, pass, {}, &filter));
+    return out;
+}
+
 void ExpectSameLists(const QString& path, const std::string& when) {
     const AllLists plain = ViaArchive(path);
     const AllLists listed = ViaListFields(path);
     const std::vector<ListKind> kinds = Kinds();
     for (size_t k = 0; k < kinds.size(); ++k) {
         EXPECT_EQ(listed[k], plain[k]) << kinds[k].name << " " << when;
+        EXPECT_EQ(ViaFilter(path, kinds[k]), plain[k]) << kinds[k].name << " filtrata " << when;
         // The searches find something, so a list that lost its cards shows.
         EXPECT_FALSE(plain[k].items.empty()) << kinds[k].name;
     }
