@@ -4,6 +4,7 @@
 #include "archive/JournalFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace archive {
 
@@ -328,7 +330,8 @@ void CompactCompanion(const CompanionReader& companion, const QString& archivePa
 
 CompanionBuilder::CompanionBuilder(const QString& archivePath, const SaveFileFactory& saveFile)
     : archivePath_(archivePath), proof_(ProofOf(archivePath)) {
-    if (!proof_) return;
+    // Where the archive may only be read, nothing is added beside it either.
+    if (!proof_ || ::access(QFile::encodeName(archivePath).constData(), W_OK) != 0) return;
     file_ = saveFile(CompanionPathBeside(archivePath));
     if (!file_->open(QIODevice::WriteOnly)) {
         // A folder where nothing can be written: the lists read the archive, as before.
