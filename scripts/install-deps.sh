@@ -28,6 +28,8 @@ packages=(
   # the package and its checks: dpkg-shlibdeps and `file` find the libraries, the
   # validators check the desktop entry and the AppStream data
   dpkg-dev file desktop-file-utils appstream
+  # make bench: the search and the low-stock list measured against SQLite on the same cards
+  sqlite3
 )
 case "${1:-}" in
   --desktop-checks) packages+=(xvfb xauth openbox imagemagick xdotool) ;;

@@ -85,28 +85,6 @@ void WriteAt(WritePort& port, int fd, const char* buffer, qint64 count, qint64 o
 constexpr char kSideMark[8] = {'S', 'T', 'K', 'S', 'L', 'O', 'T', '1'};
 constexpr qint64 kSideSize = 8 + 8 + kRecordSize + 8;
 
-quint64 Checksum(const char* bytes, qint64 count) {
-    // FNV-1a: enough to tell a whole side file from a torn one.
-    quint64 h = 14695981039346656037ull;
-    for (qint64 i = 0; i < count; ++i) {
-        h ^= quint8(bytes[i]);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-void PutLittle(char* out, quint64 v) {
-    for (int i = 0; i < 8; ++i)
-        out[i] = char((v >> (8 * i)) & 0xFF);
-}
-
-quint64 GetLittle(const char* in) {
-    quint64 v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | quint8(in[i]);
-    return v;
-}
-
 void RequireOpen(int fd, const QString& path) {
     if (fd < 0) throw ArchiveError("archive not open: " + path.toStdString());
 }
@@ -303,10 +281,16 @@ void ArchiveFile::lockExclusive() {
     exclusiveDepth_ = 1;
     try {
         RequireCurrentFile(fd_, path_);
+        stampAtLock_ = StampOf(fd_, path_);
     } catch (const ArchiveError&) {
         unlockExclusive();
         throw;
     }
+}
+
+void ArchiveFile::restampUnderLock() {
+    RequireOpen(fd_, path_);
+    stampAtLock_ = StampOf(fd_, path_);
 }
 
 void ArchiveFile::unlockExclusive() {

@@ -132,6 +132,12 @@ public:
     // Throws the error of the refused open for writing, when the file is only open for
     // reading.
     void requireWritable() const;
+    // The file's stamp when this copy took the exclusive lock: what no other copy can
+    // change until it is let go. A writer that has accounted for a change of its own
+    // under the lock (the companion of the lists, archive/Companion.h) moves it on to the
+    // file's stamp now with restampUnderLock().
+    const FileStamp& stampAtLock() const { return stampAtLock_; }
+    void restampUnderLock();
 
 private:
     // Under the exclusive lock: the side file's overwrite, if a complete one is there, is
@@ -150,6 +156,7 @@ private:
     std::unique_ptr<ReadAhead> readAhead_;
     WritePort* port_;
     int exclusiveDepth_ = 0;
+    FileStamp stampAtLock_;
     bool exclusiveHeld_ = false;
     // The errno of the open for writing, when the file had to be opened for reading.
     int readOnlyError_ = 0;

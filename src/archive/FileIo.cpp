@@ -96,4 +96,46 @@ void TruncateFile(int fd, qint64 size, const QString& path) {
     if (rc != 0) ThrowFileError("cannot truncate", path, errno);
 }
 
+quint64 Checksum(const char* bytes, qint64 count, quint64 from) {
+    quint64 h = from;
+    for (qint64 i = 0; i < count; ++i) {
+        h ^= quint8(bytes[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void PutLittle(char* out, quint64 v) {
+    for (int i = 0; i < 8; ++i)
+        out[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+quint64 GetLittle(const char* in) {
+    quint64 v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | quint8(in[i]);
+    return v;
+}
+
+namespace {
+
+FileStamp StampFrom(const struct stat& st) {
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec)};
+}
+
+} // namespace
+
+FileStamp StampOf(int fd, const QString& path) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) ThrowFileError("cannot measure", path, errno);
+    return StampFrom(st);
+}
+
+std::optional<FileStamp> StampAt(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return StampFrom(st);
+}
+
 } // namespace archive

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -84,5 +85,28 @@ void PutAt(WritePort& port, int fd, const char* buffer, qint64 count, qint64 off
 void FlushFile(WritePort& port, int fd, bool dataOnly, const QString& path);
 // Cuts the file to `size` bytes, without flushing.
 void TruncateFile(int fd, qint64 size, const QString& path);
+
+// FNV-1a over `count` bytes, going on from `from` (the checksum of the bytes before them):
+// enough to tell a whole piece of a file from a torn one.
+constexpr quint64 kChecksumStart = 14695981039346656037ull;
+quint64 Checksum(const char* bytes, qint64 count, quint64 from = kChecksumStart);
+// Eight bytes, little-endian.
+void PutLittle(char* out, quint64 v);
+quint64 GetLittle(const char* in);
+
+// What tells one state of a file from another: which file it is (device and inode), its
+// size and its modification time to the nanosecond. Any write changes the size or the time
+// (on a file system with coarse times, one within the same tick may not).
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of an open file; throws ArchiveError.
+FileStamp StampOf(int fd, const QString& path);
+// The stamp of the file at `path`; nothing when it cannot be measured (a missing file).
+std::optional<FileStamp> StampAt(const QString& path);
 
 } // namespace archive

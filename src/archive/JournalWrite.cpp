@@ -1,5 +1,6 @@
 #include "archive/JournalWrite.h"
 
+#include "archive/Companion.h"
 #include "archive/ErrorLog.h"
 #include "archive/JournalRead.h"
 #include "archive/Numbers.h"
@@ -336,6 +337,8 @@ WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recor
         }
         throw;
     }
+    // The companion of the lists, in the same locked step; left stale should it fail.
+    KeepCompanion(file, target, card, spot.size);
     return {target, row};
 }
 

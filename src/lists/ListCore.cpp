@@ -1,7 +1,9 @@
 #include "lists/ListCore.h"
 
 #include "archive/ArchiveFile.h"
+#include "archive/Companion.h"
 #include "archive/Cp1252.h"
+#include "archive/ErrorLog.h"
 #include "archive/JournalWrite.h"
 #include "archive/Numbers.h"
 
@@ -104,45 +106,24 @@ struct ScanRun {
 
 } // namespace
 
-bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit& pass,
-                        const archive::ReadProgress& progress, const archive::ArchiveFile* held) {
+namespace {
+
+// Reads one run of a pass in parts, on its own thread: visit(record, slot) for each of its
+// records in file order, until visit answers false or goOn() false; run.read counts them.
+// The last run goes on to the end of the file.
+using RunReader = std::function<void(
+    ScanRun& run, bool last, const std::function<bool()>& goOn,
+    const std::function<bool(const recordtype&, qint64 slot)>& visit)>;
+
+// The threads of a pass in parts, over the runs given (their first records and lengths set)
+// and `total` cards, as ScanArchiveInParts describes them.
+bool ReadInParts(std::vector<ScanRun>& runs, qint64 total, const RunReader& readRun,
+                 const PartedVisit& pass, const archive::ReadProgress& progress) {
     const auto& visit = pass.visit;
     const auto& join = pass.join;
-    qint64 total = 0;
-    if (held) {
-        total = held->count();
-    } else {
-        archive::ArchiveFile file(path);
-        archive::OpenArchive(file);
-        total = file.count();
-    }
-    const qint64 minRecords = std::max<qint64>(1, split.minRecords);
-    const int parts =
-        static_cast<int>(std::clamp<qint64>(total / minRecords, 1, std::max(1, split.parts)));
-    if (parts == 1) {
-        // A small archive: a thread would cost more than it saves.
-        if (pass.begin) pass.begin(0, total);
-        const auto visitOne = [&](const recordtype& r, qint64 slot) { return visit(0, r, slot); };
-        return JoinOnePart(
-            [&] {
-                if (!held) return ScanArchive(path, visitOne, progress);
-                return ScanBlocks(
-                    total,
-                    [&](qint64 slot, std::vector<recordtype>& block) {
-                        return held->readManyAt(slot, block, kBlockRecords);
-                    },
-                    visitOne, progress);
-            },
-            [&] { join(0); });
-    }
-
-    std::vector<ScanRun> runs(static_cast<size_t>(parts));
-    for (int p = 0; p < parts; ++p) {
-        ScanRun& run = runs[size_t(p)];
-        run.first = total * p / parts;
-        run.records = total * (p + 1) / parts - run.first;
-        if (pass.begin) pass.begin(p, run.records);
-    }
+    const int parts = int(runs.size());
+    for (int p = 0; p < parts; ++p)
+        if (pass.begin) pass.begin(p, runs[size_t(p)].records);
     // A part that ended makes the parts after it pointless: they stop at their next block.
     std::atomic<int> firstEnded{parts};
     std::atomic<bool> calledOff{false};
@@ -150,42 +131,24 @@ bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit&
     std::condition_variable changed;
     int finished = 0;
 
-    const auto readRun = [&](int p) {
+    const auto runThread = [&](int p) {
         ScanRun& run = runs[size_t(p)];
-        const bool last = p == parts - 1;
         // Each part stops at the end of its run; the last one goes on to the end of the
         // file as a single pass would, taking in the cards appended meanwhile.
         const auto goOn = [&] { return !calledOff && firstEnded.load() > p; };
         try {
-            std::optional<archive::ArchiveFile> own;
-            if (!held) {
-                own.emplace(path);
-                archive::OpenArchive(*own);
-                own->seek(run.first);
-                own->readSequentially();
-            }
-            std::vector<recordtype> block;
-            block.reserve(kPartBlockRecords);
-            qint64 slot = run.first;
-            while (goOn()) {
-                const qint64 left = last ? kPartBlockRecords : run.first + run.records - slot;
-                const int wanted = int(std::min<qint64>(left, kPartBlockRecords));
-                if (left <= 0 || (held ? held->readManyAt(slot, block, wanted)
-                                       : own->readMany(block, wanted)) == 0)
-                    break;
-                for (const recordtype& r : block) {
-                    if (!visit(p, r, ++slot)) {
-                        run.ended = true;
-                        break;
-                    }
-                }
-                run.read = slot - run.first;
-                if (run.ended) break;
-            }
+            readRun(run, p == parts - 1, goOn, [&](const recordtype& r, qint64 slot) {
+                if (visit(p, r, slot)) return true;
+                run.ended = true;
+                return false;
+            });
         } catch (const archive::ArchiveError&) {
             run.error = std::current_exception();
             run.ended = true;
         } catch (const archive::ConversionError&) {
+            run.error = std::current_exception();
+            run.ended = true;
+        } catch (const archive::CompanionUnreadable&) {
             run.error = std::current_exception();
             run.ended = true;
         }
@@ -213,7 +176,7 @@ bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit&
         });
         threads.reserve(size_t(parts));
         for (int p = 0; p < parts; ++p)
-            threads.emplace_back(readRun, p);
+            threads.emplace_back(runThread, p);
         // The caller's thread keeps the screen alive and hears the user meanwhile.
         std::unique_lock<std::mutex> lock(mutex);
         while (finished < parts) {
@@ -242,6 +205,150 @@ bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit&
         join(p);
     if (runs[size_t(last)].error) std::rethrow_exception(runs[size_t(last)].error);
     return true;
+}
+
+// The number of parts of a pass over `total` cards.
+int PartsOf(qint64 total, ScanSplit split) {
+    const qint64 minRecords = std::max<qint64>(1, split.minRecords);
+    return static_cast<int>(std::clamp<qint64>(total / minRecords, 1, std::max(1, split.parts)));
+}
+
+} // namespace
+
+bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit& pass,
+                        const archive::ReadProgress& progress, const archive::ArchiveFile* held) {
+    const auto& visit = pass.visit;
+    qint64 total = 0;
+    if (held) {
+        total = held->count();
+    } else {
+        archive::ArchiveFile file(path);
+        archive::OpenArchive(file);
+        total = file.count();
+    }
+    const int parts = PartsOf(total, split);
+    if (parts == 1) {
+        // A small archive: a thread would cost more than it saves.
+        if (pass.begin) pass.begin(0, total);
+        const auto visitOne = [&](const recordtype& r, qint64 slot) { return visit(0, r, slot); };
+        return JoinOnePart(
+            [&] {
+                if (!held) return ScanArchive(path, visitOne, progress);
+                return ScanBlocks(
+                    total,
+                    [&](qint64 slot, std::vector<recordtype>& block) {
+                        return held->readManyAt(slot, block, kBlockRecords);
+                    },
+                    visitOne, progress);
+            },
+            [&] { pass.join(0); });
+    }
+
+    std::vector<ScanRun> runs(static_cast<size_t>(parts));
+    for (int p = 0; p < parts; ++p) {
+        ScanRun& run = runs[size_t(p)];
+        run.first = total * p / parts;
+        run.records = total * (p + 1) / parts - run.first;
+    }
+    const RunReader readRun = [&](ScanRun& run, bool last, const std::function<bool()>& goOn,
+                                  const std::function<bool(const recordtype&, qint64)>& take) {
+        std::optional<archive::ArchiveFile> own;
+        if (!held) {
+            own.emplace(path);
+            archive::OpenArchive(*own);
+            own->seek(run.first);
+            own->readSequentially();
+        }
+        std::vector<recordtype> block;
+        block.reserve(kPartBlockRecords);
+        qint64 slot = run.first;
+        while (goOn()) {
+            const qint64 left = last ? kPartBlockRecords : run.first + run.records - slot;
+            const int wanted = int(std::min<qint64>(left, kPartBlockRecords));
+            if (left <= 0 || (held ? held->readManyAt(slot, block, wanted)
+                                   : own->readMany(block, wanted)) == 0)
+                break;
+            for (const recordtype& r : block)
+                if (!take(r, ++slot)) break;
+            run.read = slot - run.first;
+            if (run.ended) break;
+        }
+    };
+    return ReadInParts(runs, total, readRun, pass, progress);
+}
+
+namespace {
+
+// The pass in parts over a companion proven current; its runs start at the steps it can
+// start at.
+bool ReadCompanionInParts(const archive::CompanionReader& companion, ScanSplit split,
+                          const PartedVisit& pass, const archive::ReadProgress& progress,
+                          const archive::CardFilter* filter) {
+    const qint64 total = companion.count();
+    const int parts = PartsOf(total, split);
+    const qint64 step = archive::CompanionReader::kRunStep;
+    std::vector<ScanRun> runs(static_cast<size_t>(parts));
+    for (int p = 0; p < parts; ++p) {
+        const qint64 end = p == parts - 1 ? total : total * (p + 1) / parts / step * step;
+        ScanRun& run = runs[size_t(p)];
+        run.first = total * p / parts / step * step;
+        run.records = std::max<qint64>(0, end - run.first);
+    }
+    const RunReader readRun = [&](ScanRun& run, bool, const std::function<bool()>& goOn,
+                                  const std::function<bool(const recordtype&, qint64)>& take) {
+        companion.read(run.first, run.records, goOn, take, run.read, filter);
+    };
+    return ReadInParts(runs, total, readRun, pass, progress);
+}
+
+} // namespace
+
+bool ScanListFields(const QString& path, ScanSplit split, const PartedVisit& pass,
+                    const archive::ReadProgress& progress, const archive::CardFilter* filter) {
+    if (const std::unique_ptr<archive::CompanionReader> companion =
+            archive::CompanionReader::OpenCurrent(path)) {
+        // The parts are joined once the companion has been read through: should it fail
+        // on the way, the archive is read instead, and nothing of it is kept.
+        std::vector<int> joined;
+        PartedVisit deferred = pass;
+        deferred.join = [&](int p) { joined.push_back(p); };
+        bool fellBack = false;
+        const auto joinRead = qScopeGuard([&] {
+            if (!fellBack)
+                for (const int p : joined)
+                    pass.join(p);
+        });
+        try {
+            const bool whole =
+                ReadCompanionInParts(*companion, split, deferred, progress, filter);
+            if (whole && companion->worthCompacting()) archive::CompactCompanion(*companion, path);
+            return whole;
+        } catch (const archive::CompanionUnreadable& e) {
+            archive::LogCaught("ScanListFields", e);
+            fellBack = true;
+        }
+    }
+    // The archive itself, from the first card to the last, and a new companion made on the
+    // way for the next list.
+    archive::CompanionBuilder companion(path);
+    if (pass.begin) pass.begin(0, archive::StampAt(path).value_or(archive::FileStamp{}).size /
+                                      archive::kRecordSize);
+    return JoinOnePart(
+        [&] {
+            bool every = true;
+            const bool whole = ScanArchive(
+                path,
+                [&](const recordtype& r, qint64 slot) {
+                    companion.add(r);
+                    if (filter && !filter->wanted(r)) return true;
+                    return every = pass.visit(0, r, slot);
+                },
+                progress);
+            // Made only of every card: a pass that stopped early leaves the old one.
+            if (whole && every) companion.commit();
+            return whole;
+        },
+        [&] { pass.join(0); });
 }
 
 QString Pad(const QString& text, int width) {
@@ -380,6 +487,13 @@ void SearchCriteria::add(Field field, const QString& typed) {
     active_.push_back({field,
                        AsciiLowerBytes(std::string_view(encoded.constData(), encoded.size())),
                        Encodable(typed, encoded)});
+}
+
+std::vector<Field> SearchCriteria::fields() const {
+    std::vector<Field> out;
+    for (const Criterion& c : active_)
+        out.push_back(c.field);
+    return out;
 }
 
 bool SearchCriteria::matches(const recordtype& record) const {

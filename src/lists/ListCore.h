@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveFile.h"
+#include "archive/Companion.h"
 #include "archive/Record.h"
 #include "ui/Controls.h"
 #include "ui/Desktop.h"
@@ -65,6 +66,21 @@ bool ScanArchiveInParts(const QString& path, ScanSplit split, const PartedVisit&
                         const archive::ReadProgress& progress = {},
                         const archive::ArchiveFile* held = nullptr);
 
+// The pass of the search and the low-stock list, as ScanArchiveInParts makes it, with
+// records that hold only the fields those lists read (the others are empty). When the
+// companion of those fields beside the archive (archive/Companion.h) proves current, it is
+// read instead of the archive, in parts; otherwise the archive is read in one pass, on the
+// caller's thread, as ScanArchive reads it, and a new companion is made on the way for the
+// next list. The cards, their order and their slots are the same either way. Should the
+// companion fail while it is read, the archive is read after all: `begin` is then called
+// again for part 0, and the part starts afresh, with nothing of what the companion gave
+// joined.
+// With `filter`, only the cards it wants are visited (it looks at them on its own fields
+// first, which spares taking the others out of the companion).
+bool ScanListFields(const QString& path, ScanSplit split, const PartedVisit& pass,
+                    const archive::ReadProgress& progress = {},
+                    const archive::CardFilter* filter = nullptr);
+
 // Runs a pass read in one part (`read` answers as ScanArchive does) and then `join`s what it
 // read, whether it reached the end or ended at a card that threw archive::ArchiveError or
 // archive::ConversionError; the error is thrown again after the join. A pass called off
@@ -105,6 +121,8 @@ class SearchCriteria {
 public:
     void add(archive::Field field, const QString& typed);
     int activeCount() const { return static_cast<int>(active_.size()); }
+    // The fields of the active fragments.
+    std::vector<archive::Field> fields() const;
     // Every active fragment occurs in its field.
     bool matches(const archive::recordtype& record) const;
 

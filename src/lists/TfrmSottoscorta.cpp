@@ -37,6 +37,35 @@ void TfrmSottoscorta::FormShow() {
 lists::ListResult TfrmSottoscorta::fillList() {
     ui::ItemList items;
     skipped = 0;
+    // What each part of the pass found, joined in the order of the cards.
+    struct Part {
+        ui::ItemList items;
+        int skipped = 0;
+    };
+    std::vector<Part> parts(size_t(std::max(1, lists::DefaultSplit().parts)));
+    lists::PartedVisit pass;
+    pass.begin = [&](int p, qint64) { parts[size_t(p)] = Part{}; };
+    // The stock and the threshold are looked at first: a card well stocked is passed over.
+    const archive::CardFilter notStocked{
+        {archive::Field::varGiacenza, archive::Field::varSottoscorta},
+        [](const archive::recordtype& r) { return lists::IsLowStock(r) != false; }};
+    pass.visit = [&](int p, const archive::recordtype& r, qint64) {
+        // A card whose stock or threshold is not a number cannot be judged: it is passed
+        // over, and the cards after it are still looked at.
+        Part& part = parts[size_t(p)];
+        const std::optional<bool> low = lists::IsLowStock(r);
+        if (!low)
+            ++part.skipped;
+        else if (*low)
+            lists::AddItem(part.items, &lists::AddLowStockItem, r);
+        return true;
+    };
+    pass.join = [&](int p) {
+        Part& part = parts[size_t(p)];
+        items.append(std::move(part.items));
+        skipped += part.skipped;
+        part = Part{};
+    };
     try {
         lstRecords.clear();
         // For the length of the pass the wait label is up and "Annulla" stands where
@@ -45,19 +74,8 @@ lists::ListResult TfrmSottoscorta::fillList() {
         const auto hideWait = qScopeGuard([this] { lblAttendere.setVisible(false); });
         const ui::CancelInPlace buttons(btnChiudi, btnAnnulla);
         ui::PassProgress progress(desktop(), *this, lblAttendere, kWaitText, btnAnnulla);
-        const bool read = lists::ScanArchive(
-            app().archivePath(),
-            [&](const archive::recordtype& r, qint64) {
-                // A card whose stock or threshold is not a number cannot be judged: it is
-                // passed over, and the cards after it are still looked at.
-                const std::optional<bool> low = lists::IsLowStock(r);
-                if (!low)
-                    ++skipped;
-                else if (*low)
-                    lists::AddItem(items, &lists::AddLowStockItem, r);
-                return true;
-            },
-            std::ref(progress));
+        const bool read = lists::ScanListFields(app().archivePath(), lists::DefaultSplit(), pass,
+                                                std::ref(progress), &notStocked);
         if (!read) {
             skipped = 0;
             return {lists::ListResult::Kind::Cancelled, 0};

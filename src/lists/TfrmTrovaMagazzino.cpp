@@ -99,21 +99,37 @@ lists::ListResult TfrmTrovaMagazzino::search() {
     ui::ItemList items;
     std::vector<qint64> foundSlots;
     slots_.clear();
+    // What each part of the pass found, joined in the order of the cards.
+    struct Part {
+        ui::ItemList items;
+        std::vector<qint64> found;
+    };
+    std::vector<Part> parts(size_t(std::max(1, lists::DefaultSplit().parts)));
+    lists::PartedVisit pass;
+    pass.begin = [&](int p, qint64) { parts[size_t(p)] = Part{}; };
+    // The criteria are tried on their own fields first: only the cards that meet them are
+    // visited.
+    const archive::CardFilter matching{criteria.fields(),
+                                       [&](const archive::recordtype& r) { return criteria.matches(r); }};
+    pass.visit = [&](int p, const archive::recordtype& r, qint64 slot) {
+        Part& part = parts[size_t(p)];
+        lists::AddItem(part.items, &lists::AddSearchItem, r);
+        part.found.push_back(slot);
+        return true;
+    };
+    pass.join = [&](int p) {
+        Part& part = parts[size_t(p)];
+        items.append(std::move(part.items));
+        foundSlots.insert(foundSlots.end(), part.found.begin(), part.found.end());
+        part = Part{};
+    };
     try {
         lstRecords.clear();
         // The label is up already when the mouse pressed "Cerca"; not so after Enter.
         lblAttendere.setVisible(true);
         ui::PassProgress progress(desktop(), *this, lblAttendere, kWaitText, btnAnnulla);
-        const bool read = lists::ScanArchive(
-            app().archivePath(),
-            [&](const archive::recordtype& r, qint64 slot) {
-                if (criteria.matches(r)) {
-                    lists::AddItem(items, &lists::AddSearchItem, r);
-                    foundSlots.push_back(slot);
-                }
-                return true;
-            },
-            std::ref(progress));
+        const bool read = lists::ScanListFields(app().archivePath(), lists::DefaultSplit(), pass,
+                                                std::ref(progress), &matching);
         if (!read) {
             // Called off: the criteria stay as typed, ready for another try, and nothing
             // found so far is kept.

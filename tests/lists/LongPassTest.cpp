@@ -3,6 +3,8 @@
 
 #include "ListsFixture.h"
 
+#include "archive/Companion.h"
+
 #include "lists/ListCore.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "lists/TfrmRiepilogo.h"
@@ -278,6 +280,8 @@ TEST_F(LongPass, TheWaitLineCountsThePercentRead) {
     }
     {
         SCOPED_TRACE("low stock");
+        // The search made the companion of the lists; without it the archive is read.
+        ASSERT_TRUE(QFile::remove(archive::CompanionPathBeside(app.archivePath())));
         TfrmSottoscorta w(app);
         QStringList lines;
         desktop.onPassStep = [&](ui::Form&) {
@@ -290,6 +294,14 @@ TEST_F(LongPass, TheWaitLineCountsThePercentRead) {
         EXPECT_EQ(lines, expected("Ricerca materiali in esaurimento in corso. Attendere..."));
         EXPECT_FALSE(w.lblAttendere.visible() || w.btnAnnulla.visible());
         EXPECT_TRUE(w.btnChiudi.visible());
+        EXPECT_EQ(w.lstRecords.count(), kCards);
+
+        // Read from the companion made meanwhile, the cards of these tests come in one block.
+        w.close();
+        lines.clear();
+        w.show();
+        EXPECT_EQ(lines, (QStringList{"Ricerca materiali in esaurimento in corso. Attendere... 0%",
+                                      "Ricerca materiali in esaurimento in corso. Attendere... 100%"}));
         EXPECT_EQ(w.lstRecords.count(), kCards);
     }
     {
@@ -312,7 +324,7 @@ TEST_F(LongPass, TheWaitLineCountsThePercentRead) {
     // through while it keeps every other input away.
     EXPECT_EQ(desktop.passes,
               (std::vector<QString>{"frmTrovaMagazzino|btnAnnulla", "frmSottoscorta|btnAnnulla",
-                                    "frmRiepilogo|btnAnnulla"}));
+                                    "frmSottoscorta|btnAnnulla", "frmRiepilogo|btnAnnulla"}));
 }
 
 // The passes made for a list already on the screen: the chosen card found again, the
