@@ -100,14 +100,10 @@ Result<std::vector<Written>> ArchiveStore::writeMany(const std::vector<CardWrite
     return Guarded("CardStore::writeMany", [&]() -> Out {
         ArchiveFile file(path_, port_);
         archive::OpenArchive(file);
-        std::vector<archive::CardChange> changes;
-        changes.reserve(writes.size());
         // A slot past the last card (one appended earlier in the batch aside) is refused
         // there, before anything is written.
-        for (const CardWrite& w : writes)
-            changes.push_back({w.slot, w.record, archive::Intent::Save, w.expected});
         const std::vector<archive::WriteResult> done =
-            archive::WriteCards(file, changes, causale, QDateTime::currentDateTime());
+            archive::WriteCards(file, writes, causale, QDateTime::currentDateTime());
         std::vector<Written> out;
         out.reserve(done.size());
         for (size_t i = 0; i < done.size(); ++i)

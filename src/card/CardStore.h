@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/Journal.h"
+#include "archive/JournalWrite.h"
 #include "archive/Record.h"
 #include "card/Card.h"
 
@@ -63,12 +64,9 @@ struct Written {
 };
 
 // One card of a batch (CardStore::writeMany): over `slot` while it still holds `expected`
-// (when given), or a new card when there is no slot.
-struct CardWrite {
-    std::optional<qint64> slot;
-    archive::recordtype record;
-    std::optional<archive::recordtype> expected{};
-};
+// (when given), or a new card when there is no slot. The archive's own kind, so a batch goes
+// to the file without a copy of its cards.
+using CardWrite = archive::CardChange;
 
 // What a stock movement did: the card as now stored, or why the stored card was left alone.
 struct Moved {

@@ -413,6 +413,7 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, const ImportPlan& pla
 
     std::vector<RowReport> reports;
     std::vector<CardWrite> writes;
+    writes.reserve(last - first);
     // For each write, the report it completes.
     std::vector<size_t> reportOf;
     size_t nextStored = 0;
@@ -441,6 +442,7 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, const ImportPlan& pla
             continue;
         }
         writes.push_back({base ? std::optional(base->slot) : std::nullopt, card.record(),
+                          archive::Intent::Save,
                           base ? std::optional(base->record) : std::nullopt});
         reportOf.push_back(reports.size() - 1);
     }
