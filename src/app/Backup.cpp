@@ -494,6 +494,8 @@ QString Restore(const QString& folder, const QString& from, const QDateTime& now
     }
     // An overwrite left in the side file belongs to the archive being replaced.
     plan.removed << QFileInfo(archive::ArchiveFile::sidePathOf(archivePath)).fileName();
+    // So does the mark of a batch of changes a crash cut short.
+    plan.removed << archive::kBatchMarkFileName;
     try {
         archive::CommitReplacement(folder, plan, seam);
     } catch (const archive::ArchiveError& e) {

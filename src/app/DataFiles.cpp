@@ -2,6 +2,7 @@
 
 #include "app/PasswordStore.h"
 #include "archive/ArchiveFile.h"
+#include "archive/JournalFormat.h"
 #include "archive/Replacement.h"
 
 #include <QDir>
@@ -84,6 +85,8 @@ std::optional<QString> RefuseOutputPath(const QString& folder, const QString& ou
                      QStringLiteral("il file di appoggio delle modifiche all'archivio")});
     files.push_back(
         {archive::kIntentFileName, QStringLiteral("il file di appoggio del ripristino")});
+    files.push_back({archive::kBatchMarkFileName,
+                     QStringLiteral("il file di appoggio delle importazioni")});
     for (const DataFile& f : files) {
         if (!SameFile(target, IdentityOf(QDir(folder).filePath(f.name)))) continue;
         return QStringLiteral("Il file \"%1\" è %2 (%3): il programma non scrive mai un "

@@ -400,25 +400,32 @@ bool CompanionBuilder::commit() {
     return done;
 }
 
-void KeepCompanion(ArchiveFile& file, qint64 slot, const recordtype& card, qint64 bookBefore) {
+void KeepCompanion(ArchiveFile& file, const std::vector<WrittenCard>& cards, qint64 bookBefore) {
     const QString path = CompanionPathBeside(file.path());
     try {
         const FileHandle fd(path, O_RDWR);
         // None, or none this copy may write: the next list reads the archive.
         if (!fd.isOpen()) return;
         std::optional<Heading> h = ReadHeading(fd.get(), path);
-        if (!h || h->proof.archive != file.stampAtLock() || h->proof.bookSize != bookBefore ||
-            slot < 1 || slot > h->count + 1)
+        if (!h || h->proof.archive != file.stampAtLock() || h->proof.bookSize != bookBefore)
             return;
-        std::string entry(8, '\0');
-        PutLittle(entry.data(), quint64(slot));
-        AppendEntry(entry, card);
+        // The cards in the order they were written: an appended card follows the last one.
+        std::string entries;
+        qint64 count = h->count;
+        for (const WrittenCard& written : cards) {
+            if (written.slot < 1 || written.slot > count + 1) return;
+            std::string entry(8, '\0');
+            PutLittle(entry.data(), quint64(written.slot));
+            AppendEntry(entry, *written.card);
+            entries += entry;
+            if (written.slot == count + 1) ++count;
+        }
         // Written where the cards written since end: whatever a torn write left past that
         // is no part of the file.
-        PutAt(file.port(), fd.get(), entry.data(), qint64(entry.size()), h->length, path);
-        h->length += qint64(entry.size());
-        h->laterChecksum = Checksum(entry.data(), qint64(entry.size()), h->laterChecksum);
-        if (slot == h->count + 1) ++h->count;
+        PutAt(file.port(), fd.get(), entries.data(), qint64(entries.size()), h->length, path);
+        h->length += qint64(entries.size());
+        h->laterChecksum = Checksum(entries.data(), qint64(entries.size()), h->laterChecksum);
+        h->count = count;
         file.restampUnderLock();
         const std::optional<FileStamp> book = StampAt(JournalPathBeside(file.path()));
         h->proof = {file.stampAtLock(), book ? book->size : 0};
@@ -427,6 +434,10 @@ void KeepCompanion(ArchiveFile& file, qint64 slot, const recordtype& card, qint6
     } catch (const ArchiveError& e) {
         LogCaught("KeepCompanion", e);
     }
+}
+
+void KeepCompanion(ArchiveFile& file, qint64 slot, const recordtype& card, qint64 bookBefore) {
+    KeepCompanion(file, {{slot, &card}}, bookBefore);
 }
 
 } // namespace archive

@@ -150,5 +150,12 @@ void CompactCompanion(const CompanionReader& companion, const QString& archivePa
 // through the archive's port. Never throws ArchiveError: a companion that cannot be
 // written is stale, and the card stays saved.
 void KeepCompanion(ArchiveFile& file, qint64 slot, const recordtype& card, qint64 bookBefore);
+// The same for the cards of a batch (WriteCards), written in this order after its rows were
+// appended to the book from `bookBefore`.
+struct WrittenCard {
+    qint64 slot;
+    const recordtype* card;
+};
+void KeepCompanion(ArchiveFile& file, const std::vector<WrittenCard>& cards, qint64 bookBefore);
 
 } // namespace archive

@@ -198,6 +198,11 @@ QString JournalPathBeside(const QString& archivePath) {
     return archivePath.left(slash + 1) + kJournalFileName;
 }
 
+QString BatchMarkPathBeside(const QString& archivePath) {
+    const qsizetype slash = archivePath.lastIndexOf(QLatin1Char('/'));
+    return archivePath.left(slash + 1) + kBatchMarkFileName;
+}
+
 bool JournalExistsBeside(const QString& archivePath) {
     return QFileInfo::exists(JournalPathBeside(archivePath));
 }

@@ -58,6 +58,9 @@ struct JournalRow {
 inline const QString kJournalFileName = QStringLiteral("Movimenti.csv");
 QString JournalPathBeside(const QString& archivePath);
 bool JournalExistsBeside(const QString& archivePath);
+// The mark of a batch of changes being written (archive/JournalWrite.h), beside the book.
+inline const QString kBatchMarkFileName = QStringLiteral("Movimenti.csv.lotto");
+QString BatchMarkPathBeside(const QString& archivePath);
 
 // The heading line and the line of a row, each ending with a line feed.
 QByteArray JournalHeading();

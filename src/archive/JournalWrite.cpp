@@ -6,10 +6,12 @@
 #include "archive/Numbers.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,9 +124,113 @@ recordtype AppendedCard(const JournalRow& row) {
     return card;
 }
 
+// Brings the card of one row to the row's Dopo texts, as the row's change would have left
+// it; a card already there is written the same again.
+void FinishRow(ArchiveFile& file, const JournalRow& row) {
+    const qint64 count = file.count();
+    if (row.slot < 1 || row.slot > count + (row.appended ? 1 : 0)) return;
+    recordtype card;
+    if (row.appended) {
+        card = AppendedCard(row);
+    } else {
+        file.seek(row.slot - 1);
+        file.read(card);
+        for (const FieldChange& c : row.changes)
+            card.set(c.field, c.after);
+    }
+    file.seek(row.slot - 1);
+    file.write(card);
+}
+
+// Where a batch's rows begin and end in the stock book, as its mark names them.
+struct BatchMark {
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+QByteArray MarkText(const BatchMark& mark) {
+    return QByteArray::number(mark.start) + ' ' + QByteArray::number(mark.end) + '\n';
+}
+
+// Nothing for a mark cut short while it was written.
+std::optional<BatchMark> ParseMark(const QByteArray& text) {
+    if (!text.endsWith('\n')) return std::nullopt;
+    const QList<QByteArray> parts = text.trimmed().split(' ');
+    if (parts.size() != 2) return std::nullopt;
+    bool startOk = false;
+    bool endOk = false;
+    const BatchMark mark{parts[0].toLongLong(&startOk), parts[1].toLongLong(&endOk)};
+    if (!startOk || !endOk || mark.start < 0 || mark.end < mark.start) return std::nullopt;
+    return mark;
+}
+
+void RemoveMark(const QString& markPath) {
+    if (::unlink(QFile::encodeName(markPath).constData()) != 0 && errno != ENOENT)
+        ThrowFileError("cannot remove", markPath, errno);
+}
+
+// The rows of a batch, when every one of them is in the book whole; nothing when the batch
+// was cut before its rows were all written.
+std::optional<std::vector<JournalRow>> RowsOfBatch(const Book& j, const BatchMark& mark) {
+    if (j.size() != mark.end) return std::nullopt;
+    const QByteArray bytes = j.readAt(mark.start, mark.end - mark.start);
+    if (!bytes.isEmpty() && !bytes.endsWith('\n')) return std::nullopt;
+    std::vector<JournalRow> rows;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', from);
+        QByteArrayView line(bytes.constData() + from, nl - from);
+        if (line.endsWith('\r')) line.chop(1);
+        std::optional<JournalRow> row = ParseJournalLine(line);
+        // The book's heading comes first in a book the batch began.
+        const bool heading =
+            mark.start == 0 && from == 0 && line.toByteArray() + '\n' == JournalHeading();
+        if (!row && !heading) return std::nullopt;
+        if (row) rows.push_back(std::move(*row));
+        from = nl + 1;
+    }
+    return rows;
+}
+
+// A batch of changes (WriteCards) puts all of its rows in the stock book, flushed at once,
+// before it writes any of its cards, so more than the last row can be ahead of the archive.
+// Before its first row a mark beside the book, flushed, names where its rows begin and
+// end; it goes once the cards are on the disk. Finding the mark, an opening finishes every
+// row of the batch when the book holds them all (a row finished twice leaves its card as
+// once), or else cuts the book back to where the batch began: its cards were not touched
+// yet. A mark cut short was written before any row, and only goes. With `apply` false it
+// only says whether there is a mark.
+bool FinishBatch(ArchiveFile& file, bool apply) {
+    const QString markPath = BatchMarkPathBeside(file.path());
+    FileHandle markFile(markPath, O_RDONLY);
+    if (!markFile.isOpen()) {
+        if (errno == ENOENT) return false;
+        ThrowFileError("cannot open", markPath, errno);
+    }
+    if (!apply) return true;
+    const std::optional<BatchMark> mark = ParseMark(ReadBytes(markFile.get(), 0, 64, markPath));
+    markFile.reset();
+    const QString path = JournalPathBeside(file.path());
+    const Book j(path, O_RDWR, file.port());
+    if (mark && j.isOpen()) {
+        if (const std::optional<std::vector<JournalRow>> rows = RowsOfBatch(j, *mark)) {
+            for (const JournalRow& row : *rows)
+                FinishRow(file, row);
+            file.flush();
+        } else if (j.size() > mark->start) {
+            j.truncate(mark->start);
+        }
+    } else if (!j.isOpen() && errno != ENOENT) {
+        ThrowFileError("cannot open", path, errno);
+    }
+    RemoveMark(markPath);
+    return true;
+}
+
 // The work of RecoverJournal; with `apply` false it only says whether there is any, and
 // writes nothing.
 bool FinishLastRow(ArchiveFile& file, bool apply) {
+    if (FinishBatch(file, apply)) return true;
     const QString path = JournalPathBeside(file.path());
     const Book j(path, apply ? O_RDWR : O_RDONLY, file.port());
     if (!j.isOpen()) {
@@ -195,7 +301,9 @@ void OpenArchive(ArchiveFile& file) {
         // A journalled write cut short by a crash is finished before anyone reads the
         // archive. Only then is the exclusive lock taken: while a backup holds the shared
         // one for a long copy, opening the archive to read a card must not wait for it.
-        if (!JournalExistsBeside(file.path())) return;
+        if (!JournalExistsBeside(file.path()) &&
+            !QFileInfo::exists(BatchMarkPathBeside(file.path())))
+            return;
         const bool needed = JournalNeedsRecovery(file);
         file.seek(0);
         if (!needed) return;
@@ -237,20 +345,64 @@ JournalSpot OpenJournalForAppend(const QString& path, WritePort& port) {
 }
 
 // Takes the stock book back to its size before a row that is not to count, flushed; a book
-// this write made goes altogether. A failure here is logged: the row then stays, and the
-// next opening finishes its change.
-void TakeBackRow(JournalSpot& spot, const QString& path) {
+// this write made goes altogether. A failure here is logged (and false returned): the row
+// then stays, and the next opening finishes its change.
+bool TakeBackRow(JournalSpot& spot, const QString& path) {
     try {
         if (spot.created) {
             spot.book->close();
             if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
                 ThrowFileError("cannot remove", path, errno);
-            return;
+            return true;
         }
         spot.book->truncate(spot.size);
+        return true;
     } catch (const ArchiveError& e) {
         LogCaught("WriteCard: taking back the row", e);
+        return false;
     }
+}
+
+// The mark of a batch about to write its rows, flushed before the first of them.
+void WriteMark(const QString& markPath, const BatchMark& mark, WritePort& port) {
+    const FileHandle fd(markPath, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!fd.isOpen()) ThrowFileError("cannot create", markPath, errno);
+    const QByteArray text = MarkText(mark);
+    PutAt(port, fd.get(), text.constData(), text.size(), 0, markPath);
+    FlushFile(port, fd.get(), true, markPath);
+}
+
+// The mark removed after the batch is whole or taken back; one left behind is only finished
+// again (or cut again, to nothing) by the next opening.
+void DropMark(const QString& markPath) {
+    try {
+        RemoveMark(markPath);
+    } catch (const ArchiveError& e) {
+        LogCaught("WriteCards: removing the mark", e);
+    }
+}
+
+// The row of a change of slot `target` from `before` to `card`; nothing when an overwrite
+// changes no text.
+std::optional<JournalRow> RowOf(qint64 target, bool appended, const recordtype& before,
+                                const recordtype& card, Intent intent, const QString& causale,
+                                const QDateTime& when) {
+    std::vector<FieldChange> changes = Changes(before, card);
+    if (!appended && changes.empty()) return std::nullopt;
+    JournalRow row;
+    row.when = QDateTime(when.date(),
+                         QTime(when.time().hour(), when.time().minute(), when.time().second()));
+    row.slot = target;
+    row.code = Trim(IsBlankCard(card) && !appended ? before.get(Field::varCodice)
+                                                   : card.get(Field::varCodice));
+    const qint64 stockBefore = appended ? 0 : StockOf(before.get(Field::varGiacenza));
+    row.stock = StockOf(card.get(Field::varGiacenza));
+    row.variation = row.stock - stockBefore;
+    row.kind = KindOf(intent, appended, before, changes, row.variation);
+    row.causale = Trim(causale);
+    row.appended = appended;
+    row.changes = std::move(changes);
+    return row;
 }
 
 } // namespace
@@ -274,23 +426,10 @@ WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recor
         if (expected && std::memcmp(before.data(), expected->data(), kRecordSize) != 0)
             return {*slot, std::nullopt, true};
     }
-    const std::vector<FieldChange> changes = Changes(before, card);
     const qint64 target = appended ? count + 1 : *slot;
-    if (!appended && changes.empty()) return {target, std::nullopt};
-
-    JournalRow row;
-    row.when = QDateTime(when.date(),
-                         QTime(when.time().hour(), when.time().minute(), when.time().second()));
-    row.slot = target;
-    row.code = Trim(IsBlankCard(card) && !appended ? before.get(Field::varCodice)
-                                                   : card.get(Field::varCodice));
-    const qint64 stockBefore = appended ? 0 : StockOf(before.get(Field::varGiacenza));
-    row.stock = StockOf(card.get(Field::varGiacenza));
-    row.variation = row.stock - stockBefore;
-    row.kind = KindOf(intent, appended, before, changes, row.variation);
-    row.causale = Trim(causale);
-    row.appended = appended;
-    row.changes = changes;
+    std::optional<JournalRow> made = RowOf(target, appended, before, card, intent, causale, when);
+    if (!made) return {target, std::nullopt};
+    const JournalRow& row = *made;
 
     // The previous change's card must be on the disk before a row can follow its row:
     // recovery only ever finishes the last one. Should this fail, nothing of this change
@@ -340,6 +479,102 @@ WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recor
     // The companion of the lists, in the same locked step; left stale should it fail.
     KeepCompanion(file, target, card, spot.size);
     return {target, row};
+}
+
+std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardChange>& changes,
+                                    const QString& causale, const QDateTime& when) {
+    ArchiveFile::ExclusiveScope scope(file);
+    RecoverJournal(file);
+
+    const qint64 count = file.count();
+    std::vector<WriteResult> results;
+    results.reserve(changes.size());
+    // The slots the batch changes as it leaves them, and as they were before it.
+    std::map<qint64, recordtype> after;
+    std::map<qint64, recordtype> before;
+    qint64 end = count;
+    QByteArray rows;
+    for (const CardChange& change : changes) {
+        const bool appended = !change.slot.has_value();
+        const qint64 target = appended ? end + 1 : *change.slot;
+        recordtype current;
+        if (!appended) {
+            if (target < 1 || target > end)
+                throw ArchiveError("no card " + std::to_string(target) + " in " +
+                                   file.path().toStdString());
+            if (const auto it = after.find(target); it != after.end()) {
+                current = it->second;
+            } else {
+                file.seek(target - 1);
+                file.read(current);
+                before.emplace(target, current);
+            }
+            if (change.expected &&
+                std::memcmp(current.data(), change.expected->data(), kRecordSize) != 0) {
+                results.push_back({target, std::nullopt, true});
+                continue;
+            }
+        }
+        std::optional<JournalRow> row =
+            RowOf(target, appended, current, change.card, change.intent, causale, when);
+        if (row) {
+            rows += JournalLine(*row);
+            after[target] = change.card;
+            end = std::max(end, target);
+        }
+        results.push_back({target, std::move(row)});
+    }
+    if (rows.isEmpty()) return results;
+
+    // The last change's cards go to the disk before rows follow its rows.
+    file.flush();
+    const QString path = JournalPathBeside(file.path());
+    const QString markPath = BatchMarkPathBeside(file.path());
+    JournalSpot spot = OpenJournalForAppend(path, file.port());
+    if (spot.size == 0) rows.prepend(JournalHeading());
+    try {
+        WriteMark(markPath, {spot.size, spot.size + rows.size()}, file.port());
+        spot.book->append(rows, spot.size);
+        // From here on the batch counts as made: a crash is finished by recovery.
+        spot.book->flush();
+    } catch (const ArchiveError& e) {
+        LogCaught("WriteCards: the rows", e);
+        if (TakeBackRow(spot, path)) DropMark(markPath);
+        throw;
+    }
+    try {
+        // In slot order, so the new cards follow one another at the end of the file.
+        for (const auto& [slot, card] : after) {
+            file.seek(slot - 1);
+            file.write(card);
+        }
+        file.flush();
+    } catch (const ArchiveError& e) {
+        // As for one card: the old cards go back and are flushed before the rows go, and
+        // should that fail the mark stays, so the next opening finishes the batch.
+        LogCaught("WriteCards: the cards", e);
+        try {
+            if (end > count) file.truncate(count);
+            for (const auto& [slot, card] : before) {
+                file.seek(slot - 1);
+                file.write(card);
+            }
+            file.flush();
+            if (TakeBackRow(spot, path)) DropMark(markPath);
+        } catch (const ArchiveError& again) {
+            LogCaught("WriteCards: putting the cards back", again);
+        }
+        throw;
+    }
+    // The companion of the lists, in the same locked step, before the mark goes: a crash
+    // in between leaves it proving a state recovery then changes, so stale, never wrong.
+    std::vector<WrittenCard> written;
+    written.reserve(after.size());
+    for (const auto& [slot, card] : after)
+        written.push_back({slot, &card});
+    KeepCompanion(file, written, spot.size);
+    DropMark(markPath);
+    return results;
 }
 
 std::optional<WriteResult> UndoLastChange(ArchiveFile& file, qint64 slot, const QDateTime& when,

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace archive {
 
@@ -16,7 +17,8 @@ namespace archive {
 // and flushed, then the card is written into the archive. So at any instant only the last
 // row can be ahead of the archive, and it is finished (its Dopo texts written into its card)
 // when the archive is next opened with OpenArchive; a row cut half-way has not touched the
-// archive yet and is removed. Every write and flush of a change goes through the archive's
+// archive yet and is removed. A batch (WriteCards) keeps the same promise with a mark
+// beside the book naming its rows. Every write and flush of a change goes through the archive's
 // WritePort.
 
 // Opens the archive (ArchiveFile::open) and finishes or removes a change of the stock book
@@ -52,7 +54,28 @@ WriteResult WriteCard(ArchiveFile& file, std::optional<qint64> slot, const recor
                       Intent intent, const QString& causale, const QDateTime& when,
                       const recordtype* expected = nullptr);
 
-// Finishes or removes the journal's last row after a crash. Called with the archive's
+// One card of a batch: written over `slot`, or appended when there is none, and, with
+// `expected`, only while the slot still holds it.
+struct CardChange {
+    std::optional<qint64> slot;
+    recordtype card;
+    Intent intent = Intent::Save;
+    std::optional<recordtype> expected{};
+};
+
+// Writes a batch of cards as one change under one exclusive lock, with one flush of the
+// stock book and one of the archive for all of them: their rows first, then their cards.
+// A crash at any instant leaves every card of the batch old or new, as the next opening
+// finds the book (see FinishBatch in the source): a crash before the rows are all on the
+// disk leaves none, one after leaves all. The results are in the order of `changes`; a
+// slot may come more than once, each change then over the one before, and an append may
+// be changed again by a later change naming its slot. `expected` is compared with the
+// slot as the changes before it in the batch leave it. Throws ArchiveError as WriteCard
+// does, and then takes the whole batch back.
+std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardChange>& changes,
+                                    const QString& causale, const QDateTime& when);
+
+// Finishes or removes the journal's last row, or a batch, after a crash. Called with the archive's
 // exclusive lock held.
 void RecoverJournal(ArchiveFile& file);
 // Whether RecoverJournal would find anything to do, found without writing or waiting for

@@ -72,6 +72,46 @@ Result<Written> ArchiveStore::write(std::optional<qint64> slot, const archive::r
     });
 }
 
+Result<std::vector<std::optional<StoredCard>>> ArchiveStore::loadMany(
+    const std::vector<qint64>& wanted) {
+    using Out = Result<std::vector<std::optional<StoredCard>>>;
+    return Guarded("CardStore::loadMany", [&]() -> Out {
+        ArchiveFile file(path_, port_);
+        archive::OpenArchive(file);
+        const qint64 count = file.count();
+        std::vector<std::optional<StoredCard>> cards;
+        cards.reserve(wanted.size());
+        for (const qint64 slot : wanted) {
+            if (slot < 1 || slot > count) {
+                cards.emplace_back();
+                continue;
+            }
+            StoredCard& card = cards.emplace_back(StoredCard{{}, slot}).value();
+            file.seek(slot - 1);
+            file.read(card.record);
+        }
+        return cards;
+    });
+}
+
+Result<std::vector<Written>> ArchiveStore::writeMany(const std::vector<CardWrite>& writes,
+                                                     const QString& causale) {
+    using Out = Result<std::vector<Written>>;
+    return Guarded("CardStore::writeMany", [&]() -> Out {
+        ArchiveFile file(path_, port_);
+        archive::OpenArchive(file);
+        // A slot past the last card (one appended earlier in the batch aside) is refused
+        // there, before anything is written.
+        const std::vector<archive::WriteResult> done =
+            archive::WriteCards(file, writes, causale, QDateTime::currentDateTime());
+        std::vector<Written> out;
+        out.reserve(done.size());
+        for (size_t i = 0; i < done.size(); ++i)
+            out.push_back({done[i].slot, !writes[i].slot, done[i].changedElsewhere});
+        return out;
+    });
+}
+
 Result<std::optional<StoredCard>> ArchiveStore::lastWithCode(const QString& code,
                                                             const archive::ReadProgress& progress) {
     using Out = Result<std::optional<StoredCard>>;

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/Journal.h"
+#include "archive/JournalWrite.h"
 #include "archive/Record.h"
 #include "card/Card.h"
 
@@ -62,6 +63,11 @@ struct Written {
     bool changedElsewhere = false;
 };
 
+// One card of a batch (CardStore::writeMany): over `slot` while it still holds `expected`
+// (when given), or a new card when there is no slot. The archive's own kind, so a batch goes
+// to the file without a copy of its cards.
+using CardWrite = archive::CardChange;
+
 // What a stock movement did: the card as now stored, or why the stored card was left alone.
 struct Moved {
     StoredCard card;
@@ -82,6 +88,17 @@ public:
     virtual Result<Written> write(std::optional<qint64> slot, const archive::recordtype& record,
                                   const archive::recordtype* expected, archive::Intent intent,
                                   const QString& causale) = 0;
+    // The cards in several slots, read in one go, in the order asked; nothing for a slot
+    // past the last card.
+    virtual Result<std::vector<std::optional<StoredCard>>> loadMany(
+        const std::vector<qint64>& wanted) = 0;
+    // Several saves as one change, each with its row, all under one lock: each as write()
+    // would make it, in order (a later write of a slot goes over an earlier one, and its
+    // `expected` is the slot as the earlier left it). Either all are made, or, should the
+    // store fail, none; a write whose slot another seat changed is left out alone
+    // (changedElsewhere). A database makes it one transaction.
+    virtual Result<std::vector<Written>> writeMany(const std::vector<CardWrite>& writes,
+                                                   const QString& causale) = 0;
     // The last slot whose card has exactly this code (trimmed); nothing when none has it.
     virtual Result<std::optional<StoredCard>> lastWithCode(const QString& code,
                                                            const archive::ReadProgress& progress = {}) = 0;
@@ -111,6 +128,10 @@ public:
     Result<Written> write(std::optional<qint64> slot, const archive::recordtype& record,
                           const archive::recordtype* expected, archive::Intent intent,
                           const QString& causale) override;
+    Result<std::vector<std::optional<StoredCard>>> loadMany(
+        const std::vector<qint64>& wanted) override;
+    Result<std::vector<Written>> writeMany(const std::vector<CardWrite>& writes,
+                                           const QString& causale) override;
     Result<std::optional<StoredCard>> lastWithCode(const QString& code,
                                                    const archive::ReadProgress& progress) override;
     Result<QHash<QString, qint64>> codeSlots(const archive::ReadProgress& progress) override;

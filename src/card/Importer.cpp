@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -368,6 +369,102 @@ QString ImportSummary(int inserted, int updated, int refused) {
              Plural(refused, QStringLiteral("riga scartata"), QStringLiteral("righe scartate")));
 }
 
+namespace {
+
+// The row of a plan in a dry run: what it would come to, nothing written.
+RowReport PlanRow(const ImportRow& row, const ImportOptions& options,
+                  QHash<QString, qint64>& lastSlot) {
+    RowReport report;
+    report.line = row.line;
+    if (!row.refusal.isEmpty()) {
+        report.messages << row.refusal;
+        return report;
+    }
+    report.messages = row.warnings;
+    const bool known = options.update && lastSlot.contains(row.code);
+    report.action = known ? RowAction::Updated : RowAction::Inserted;
+    report.slot = known ? lastSlot.value(row.code) : 0;
+    // A later row with the same code would find this one's card.
+    if (!known) lastSlot.insert(row.code, 0);
+    return report;
+}
+
+// Saves the rows [first, last) of the plan as one batch by the card's own rules: each a
+// new card, or with `update` the card with its code (read for the whole batch at once), the
+// file's columns over it. Their reports, or the store's failure, when nothing was saved.
+Result<std::vector<RowReport>> SaveBatch(CardStore& store, const ImportPlan& plan, size_t first,
+                                         size_t last, const ImportOptions& options,
+                                         QHash<QString, qint64>& lastSlot) {
+    const auto knownSlot = [&](const ImportRow& row) -> std::optional<qint64> {
+        if (!options.update || !row.refusal.isEmpty()) return std::nullopt;
+        const auto known = lastSlot.constFind(row.code);
+        if (known == lastSlot.constEnd()) return std::nullopt;
+        return *known;
+    };
+    std::vector<qint64> wanted;
+    for (size_t r = first; r < last; ++r)
+        if (const std::optional<qint64> slot = knownSlot(plan.rows[r])) wanted.push_back(*slot);
+    std::vector<std::optional<StoredCard>> stored;
+    if (!wanted.empty()) {
+        Result<std::vector<std::optional<StoredCard>>> loaded = store.loadMany(wanted);
+        if (!loaded) return StoreFailure{loaded.systemError(), loaded.cancelled()};
+        stored = std::move(*loaded);
+    }
+
+    std::vector<RowReport> reports;
+    std::vector<CardWrite> writes;
+    writes.reserve(last - first);
+    // For each write, the report it completes.
+    std::vector<size_t> reportOf;
+    size_t nextStored = 0;
+    for (size_t r = first; r < last; ++r) {
+        const ImportRow& row = plan.rows[r];
+        RowReport& report = reports.emplace_back();
+        report.line = row.line;
+        if (!row.refusal.isEmpty()) {
+            report.messages << row.refusal;
+            continue;
+        }
+        report.messages = row.warnings;
+        // The card with the code when updating (a card gone meanwhile makes the row a new
+        // one), else a blank card; then the file's columns over it.
+        Card card;
+        const StoredCard* base = nullptr;
+        if (knownSlot(row)) {
+            const std::optional<StoredCard>& found = stored[nextStored++];
+            if (found) base = &*found;
+        }
+        if (base) card = Card::FromRecord(base->record);
+        for (const auto& [field, text] : row.values)
+            card.setText(field, text);
+        if (const std::optional<Refusal> refusal = PrepareForSave(card)) {
+            report.messages << refusal->message;
+            continue;
+        }
+        writes.push_back({base ? std::optional(base->slot) : std::nullopt, card.record(),
+                          archive::Intent::Save,
+                          base ? std::optional(base->record) : std::nullopt});
+        reportOf.push_back(reports.size() - 1);
+    }
+    if (writes.empty()) return reports;
+    const Result<std::vector<Written>> written = store.writeMany(writes, plan.causale);
+    if (!written) return StoreFailure{written.systemError(), written.cancelled()};
+    for (size_t w = 0; w < writes.size(); ++w) {
+        const Written& done = (*written)[w];
+        RowReport& report = reports[reportOf[w]];
+        if (done.changedElsewhere) {
+            report.messages << kImportChangedElsewhereMessage.arg(done.slot);
+            continue;
+        }
+        report.action = done.inserted ? RowAction::Inserted : RowAction::Updated;
+        report.slot = done.slot;
+        if (options.update) lastSlot.insert(plan.rows[reportOf[w] + first].code, done.slot);
+    }
+    return reports;
+}
+
+} // namespace
+
 ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOptions& options,
                        const std::function<void(const RowReport&, qsizetype)>& onRow,
                        const ImportSteps& steps) {
@@ -386,90 +483,66 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
         lastSlot = std::move(*codes);
     }
 
-    qsizetype done = 0;
-    const qsizetype total = qsizetype(plan.rows.size());
-    if (total > 0 && steps.rows && !steps.rows(0, total)) {
+    const size_t total = plan.rows.size();
+    if (total > 0 && steps.rows && !steps.rows(0, qint64(total))) {
         result.cancelled = true;
         result.stoppedLine = firstLine;
         return result;
     }
-    for (const ImportRow& row : plan.rows) {
-        RowReport report;
-        report.line = row.line;
-        if (!row.refusal.isEmpty()) {
-            report.messages << row.refusal;
-        } else if (options.dryRun) {
-            report.messages = row.warnings;
-            const bool known = options.update && lastSlot.contains(row.code);
-            report.action = known ? RowAction::Updated : RowAction::Inserted;
-            report.slot = known ? lastSlot.value(row.code) : 0;
-            // A later row with the same code would find this one's card.
-            if (!known) lastSlot.insert(row.code, 0);
+    size_t next = 0;
+    while (next < total) {
+        // A batch ends at its size, before a row whose code a row of the batch has (updating,
+        // it must find the card that row saves), or at the row after which the user called
+        // the import off: the rows before stay saved, the rest are left untried.
+        const size_t first = next;
+        QSet<QString> codes;
+        bool calledOff = false;
+        while (next < total && next - first < std::max<size_t>(options.batchRows, 1)) {
+            const ImportRow& row = plan.rows[next];
+            if (options.update && !options.dryRun && row.refusal.isEmpty()) {
+                if (codes.contains(row.code)) break;
+                codes.insert(row.code);
+            }
+            ++next;
+            if (steps.rows && !steps.rows(qint64(next), qint64(total)) && next < total) {
+                calledOff = true;
+                break;
+            }
+        }
+        std::vector<RowReport> reports;
+        if (options.dryRun) {
+            for (size_t r = first; r < next; ++r)
+                reports.push_back(PlanRow(plan.rows[r], options, lastSlot));
         } else {
-            report.messages = row.warnings;
-            // The card with the code when updating (a card gone meanwhile makes the row a
-            // new one), else a blank card; then the file's columns over it.
-            Card card;
-            std::optional<StoredCard> stored;
-            if (const auto known = options.update ? lastSlot.constFind(row.code)
-                                                  : lastSlot.constEnd();
-                known != lastSlot.constEnd()) {
-                Result<std::optional<StoredCard>> loaded = store.load(*known);
-                if (!loaded) {
-                    result.stopped = true;
-                    result.stoppedLine = row.line;
-                    result.systemError = loaded.systemError();
-                    break;
-                }
-                stored = std::move(*loaded);
-                if (stored) card = Card::FromRecord(stored->record);
-            }
-            for (const auto& [field, text] : row.values)
-                card.setText(field, text);
-            const SaveResult saved =
-                SaveCard(store, std::move(card), stored ? std::optional(stored->slot) : std::nullopt,
-                         stored ? &stored->record : nullptr, plan.causale);
-            switch (saved.kind) {
-            case SaveResult::Kind::Inserted:
-            case SaveResult::Kind::Saved:
-                report.action = saved.kind == SaveResult::Kind::Inserted ? RowAction::Inserted
-                                                                          : RowAction::Updated;
-                report.slot = saved.slot;
-                if (options.update) lastSlot.insert(row.code, report.slot);
-                break;
-            case SaveResult::Kind::Refused:
-                report.messages << saved.refusal->message;
-                break;
-            case SaveResult::Kind::ChangedElsewhere:
-                report.messages << kImportChangedElsewhereMessage.arg(stored->slot);
-                break;
-            case SaveResult::Kind::Failed:
+            Result<std::vector<RowReport>> saved =
+                SaveBatch(store, plan, first, next, options, lastSlot);
+            if (!saved) {
+                // Nothing of the batch was saved: the import stops at its first row.
                 result.stopped = true;
-                result.stoppedLine = row.line;
-                result.systemError = saved.systemError;
+                result.stoppedLine = plan.rows[first].line;
+                result.systemError = saved.systemError();
                 break;
             }
-            if (result.stopped) break;
+            reports = std::move(*saved);
         }
-        switch (report.action) {
-        case RowAction::Inserted:
-            ++result.inserted;
-            break;
-        case RowAction::Updated:
-            ++result.updated;
-            break;
-        case RowAction::Refused:
-            ++result.refused;
-            break;
+        for (RowReport& report : reports) {
+            switch (report.action) {
+            case RowAction::Inserted:
+                ++result.inserted;
+                break;
+            case RowAction::Updated:
+                ++result.updated;
+                break;
+            case RowAction::Refused:
+                ++result.refused;
+                break;
+            }
+            result.rows.push_back(std::move(report));
+            if (onRow) onRow(result.rows.back(), qsizetype(result.rows.size()));
         }
-        ++done;
-        if (onRow) onRow(report, done);
-        result.rows.push_back(std::move(report));
-        // Between two rows, the one before saved whole: the only place an import stops
-        // cleanly. After the last row there is nothing left to call off.
-        if (steps.rows && !steps.rows(done, total) && done < total) {
+        if (calledOff) {
             result.cancelled = true;
-            result.stoppedLine = plan.rows[size_t(done)].line;
+            result.stoppedLine = plan.rows[next].line;
             break;
         }
     }

@@ -87,6 +87,10 @@ struct ImportOptions {
     bool update = false;
     // Every row checked and counted, nothing written.
     bool dryRun = false;
+    // Rows saved as one batch, with one flush of the stock book and one of the archive for
+    // all of them: a failure of the archive takes the whole batch back, and the import
+    // stops at its first row.
+    size_t batchRows = 2048;
 };
 
 enum class RowAction { Inserted, Updated, Refused };
@@ -129,9 +133,11 @@ struct ImportSteps {
 };
 
 // Saves every row of the plan by the card's own rules (or only checks it): a new card, or
-// with `update` the last card with the row's code, the file's columns over it. onRow, when
-// given, is called after each row with the number of rows done, so a long import can show
-// progress.
+// with `update` the last card with the row's code, the file's columns over it, in batches
+// (ImportOptions::batchRows; a batch also ends before a row whose code a row of it has, so
+// that, updating, the row finds the card the earlier one saved). onRow, when given, is
+// called for each row once its batch is saved, with the number of rows done, so a long
+// import can show progress.
 ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOptions& options,
                        const std::function<void(const RowReport&, qsizetype done)>& onRow = {},
                        const ImportSteps& steps = {});

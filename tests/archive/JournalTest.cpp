@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <array>
 #include <chrono>
 #include <future>
 #include <map>
@@ -661,5 +662,196 @@ TEST(JournalColumns, SplitAtTheSeparatorsOutsideQuotes) {
         for (int i = 0; i < n; ++i)
             got.push_back(col[size_t(i)].toByteArray());
         EXPECT_EQ(got, c.columns);
+
+// ---------------------------------------------------------------------------------------
+// Batches
+
+namespace {
+
+// The cards the stock book builds from nothing, row by row: an archive the book agrees
+// with holds exactly these.
+std::vector<recordtype> Replayed(const std::vector<JournalRow>& rows) {
+    std::vector<recordtype> cards;
+    for (const JournalRow& row : rows) {
+        if (row.appended) {
+            if (cards.size() < size_t(row.slot)) cards.resize(size_t(row.slot));
+            cards[size_t(row.slot - 1)] = recordtype();
+        }
+        for (const FieldChange& c : row.changes)
+            cards[size_t(row.slot - 1)].set(c.field, c.after);
+    }
+    return cards;
+}
+
+using Bytes = std::array<unsigned char, kRecordSize>;
+
+class BatchTest : public JournalTest {
+protected:
+    // Two cards, A and B, each with its row.
+    void prepare() {
+        QFile::remove(archive());
+        QFile::remove(journal());
+        save(std::nullopt, Card("A", "10"));
+        save(std::nullopt, Card("B", "5"));
+    }
+    // An overwrite, an append, the same slot twice and the appended card changed again.
+    std::vector<CardChange> batch() const {
+        return {{1, Card("A", "12")},
+                {std::nullopt, Card("C", "1")},
+                {2, Card("B", "7")},
+                {2, WithStock(Card("B", "7", "3,00"), "9")},
+                {3, Card("C", "4")}};
+    }
+    // The cards the batch leaves.
+    std::vector<Bytes> batchDone() const {
+        return {Card("A", "12").bytes(), WithStock(Card("B", "7", "3,00"), "9").bytes(),
+                Card("C", "4").bytes()};
+    }
+    std::vector<Bytes> stored() const {
+        std::vector<Bytes> out;
+        for (qint64 slot = 1; slot <= cards(); ++slot)
+            out.push_back(cardAt(slot).bytes());
+        return out;
+    }
+    std::vector<WriteResult> run(WritePort* port) const {
+        ArchiveFile f(archive(), port);
+        OpenArchive(f);
+        return WriteCards(f, batch(), QStringLiteral("Importazione listino.csv"), kMorning);
+    }
+    bool markLeft() const { return QFileInfo::exists(dir_.filePath("Movimenti.csv.lotto")); }
+};
+
+} // namespace
+
+TEST_F(BatchTest, WritesEveryCardWithItsRowAndChecksEachExpectedCard) {
+    prepare();
+    std::vector<CardChange> changes = batch();
+    // Expected against the slot as the batch has it so far: the second change of slot 2
+    // expects the first one's card, a change expecting the stored B does not go ahead.
+    changes[3].expected = Card("B", "7");
+    changes.push_back({2, Card("X", "0"), Intent::Save, Card("B", "5")});
+    changes.push_back({1, Card("A", "12")}); // as it is: no row
+    ArchiveFile f(archive());
+    OpenArchive(f);
+    const std::vector<WriteResult> results = WriteCards(f, changes, "Importazione", kMorning);
+    f.close();
+
+    struct Expected {
+        qint64 slot;
+        bool row;
+        bool changedElsewhere;
+    };
+    const Expected expected[] = {{1, true, false}, {3, true, false}, {2, true, false},
+                                 {2, true, false}, {3, true, false}, {2, false, true},
+                                 {1, false, false}};
+    ASSERT_EQ(results.size(), std::size(expected));
+    for (size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results[i].slot, expected[i].slot);
+        EXPECT_EQ(results[i].row.has_value(), expected[i].row);
+        EXPECT_EQ(results[i].changedElsewhere, expected[i].changedElsewhere);
+    }
+    EXPECT_EQ(stored(), batchDone());
+    const std::vector<JournalRow> rows = ReadJournal(archive());
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[3].kind, Movement::Inserimento);
+    EXPECT_TRUE(rows[3].appended);
+    EXPECT_EQ(rows[4].kind, Movement::Carico);
+    EXPECT_EQ(rows[5].kind, Movement::Modifica);
+    EXPECT_EQ(rows[6].slot, 3);
+    EXPECT_EQ(rows[6].variation, 3);
+    EXPECT_EQ(rows[6].causale, "Importazione");
+    std::vector<Bytes> replayed;
+    for (const recordtype& r : Replayed(rows))
+        replayed.push_back(r.bytes());
+    EXPECT_EQ(replayed, batchDone());
+    EXPECT_FALSE(markLeft());
+    // A batch beginning the book writes its heading, and a slot past the end is refused
+    // before anything is written.
+    QFile::remove(journal());
+    const QByteArray archiveBefore = archiveBytes();
+    ArchiveFile g(archive());
+    OpenArchive(g);
+    EXPECT_THROW(WriteCards(g, {{1, Card("A", "1")}, {5, Card("Z", "1")}}, {}, kMorning),
+                 ArchiveError);
+    EXPECT_EQ(archiveBytes(), archiveBefore);
+    EXPECT_EQ(journalBytes(), "<none>");
+    WriteCards(g, {{1, Card("A", "1")}}, {}, kMorning);
+    EXPECT_TRUE(journalBytes().startsWith(JournalHeading()));
+    EXPECT_EQ(ReadJournal(archive()).size(), 1u);
+}
+
+// A batch killed at any of its writes and flushes, whatever part of the write reached the
+// disk: the next opening leaves all of its cards old or all new, the stock book agreeing
+// with the archive, and running it again finishes it.
+TEST_F(BatchTest, AKillAtAnyStepLeavesEveryCardOldOrNewAndTheBookAgreeing) {
+    const std::vector<std::string> expectedSteps{
+        "fsync",     // the last change's cards
+        "write",     // the mark
+        "fdatasync", // its flush
+        "write",     // the rows
+        "fdatasync", // their flush
+        "write",     "write", "write", // the cards, in slot order
+        "fsync"};    // their flush
+    {
+        prepare();
+        StepFailingPort dryRun;
+        run(&dryRun);
+        EXPECT_EQ(dryRun.steps(), expectedSteps);
+    }
+    using Keep = CrashingPort::Keep;
+    for (int at = 1; at <= int(expectedSteps.size()); ++at) {
+        for (const Keep keep : {Keep::Nothing, Keep::Half, Keep::All}) {
+            SCOPED_TRACE(testing::Message() << "step " << at << ", kept " << int(keep));
+            prepare();
+            const std::vector<Bytes> before = stored();
+            const QByteArray bookBefore = journalBytes();
+            CrashingPort port(at, keep);
+            EXPECT_THROW(run(&port), Crash);
+
+            const std::vector<Bytes> after = stored(); // opened: recovered
+            EXPECT_FALSE(markLeft());
+            const bool made = after == batchDone();
+            if (!made) {
+                EXPECT_EQ(after, before);
+                EXPECT_EQ(journalBytes(), bookBefore);
+            }
+            // The batch is made once its rows are all in the book (a killed program leaves
+            // what it wrote to the system): from their write kept whole on.
+            EXPECT_EQ(made, at > 4 || (at == 4 && keep == Keep::All));
+            std::vector<Bytes> replayed;
+            for (const recordtype& r : Replayed(ReadJournal(archive())))
+                replayed.push_back(r.bytes());
+            EXPECT_EQ(replayed, after);
+
+            if (!made) run(nullptr);
+            EXPECT_EQ(stored(), batchDone());
+            EXPECT_EQ(ReadJournal(archive()).size(), 7u);
+        }
+    }
+}
+
+// A batch that fails at any write or flush (a full disk, a pulled stick) is taken back whole:
+// the archive and the stock book are byte for byte as before, and stay so on the next
+// opening.
+TEST_F(BatchTest, ABatchThatFailsAtAnyStepIsTakenBackWhole) {
+    for (int at = 1; at <= 9; ++at) {
+        SCOPED_TRACE(testing::Message() << "step " << at);
+        prepare();
+        const QByteArray archiveBefore = archiveBytes();
+        const QByteArray bookBefore = journalBytes();
+        StepFailingPort port(at);
+        try {
+            run(&port);
+            ADD_FAILURE() << "the batch was reported made";
+        } catch (const ArchiveError& e) {
+            EXPECT_NE(e.systemError(), 0);
+        }
+        EXPECT_EQ(archiveBytes(), archiveBefore);
+        EXPECT_EQ(journalBytes(), bookBefore);
+        EXPECT_FALSE(markLeft());
+        EXPECT_EQ(cards(), 2);
+        EXPECT_EQ(archiveBytes(), archiveBefore);
+        EXPECT_EQ(journalBytes(), bookBefore);
     }
 }

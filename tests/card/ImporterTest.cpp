@@ -9,6 +9,7 @@
 #include "ReferenceExport.h"
 #include "SheetFiles.h"
 #include "TempFolder.h"
+#include "archive/Journal.h"
 #include "archive/Record.h"
 #include "card/TfrmImporta.h"
 #include "card/TfrmMagazzino.h"
@@ -25,6 +26,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -603,7 +611,7 @@ TEST_F(Import, AnArchiveThatCannotBeWrittenStopsAtTheFirstRow) {
 TEST_F(Import, AnArchiveFailingHalfWayKeepsTheRowsBeforeAndTypesNoMore) {
     const QByteArray csv = "Codice articolo;Note\nA;a\n;senza codice\nB;b\nC;c\nD;d\n";
     const card::ImportResult result = card::RunImport(
-        *store, card::PrepareImport(csv, sheets::SheetFormat::Csv), {},
+        *store, card::PrepareImport(csv, sheets::SheetFormat::Csv), {.batchRows = 1},
         [&](const card::RowReport&, qsizetype done) {
             // After the third row the archive goes away and a folder takes its place.
             if (done != 3) return;
@@ -628,7 +636,7 @@ TEST_F(Import, AStopAfterUpdatesCountsThemToo) {
     const card::ImportResult result = card::RunImport(
         *store,
         card::PrepareImport("Codice articolo;Note\nA;nuova\nN;n\nZ;z\n", sheets::SheetFormat::Csv),
-        {.update = true}, [&](const card::RowReport&, qsizetype done) {
+        {.update = true, .batchRows = 1}, [&](const card::RowReport&, qsizetype done) {
             if (done != 2) return;
             ASSERT_TRUE(QFile::rename(folder.archivePath(), folder.file("altrove.pro")));
             ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
@@ -639,6 +647,127 @@ TEST_F(Import, AStopAfterUpdatesCountsThemToo) {
               "Importazione interrotta alla riga 4: l'archivio non è accessibile; prima di "
               "questa riga è stata inserita 1 scheda e ne è stata aggiornata 1.\n"
               "Motivo: al posto del file c'è una cartella.");
+}
+
+// The archive's store with something happening just before a batch is written: another
+// seat's save, or the archive taken away.
+class InterruptedStore : public card::ArchiveStore {
+public:
+    InterruptedStore(const QString& path, int atBatch, std::function<void()> happen)
+        : card::ArchiveStore(path), atBatch_(atBatch), happen_(std::move(happen)) {}
+    card::Result<std::vector<card::Written>> writeMany(const std::vector<card::CardWrite>& writes,
+                                                       const QString& causale) override {
+        if (++batches_ == atBatch_) happen_();
+        return card::ArchiveStore::writeMany(writes, causale);
+    }
+
+private:
+    int atBatch_;
+    std::function<void()> happen_;
+    int batches_ = 0;
+};
+
+// A batch the archive cannot take is taken back whole: the import stops at its first row,
+// with what the batches before saved; a refused row of that batch is not counted either.
+TEST_F(Import, ABatchTheArchiveRefusesStopsTheImportAtItsFirstRow) {
+    InterruptedStore failing(folder.archivePath(), 2, [&] {
+        ASSERT_TRUE(QFile::rename(folder.archivePath(), folder.file("altrove.pro")));
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QFileInfo(folder.archivePath()).fileName()));
+    });
+    const QByteArray csv = "Codice articolo;Note\nA;a\nB;b\nC;c\n;senza codice\nD;d\n";
+    const card::ImportResult result = card::RunImport(
+        failing, card::PrepareImport(csv, sheets::SheetFormat::Csv), {.batchRows = 2});
+
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.stoppedLine, 4);
+    EXPECT_EQ(result.inserted, 2);
+    EXPECT_EQ(result.refused, 0);
+    ASSERT_EQ(result.rows.size(), 2u);
+    EXPECT_EQ(ReadFile(folder.file("altrove.pro")).size(), 2 * archive::kRecordSize);
+    EXPECT_EQ(archive::ReadJournal(folder.file("altrove.pro")).size(), 2u);
+}
+
+// Updating, each card of a batch is written only while it still holds what the import read:
+// one another seat saved meanwhile keeps that seat's change and its row is reported, the
+// other rows of the batch are saved; and a code twice in the file updates the same card.
+TEST_F(Import, ABatchKeepsACardAnotherSeatChangedAndSavesTheRest) {
+    import("Codice articolo;Note\nA;a\nB;b\nC;c\n");
+    InterruptedStore busy(folder.archivePath(), 1, [&] {
+        card::ArchiveStore other(folder.archivePath());
+        archive::recordtype b = cards()[1];
+        b.set(Field::varNote, QStringLiteral("altra postazione"));
+        ASSERT_TRUE(other.write(2, b, nullptr, archive::Intent::Save, {}));
+    });
+    const card::ImportResult result = card::RunImport(
+        busy,
+        card::PrepareImport("Codice articolo;Note\nA;nuova\nB;nuova\nC;nuova\nA;ancora\n",
+                            sheets::SheetFormat::Csv),
+        {.update = true});
+
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.inserted, 0);
+    EXPECT_EQ(result.updated, 3);
+    EXPECT_EQ(result.refused, 1);
+    ASSERT_EQ(result.rows.size(), 4u);
+    EXPECT_EQ(result.rows[1].messages,
+              QStringList{QString::fromUtf8("La scheda 2 è stata modificata da un'altra "
+                                            "postazione durante l'importazione: la riga non è "
+                                            "stata importata.")});
+    std::vector<QString> notes;
+    for (const archive::recordtype& r : cards())
+        notes.push_back(r.get(Field::varNote));
+    EXPECT_EQ(notes, (std::vector<QString>{"ancora", "altra postazione", "nuova"}));
+}
+
+// An import killed at any moment and run again: after the next opening every card is old or
+// new and the stock book agrees with the archive; the second run, updating, finishes it.
+TEST_F(Import, AnImportKilledAnywhereAndRunAgainEndsAsARunToTheEnd) {
+    QByteArray csv = "Codice articolo;Giacenza;Note\n";
+    for (int i = 0; i < 3000; ++i)
+        csv += QByteArray("C") + QByteArray::number(i) + ";" + QByteArray::number(i % 7) + ";n" +
+               QByteArray::number(i) + "\n";
+    const card::ImportPlan plan = card::PrepareImport(csv, sheets::SheetFormat::Csv);
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(folder.archivePath());
+        QFile::remove(folder.file("Movimenti.csv"));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            card::ArchiveStore own(folder.archivePath());
+            card::RunImport(own, plan, {.update = true, .batchRows = 200});
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(5000 + random() % 200000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        // Opened again: the book, replayed from nothing, gives the archive card for card.
+        ASSERT_TRUE(store->count());
+        const std::vector<archive::JournalRow> rows = archive::ReadJournal(folder.archivePath());
+        std::vector<archive::recordtype> replayed;
+        for (const archive::JournalRow& row : rows) {
+            if (row.appended) replayed.resize(size_t(row.slot));
+            for (const archive::FieldChange& c : row.changes)
+                replayed[size_t(row.slot - 1)].set(c.field, c.after);
+        }
+        const std::vector<archive::recordtype> stored = cards();
+        ASSERT_EQ(stored.size(), replayed.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+            ASSERT_EQ(stored[i].bytes(), replayed[i].bytes()) << "slot " << i + 1;
+
+        const card::ImportResult again = card::RunImport(*store, plan, {.update = true});
+        EXPECT_EQ(again.inserted + again.updated, 3000);
+        EXPECT_EQ(again.inserted, 3000 - int(stored.size()));
+        const std::vector<archive::recordtype> done = cards();
+        ASSERT_EQ(done.size(), 3000u);
+        for (size_t i = 0; i < done.size(); i += 499) {
+            EXPECT_EQ(done[i].get(Field::varCodice), QStringLiteral("C%1").arg(i));
+            EXPECT_EQ(done[i].get(Field::varNote), QStringLiteral("n%1").arg(i));
+        }
+    }
 }
 
 TEST_F(Import, TextsKeepInnerLineBreaksAndAreCutToTheirFieldWithAWarning) {

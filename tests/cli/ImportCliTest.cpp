@@ -138,7 +138,8 @@ TEST(CliImporta, AFileThatCannotGrowStopsTheImportWithTheSystemsReason) {
     const QString file = WriteFile(folder, csv);
 
     // Files limited to 20 KiB, as on a disk that fills up: four cards fit, the fifth does
-    // not (the signal that would end the process at the limit is ignored).
+    // not (the signal that would end the process at the limit is ignored). The fifty rows
+    // are one batch, taken back whole: the cards that fitted go with it.
     QProcess p;
     p.start(QStringLiteral("/bin/bash"),
             {"-c", "trap '' XFSZ; ulimit -f 20; exec \"$0\" \"$@\"", QStringLiteral(STOCKARO_CLI),
@@ -149,13 +150,13 @@ TEST(CliImporta, AFileThatCannotGrowStopsTheImportWithTheSystemsReason) {
 
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(out.isEmpty()) << out.constData();
-    EXPECT_EQ(err, QString::fromUtf8("Importazione interrotta alla riga 6: l'archivio non è "
-                                     "accessibile; prima di questa riga sono state inserite 4 "
-                                     "schede.\n"
+    EXPECT_EQ(err, QString::fromUtf8("Importazione interrotta alla riga 2: l'archivio non è "
+                                     "accessibile; prima di questa riga non è stata inserita "
+                                     "nessuna scheda.\n"
                                      "Motivo: il file ha raggiunto la dimensione massima "
                                      "consentita.\n"));
-    EXPECT_EQ(Cli(folder, {QStringLiteral("conta")}).out, "4\n");
-    EXPECT_EQ(Card(folder, 4).value("txtCodice").toString(), "R3");
+    EXPECT_EQ(Cli(folder, {QStringLiteral("conta")}).out, "0\n");
+    EXPECT_FALSE(QFileInfo::exists(folder.file("Movimenti.csv")));
 }
 
 // A file that cannot be imported, or a command without its file: nothing is written,
