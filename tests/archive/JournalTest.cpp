@@ -662,6 +662,8 @@ TEST(JournalColumns, SplitAtTheSeparatorsOutsideQuotes) {
         for (int i = 0; i < n; ++i)
             got.push_back(col[size_t(i)].toByteArray());
         EXPECT_EQ(got, c.columns);
+    }
+}
 
 // ---------------------------------------------------------------------------------------
 // Batches
