@@ -28,6 +28,8 @@ packages=(
   # the package and its checks: dpkg-shlibdeps and `file` find the libraries, the
   # validators check the desktop entry and the AppStream data
   dpkg-dev file desktop-file-utils appstream
+  # the benchmarks: /usr/bin/time measures the peak memory of the tool they run
+  time
 )
 case "${1:-}" in
   --desktop-checks) packages+=(xvfb xauth openbox imagemagick xdotool) ;;
