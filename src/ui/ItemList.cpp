@@ -137,20 +137,44 @@ struct Keyed {
 // The order of the keyed items: equal keys fall back on the whole texts, and equal texts on
 // the order they came in. A strict order with no ties, so a sort in place, which needs no
 // memory beside the keys of a long list, gives the stable list order. Each copy makes the
-// texts of a compact list in buffers of its own, so each thread sorts with its own.
+// texts of a compact list in buffers of its own, so each thread sorts with its own; the two
+// texts last made are kept, since a sort compares one item, its pivot, with many others.
 class KeyedOrder {
 public:
     explicit KeyedOrder(const ItemList& list) : list_(&list) {}
+    // A copy starts with nothing made: the texts kept point into the buffers of the other.
+    KeyedOrder(const KeyedOrder& other) : list_(other.list_) {}
+    KeyedOrder& operator=(const KeyedOrder& other) {
+        list_ = other.list_;
+        made_[0] = made_[1] = Made();
+        return *this;
+    }
     bool operator()(const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
         if (a.index == b.index) return false;
-        const int texts = Utf8ListCompare(list_->at(a.index, first_), list_->at(b.index, second_));
+        const std::string_view first = text(a.index, b.index);
+        const std::string_view second = text(b.index, a.index);
+        const int texts = Utf8ListCompare(first, second);
         return texts != 0 ? texts < 0 : a.index < b.index;
     }
 
 private:
+    // The text of item `index`, made where it does not overwrite that of `other`.
+    std::string_view text(int index, int other) {
+        for (Made& m : made_)
+            if (m.index == index) return m.view;
+        Made& slot = made_[0].index == other ? made_[1] : made_[0];
+        slot.index = index;
+        slot.view = list_->at(index, slot.text);
+        return slot.view;
+    }
+    struct Made {
+        int index = -1;
+        std::string text;
+        std::string_view view;
+    };
     const ItemList* list_;
-    std::string first_, second_;
+    Made made_[2];
 };
 
 } // namespace
