@@ -67,10 +67,45 @@ long MaxRssKb() {
     return usage.ru_maxrss;
 }
 
+namespace {
+
+// The program that measures a child's peak for RunChild. The kernel hands the peak resident
+// set of a process on to the program it executes, and a child forked from the benchmark
+// starts as large as the benchmark is: wait4 would report the benchmark's own peak whenever
+// it is the larger. Started through this small program, the measured one is forked from
+// something of a megabyte or two.
+constexpr const char* kPeakMeter = "/usr/bin/time";
+
+// The peak in kB that the meter wrote, the last line of its file (a line saying that the
+// program failed may come before it); -1 when there is none.
+long PeakWritten(const std::string& path) {
+    std::ifstream in(path);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    char* end = nullptr;
+    const long kb = std::strtol(last.c_str(), &end, 10);
+    return last.empty() || *end != '\0' ? -1 : kb;
+}
+
+} // namespace
+
 ChildRun RunChild(const std::vector<std::string>& argv) {
     ChildRun run;
+    std::vector<std::string> command;
+    std::string peakFile;
+    if (::access(kPeakMeter, X_OK) == 0) {
+        char name[] = "/tmp/stockaro-bench-peak-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0) {
+            ::close(fd);
+            peakFile = name;
+            command = {kPeakMeter, "-f", "%M", "-o", peakFile};
+        }
+    }
+    command.insert(command.end(), argv.begin(), argv.end());
     std::vector<char*> args;
-    for (const std::string& a : argv)
+    for (const std::string& a : command)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const auto start = Clock::now();
@@ -86,13 +121,22 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
         ::_exit(127);
     }
     int status = 0;
-    struct rusage usage = {};
-    while (::wait4(child, &status, 0, &usage) < 0)
+    while (::waitpid(child, &status, 0) < 0)
         if (errno != EINTR) return run;
     run.ms = Milliseconds(Clock::now() - start);
-    run.peakKb = usage.ru_maxrss;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!peakFile.empty()) {
+        run.peakKb = PeakWritten(peakFile);
+        ::unlink(peakFile.c_str());
+    }
     return run;
+}
+
+std::string PeakText(long kb) {
+    if (kb < 0) return "n/d";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", double(kb) / 1024.0);
+    return text;
 }
 
 double Median(std::vector<double> values) {

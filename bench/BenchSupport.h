@@ -37,16 +37,20 @@ double CpuMs(int who);
 // The peak resident set of the whole run (ru_maxrss), in kB.
 long MaxRssKb();
 
-// One run of another program: its wall time, its own peak resident set (from wait4, so
-// only the child's) and how it ended (the exit code, -1 when it did not exit by itself).
+// One run of another program: its wall time, its own peak resident set (-1 when it could
+// not be measured) and how it ended (the exit code, -1 when it did not exit by itself).
 struct ChildRun {
     double ms = 0;
     long peakKb = -1;
     int exitCode = -1;
 };
 // Runs `argv` (argv[0] the program, looked up in PATH without a slash) with its output
-// thrown away and waits for it.
+// thrown away and waits for it. The peak is the program's alone, not the benchmark's: it is
+// measured by /usr/bin/time (package time), which starts the program; without it the peak
+// stays unknown. A program that the meter cannot start exits with 127.
 ChildRun RunChild(const std::vector<std::string>& argv);
+// A peak in MB as the tables print it, "n/d" when unknown.
+std::string PeakText(long kb);
 // The middle value (the mean of the two middle ones for an even count); 0 for none.
 double Median(std::vector<double> values);
 

@@ -62,7 +62,7 @@ std::string LoadAverage() {
 
 struct CliExport {
     std::vector<double> times;
-    long peakKb = 0;
+    long peakKb = -1;
 };
 
 // kCliRuns command-line exports of the archive in `folder` to `file`.
@@ -148,16 +148,17 @@ void MeasureCommandLine(const QString& folder, const QString& archive, long long
         if (memoryMs > 0)
             std::snprintf(memoryText, sizeof memoryText, "%.1f (%.1f x)", memoryMs,
                           memoryMs / readMs);
-        std::printf("%-10s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f %10.2f %12s\n", extension, ms,
+        std::printf("%-10s %10.1f %10.1f %10.1f %10s %10.1f %10.1f %10.2f %12s\n", extension, ms,
                     ms / readMs, *std::min_element(run.times.begin(), run.times.end()),
-                    double(run.peakKb) / 1024.0, double(fileBytes) / 1e6, copyMs,
+                    bench::PeakText(run.peakKb).c_str(), double(fileBytes) / 1e6, copyMs,
                     copyMs > 0 ? ms / copyMs : 0.0, memoryText);
     }
     if (!memoryFolder.isEmpty()) QDir(memoryFolder).removeRecursively();
     std::printf("(x lettura: la mediana dell'esportazione sulla mediana di dd; copia: dd del "
-                "file esportato su disco con conv=fdatasync, mediana; picco: il massimo di "
-                "ru_maxrss delle esecuzioni; in mem.: la stessa esportazione in una cartella "
-                "in memoria, tmpfs, mediana e volte dd)\ncarico del sistema alla fine: %s\n",
+                "file esportato su disco con conv=fdatasync, mediana; picco: il massimo dei "
+                "picchi delle esecuzioni, misurati da /usr/bin/time; in mem.: la stessa "
+                "esportazione in una cartella in memoria, tmpfs, mediana e volte dd)\n"
+                "carico del sistema alla fine: %s\n",
                 LoadAverage().c_str());
 }
 

@@ -189,7 +189,7 @@ double TimeDdOf(const std::vector<QString>& files) {
 void MeasureCommand(const char* title, const std::string& cli, const QString& folder,
                     const std::vector<std::string>& command, const std::vector<QString>& files) {
     std::vector<double> tool, read;
-    long peakKb = 0;
+    long peakKb = -1;
     for (int run = 0; run < kCliRuns; ++run) {
         std::vector<std::string> argv = {cli, "--cartella", folder.toStdString()};
         argv.insert(argv.end(), command.begin(), command.end());
@@ -205,8 +205,8 @@ void MeasureCommand(const char* title, const std::string& cli, const QString& fo
     }
     const double t = bench::Median(tool);
     const double d = bench::Median(read);
-    std::printf("%-44s %8.0f ms %8.0f ms %6.2f x %8.1f MB\n", title, t, d, d > 0 ? t / d : 0.0,
-                double(peakKb) / 1024.0);
+    std::printf("%-44s %8.0f ms %8.0f ms %6.2f x %8s MB\n", title, t, d, d > 0 ? t / d : 0.0,
+                bench::PeakText(peakKb).c_str());
 }
 
 // The movements and the inventories of the tool, as processes of their own.

@@ -90,13 +90,10 @@ GrepResult TimeGrep(const QString& needle, const QString& path) {
     return result;
 }
 
-// What the listed items take: their UTF-8 bytes, where each ends and its place in the
+// What the listed items take: what is held for them, where each ends and its place in the
 // list order.
 long long ItemsBytes(const ui::ListBox& list) {
-    long long bytes = 0;
-    for (int i = 0; i < list.count(); ++i)
-        bytes += qsizetype(list.itemUtf8(i).size()) + qsizetype(sizeof(size_t) + sizeof(int));
-    return bytes;
+    return static_cast<long long>(list.heldBytes());
 }
 
 struct PassResult {

@@ -30,6 +30,8 @@ packages=(
   dpkg-dev file desktop-file-utils appstream
   # make bench: the search and the low-stock list measured against SQLite on the same cards
   sqlite3
+  # the benchmarks: /usr/bin/time measures the peak memory of the tool they run
+  time
 )
 case "${1:-}" in
   --desktop-checks) packages+=(xvfb xauth openbox imagemagick xdotool) ;;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -45,15 +47,18 @@ void printOut(const QString& text) {
     printTo(stdout, text);
 }
 
-void printLine(QString text) {
+namespace {
+
+QString OneLine(QString text) {
     text.replace(QLatin1Char('\n'), QLatin1Char('?'));
     text.replace(QLatin1Char('\r'), QLatin1Char('?'));
-    printOut(text);
+    return text;
 }
 
-void printItems(const ui::ListBox& list) {
-    for (int i = 0; i < list.count(); ++i)
-        printLine(list.item(i));
+} // namespace
+
+void printLine(QString text) {
+    printOut(OneLine(std::move(text)));
 }
 
 LineWriter::LineWriter(std::FILE* stream) : stream_(stream) {
@@ -137,6 +142,22 @@ void LineWriter::flush() {
     if (block_.empty()) return;
     std::fwrite(block_.data(), 1, block_.size(), stream_);
     block_.clear();
+}
+
+// A list of a million cards goes out in blocks: a line that printLine would leave as it is
+// is copied straight from the list, the others are made safe as printLine makes them.
+void printItems(const ui::ListBox& list) {
+    LineWriter out;
+    std::string made;
+    for (int i = 0; i < list.count(); ++i) {
+        const std::string_view item = list.itemUtf8(i, made);
+        const QByteArrayView utf8(item.data(), qsizetype(item.size()));
+        if (ShownAsItIs(utf8))
+            out.line(utf8);
+        else
+            out.line(TerminalText(OneLine(QString::fromUtf8(utf8))).toUtf8());
+    }
+    out.finish();
 }
 
 int usageError(const QString& why) {

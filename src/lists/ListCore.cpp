@@ -402,20 +402,34 @@ private:
     size_t left_;
 };
 
+void AddPadded(std::string& out, std::string_view bytes, int width) {
+    Column(out, width).add(bytes);
+}
+
 void AddPadded(std::string& out, const recordtype& r, Field field, int width) {
-    Column(out, width).add(Trimmed(r, field));
+    AddPadded(out, Trimmed(r, field), width);
+}
+
+void AddBrandAndModel(std::string& out, std::string_view brand, std::string_view model,
+                      int width) {
+    Column c(out, width);
+    c.add(brand);
+    c.addBlank();
+    c.add(model);
 }
 
 void AddBrandAndModel(std::string& out, const recordtype& r, int width) {
-    Column c(out, width);
-    c.add(Trimmed(r, Field::varMarca));
-    c.addBlank();
-    c.add(Trimmed(r, Field::varModello));
+    AddBrandAndModel(out, Trimmed(r, Field::varMarca), Trimmed(r, Field::varModello), width);
 }
 
 void AddWhole(std::string& out, const recordtype& r, Field field) {
     archive::AppendCp1252AsUtf8(out, Trimmed(r, field));
 }
+
+// The fields an inventory line shows, in the order its compact form holds them.
+constexpr Field kInventoryFields[] = {Field::varCodice, Field::varMarca,    Field::varModello,
+                                      Field::varCosto,  Field::varGiacenza, Field::varValore};
+constexpr size_t kInventoryFieldCount = std::size(kInventoryFields);
 
 } // namespace
 
@@ -444,16 +458,31 @@ void AddLowStockItem(const recordtype& r, std::string& out) {
     AddWhole(out, r, Field::varGiacenza);
 }
 
-void AddInventoryItem(const recordtype& r, std::string& out) {
-    AddPadded(out, r, Field::varCodice, kShortCode);
+void AddInventoryFields(const recordtype& r, std::string& out) {
+    for (const Field field : kInventoryFields) {
+        // A field holds at most 255 bytes: its length byte says so.
+        const std::string_view bytes = Trimmed(r, field);
+        out += static_cast<char>(static_cast<unsigned char>(bytes.size()));
+        out.append(bytes);
+    }
+}
+
+void ExpandInventoryItem(std::string_view stored, std::string& out) {
+    std::string_view f[kInventoryFieldCount];
+    for (std::string_view& field : f) {
+        const size_t n = stored.empty() ? 0 : static_cast<unsigned char>(stored.front());
+        field = stored.substr(std::min<size_t>(1, stored.size()), n);
+        stored.remove_prefix(std::min(stored.size(), n + 1));
+    }
+    AddPadded(out, f[0], kShortCode);
     out += "  ";
-    AddBrandAndModel(out, r, 35);
+    AddBrandAndModel(out, f[1], f[2], 35);
     out += "  Costo: ";
-    AddPadded(out, r, Field::varCosto, 12);
+    AddPadded(out, f[3], 12);
     out += "  Giac. ";
-    AddPadded(out, r, Field::varGiacenza, 10);
+    AddPadded(out, f[4], 10);
     out += "  Valore: ";
-    AddWhole(out, r, Field::varValore);
+    archive::AppendCp1252AsUtf8(out, f[5]);
 }
 
 void AddItem(ui::ItemList& items, ItemBuilder build, const recordtype& r) {
@@ -534,8 +563,9 @@ void FindInList(ui::ListBox& list, const QString& findText, QString& oldSearch,
     // The items are UTF-8, where A-Z folds byte by byte as it does character by character.
     const QByteArray needle = search.toUtf8();
     const std::string wanted(needle.constData(), size_t(needle.size()));
+    std::string made;
     const auto found = [&](int i) {
-        return !wanted.empty() && ContainsFolded(list.itemUtf8(i), wanted);
+        return !wanted.empty() && ContainsFolded(list.itemUtf8(i, made), wanted);
     };
 
     int start;

@@ -92,11 +92,15 @@ QString Pad(const QString& text, int width);
 // A field's text as the lists show it: decoded and trimmed.
 QString Shown(const archive::recordtype& record, archive::Field field);
 
-// The item texts of the three lists, appended to `out` in UTF-8 straight from the record's
-// bytes.
+// The item texts of the search and low-stock lists, appended to `out` in UTF-8 straight
+// from the record's bytes.
 void AddSearchItem(const archive::recordtype& record, std::string& out);
 void AddLowStockItem(const archive::recordtype& record, std::string& out);
-void AddInventoryItem(const archive::recordtype& record, std::string& out);
+// The inventory keeps its items compact (ui::ItemList(&ExpandInventoryItem)): the trimmed
+// bytes of the six fields its line shows, each after its length, about a third of the
+// line. ExpandInventoryItem makes the line from them, in UTF-8, when it is shown.
+void AddInventoryFields(const archive::recordtype& record, std::string& out);
+void ExpandInventoryItem(std::string_view stored, std::string& out);
 using ItemBuilder = void (*)(const archive::recordtype&, std::string&);
 // Adds one item to a list being built.
 void AddItem(ui::ItemList& items, ItemBuilder build, const archive::recordtype& record);

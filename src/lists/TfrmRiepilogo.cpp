@@ -69,20 +69,20 @@ lists::ListResult TfrmRiepilogo::fillList() {
     day_ = archive::ParseDay(choice_.day.text());
     lblMovimenti.setText(QString());
 
-    ui::ItemList items;
+    ui::ItemList items(&lists::ExpandInventoryItem);
     double total = 0;
     int summed = 0;
     // What each part of the pass found: its items, and the values to add up. The values
     // are added in the order of the cards once the parts are joined, so the total is the
     // same to the last digit as a pass from the first card to the last makes it.
     struct Part {
-        ui::ItemList items;
+        ui::ItemList items{&lists::ExpandInventoryItem};
         std::vector<double> values;
     };
     std::vector<Part> parts(size_t(std::max(1, split_.parts)));
     const auto takeInto = [&](Part& part, const archive::recordtype& r) {
         if (!allItems && !category.matches(r)) return;
-        lists::AddItem(part.items, &lists::AddInventoryItem, r);
+        lists::AddItem(part.items, &lists::AddInventoryFields, r);
         // The value stored with the card, as the card window last worked it out: at a
         // past day, the value saved with the stock and cost of then.
         part.values.push_back(archive::RequireDecimalBytes(r.raw(Field::varValore)));
@@ -104,8 +104,9 @@ lists::ListResult TfrmRiepilogo::fillList() {
         const ui::CancelInPlace buttons(btnEsci, btnAnnulla);
         ui::PassProgress progress(desktop(), *this, panInfo, kWaitText, btnAnnulla);
         lists::PartedVisit pass;
-        // Every card gives an item of about 120 bytes: room made at once spares the list
-        // being copied as it grows.
+        // Every card gives an item of some 40 bytes, rarely over a hundred: room made at
+        // once spares the list being copied as it grows, and the room no item is written in
+        // is never given memory.
         if (allItems)
             pass.begin = [&](int p, qint64 records) {
                 parts[size_t(p)].items.reserve(size_t(records), size_t(records) * 124);

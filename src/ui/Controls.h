@@ -193,7 +193,12 @@ public:
 
     int count() const { return items_.count(); }
     QString item(int index) const { return items_.text(index); }
-    std::string_view itemUtf8(int index) const { return items_.at(index); }
+    // The item's text in UTF-8, made in `scratch` when the list keeps its items compact.
+    std::string_view itemUtf8(int index, std::string& scratch) const {
+        return items_.at(index, scratch);
+    }
+    // The memory the items take.
+    size_t heldBytes() const { return items_.heldBytes(); }
     // Every item's text, made on the call: for printing and checking, not for long lists
     // on every event.
     std::vector<QString> items() const;

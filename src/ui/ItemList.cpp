@@ -31,7 +31,8 @@ void AskForLargePages(const void* data, size_t bytes) {
 } // namespace
 
 QString ItemList::text(int index) const {
-    const std::string_view utf8 = at(index);
+    std::string scratch;
+    const std::string_view utf8 = at(index, scratch);
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
@@ -44,6 +45,7 @@ void ItemList::reserve(size_t items, size_t bytes) {
 }
 
 void ItemList::add(const QString& text) {
+    if (expand_) throw std::logic_error("a text added to a compact list");
     const QByteArray utf8 = text.toUtf8();
     add(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
@@ -51,6 +53,11 @@ void ItemList::add(const QString& text) {
 void ItemList::append(ItemList&& other) {
     if (!order_.empty() || !other.order_.empty())
         throw std::logic_error("items appended to or from a list already in order");
+    // Nothing to take over, whatever its form.
+    if (other.empty()) {
+        other.clear();
+        return;
+    }
     // Joined to an empty list, the other list is taken over as it is: its item ends are
     // not copied either.
     if (ends_.empty() && byteCount() == 0) {
@@ -58,6 +65,7 @@ void ItemList::append(ItemList&& other) {
         other.clear();
         return;
     }
+    if (expand_ != other.expand_) throw std::logic_error("lists of items in different forms");
     const size_t base = byteCount();
     for (size_t p = 0; p < other.pieces_.size(); ++p) {
         if (other.pieces_[p].empty()) continue;
@@ -108,30 +116,77 @@ quint64 SortKey(std::string_view item) {
 } // namespace
 
 bool ItemList::inListOrder() const {
-    for (int i = 1; i < count(); ++i)
-        if (Utf8ListCompare(at(i), at(i - 1)) < 0) return false;
+    // Two buffers taken in turns: the item before stays made while the next is made.
+    std::string made[2];
+    std::string_view previous;
+    for (int i = 0; i < count(); ++i) {
+        const std::string_view item = at(i, made[i % 2]);
+        if (i > 0 && Utf8ListCompare(item, previous) < 0) return false;
+        previous = item;
+    }
     return true;
 }
 
-std::vector<int> ItemList::listOrder() const {
-    struct Keyed {
-        quint64 key;
-        int index;
-    };
-    std::vector<Keyed> keyed(static_cast<size_t>(count()));
-    // Equal keys fall back on the whole texts, and equal texts on the order they came in: a
-    // strict order with no ties, so a sort in place, which needs no memory beside the keys
-    // of a long list, gives the stable list order.
-    const auto before = [this](const Keyed& a, const Keyed& b) {
+namespace {
+
+struct Keyed {
+    quint64 key;
+    int index;
+};
+
+// The order of the keyed items: equal keys fall back on the whole texts, and equal texts on
+// the order they came in. A strict order with no ties, so a sort in place, which needs no
+// memory beside the keys of a long list, gives the stable list order. Each copy makes the
+// texts of a compact list in buffers of its own, so each thread sorts with its own; the two
+// texts last made are kept, since a sort compares one item, its pivot, with many others.
+class KeyedOrder {
+public:
+    explicit KeyedOrder(const ItemList& list) : list_(&list) {}
+    // A copy starts with nothing made: the texts kept point into the buffers of the other.
+    KeyedOrder(const KeyedOrder& other) : list_(other.list_) {}
+    KeyedOrder& operator=(const KeyedOrder& other) {
+        list_ = other.list_;
+        made_[0] = made_[1] = Made();
+        return *this;
+    }
+    bool operator()(const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
         if (a.index == b.index) return false;
-        const int texts = Utf8ListCompare(at(a.index), at(b.index));
+        const std::string_view first = text(a.index, b.index);
+        const std::string_view second = text(b.index, a.index);
+        const int texts = Utf8ListCompare(first, second);
         return texts != 0 ? texts < 0 : a.index < b.index;
+    }
+
+private:
+    // The text of item `index`, made where it does not overwrite that of `other`.
+    std::string_view text(int index, int other) {
+        for (Made& m : made_)
+            if (m.index == index) return m.view;
+        Made& slot = made_[0].index == other ? made_[1] : made_[0];
+        slot.index = index;
+        slot.view = list_->at(index, slot.text);
+        return slot.view;
+    }
+    struct Made {
+        int index = -1;
+        std::string text;
+        std::string_view view;
     };
+    const ItemList* list_;
+    Made made_[2];
+};
+
+} // namespace
+
+std::vector<int> ItemList::listOrder() const {
+    std::vector<Keyed> keyed(static_cast<size_t>(count()));
     const auto sortRange = [&](size_t from, size_t to) {
+        std::string made;
         for (size_t i = from; i < to; ++i)
-            keyed[i] = {SortKey(at(int(i))), int(i)};
-        std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to), before);
+            keyed[i] = {SortKey(at(int(i), made)), int(i)};
+        std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to),
+                  KeyedOrder(*this));
     };
     std::vector<int> order(keyed.size());
     // A long list is sorted in two halves at once, then merged straight into the order.
@@ -141,6 +196,7 @@ std::vector<int> ItemList::listOrder() const {
         std::thread second(sortRange, half, keyed.size());
         sortRange(0, half);
         second.join();
+        KeyedOrder before(*this);
         size_t a = 0, b = half, k = 0;
         while (a < half && b < keyed.size())
             order[k++] = before(keyed[b], keyed[a]) ? keyed[b++].index : keyed[a++].index;

@@ -14,11 +14,32 @@ namespace ui {
 // is made of lines built from the cards, nearly all ASCII: a million of them take one byte a
 // character and no allocation each, where a string per item would take two bytes a
 // character and a heap block of its own.
+//
+// A list may keep its items in a shorter form of its own instead, and make each text from
+// it only when it is asked for: the inventory's lines are mostly the blanks that line up
+// their columns, and a million of them would hold over a hundred megabytes of those.
 class ItemList {
 public:
+    // Makes the text of an item from what a compact list holds for it, appended to `text`.
+    using Expand = void (*)(std::string_view stored, std::string& text);
+
+    ItemList() = default;
+    // A list whose items are added in the form `expand` reads.
+    explicit ItemList(Expand expand) : expand_(expand) {}
+
     int count() const { return static_cast<int>(ends_.size()); }
     bool empty() const { return ends_.empty(); }
-    std::string_view at(int index) const {
+    // The item's text. A compact list makes it in `scratch`, which the answer then points
+    // into; a list of texts answers with its own bytes.
+    std::string_view at(int index, std::string& scratch) const {
+        const std::string_view held = stored(index);
+        if (!expand_) return held;
+        scratch.clear();
+        expand_(held, scratch);
+        return scratch;
+    }
+    // What the list holds for the item: its text, or for a compact list its short form.
+    std::string_view stored(int index) const {
         size_t i = static_cast<size_t>(index);
         if (!order_.empty()) i = static_cast<size_t>(order_.at(i));
         const size_t begin = i == 0 ? 0 : ends_[i - 1];
@@ -49,13 +70,17 @@ public:
         ends_.push_back(starts_.back() + pieces_.back().size());
     }
     // Gives the texts' memory back, not only the items: a list of a million lines holds
-    // over a hundred megabytes that a closed window must not keep.
-    void clear() { *this = ItemList(); }
-    // The bytes of every item's text together.
+    // tens of megabytes that a closed window must not keep. The list keeps its form.
+    void clear() { *this = ItemList(expand_); }
+    // The bytes held for every item together (a compact list's short forms).
     size_t byteCount() const { return starts_.back() + pieces_.back().size(); }
+    // The memory the items take: what is held for them, where each ends and the order.
+    size_t heldBytes() const {
+        return byteCount() + ends_.size() * sizeof(size_t) + order_.size() * sizeof(int);
+    }
     // Takes over the items of another list, after these and in the order they were added
     // there. Their texts are not copied: a list built in parts on several threads is
-    // joined in no time.
+    // joined in no time. The two lists must keep their items in the same form.
     void append(ItemList&& other);
 
     // The positions of the items in list order (equal items as they came): order[k] is
@@ -73,6 +98,7 @@ private:
     std::vector<size_t> starts_{0};
     std::vector<size_t> ends_; // where each item ends in the texts, in the order added
     std::vector<int> order_;   // empty, or the added item shown at each place
+    Expand expand_ = nullptr;  // null for a list of texts
 };
 
 } // namespace ui

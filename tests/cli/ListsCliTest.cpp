@@ -217,6 +217,43 @@ TEST(CliLists, ControlCharactersOfACardReachTheTerminalAsQuestionMarks) {
     }
 }
 
+// The inventory's lines go out as the window shows them, made safe only where a terminal
+// needs it: accents and the euro as they are, a line break, a tab or a C1 character inside
+// a card's text as "?", each still one character of its column.
+TEST(CliLists, InventoryLinesAreTheWindowsMadeSafe) {
+    TempFolder folder;
+    const auto card = [](const char* code, const QString& brand, const QString& model) {
+        recordtype r = Card({{Field::varCodice, code},
+                             {Field::varCosto, "1"},
+                             {Field::varGiacenza, "2"},
+                             {Field::varValore, "3"}});
+        r.set(Field::varMarca, brand);
+        r.set(Field::varModello, model);
+        return r;
+    };
+    folder.writeCards({
+        card("C3", QStringLiteral("Acme"), QString(QChar(0x81))),
+        card("C1", QStringLiteral("Città"), QStringLiteral("€ 5")),
+        card("C4", QStringLiteral("a\tb"), QString()),
+        card("C2", QStringLiteral("x\r\ny"), QString()),
+    });
+    const CliRun r = Cli(folder, {"inventario"});
+    EXPECT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(r.out,
+              Lines({
+                  // clang-format off
+                  "C1                    Città € 5                            Costo: 1             Giac. 2           Valore: 3",
+                  "C2                    x??y                                 Costo: 1             Giac. 2           Valore: 3",
+                  "C3                    Acme ?                               Costo: 1             Giac. 2           Valore: 3",
+                  "C4                    a?b                                  Costo: 1             Giac. 2           Valore: 3",
+                  // clang-format on
+                  "€ 12,00",
+                  "Il presente inventario contiene 4 articoli.",
+              }))
+        << r;
+    EXPECT_TRUE(r.err.isEmpty()) << r;
+}
+
 struct UsageCase {
     const char* name;
     QStringList command;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -326,6 +327,104 @@ TEST_F(InventoryView, ItemsAreCutAndPaddedToTheirColumns) {
     const std::vector<QString> items = v.lstRecords.items();
     EXPECT_EQ(QStringList(items.begin(), items.end()), expected);
     EXPECT_EQ(v.lblTotale.text(), "€ -4314,98");
+}
+
+// The view keeps each card's six texts and makes its line when the line is asked for: the
+// line is the same as if it had been kept whole, wherever a text is empty, long, beyond
+// ASCII or holds control bytes.
+struct LineCase {
+    const char* name;
+    std::function<recordtype()> card;
+    const char* line; // UTF-8
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+recordtype Numbers(recordtype r) {
+    r.set(Field::varCosto, QStringLiteral("1"));
+    r.set(Field::varGiacenza, QStringLiteral("2"));
+    r.set(Field::varValore, QStringLiteral("3"));
+    return r;
+}
+
+const LineCase kLines[] = {
+    {"empty_brand_and_model_leave_a_blank_column",
+     [] { return Numbers(Card({{Field::varCodice, "B1"}})); },
+     // clang-format off
+     "B1                                                         Costo: 1             Giac. 2           Valore: 3"},
+    // clang-format on
+    {"accents_and_euro_count_one_character_each",
+     [] {
+         return Numbers(Card({{Field::varCodice, "B2"},
+                              {Field::varMarca, "Città"},
+                              {Field::varModello, "àèìòù€àèìòù€àèìòù€àèìòù€àèìòù€àèìòù€"}}));
+     },
+     // clang-format off
+     "B2                    Città àèìòù€àèìòù€àèìòù€àèìòù€àèìòù  Costo: 1             Giac. 2           Valore: 3"},
+    // clang-format on
+    {"longest_texts_cut_to_their_columns",
+     [] {
+         recordtype r = Card({{Field::varCodice, "B3"},
+                              {Field::varModello, "X"},
+                              {Field::varCosto, "123456789012345"},
+                              {Field::varGiacenza, "123456789012345"},
+                              {Field::varValore, "123456789012345"}});
+         PutRaw(r, Field::varMarca, QByteArray(250, 'M'));
+         return r;
+     },
+     // clang-format off
+     "B3                    MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM  Costo: 123456789012  Giac. 1234567890  Valore: 123456789012345"},
+    // clang-format on
+    {"control_bytes_trimmed_around_kept_inside",
+     [] {
+         recordtype r = Numbers(Card({{Field::varCodice, "B4"}}));
+         PutRaw(r, Field::varMarca, " \x01" "Acme\tPro \x02");
+         PutRaw(r, Field::varModello, "\x80\x81");
+         return r;
+     },
+     // clang-format off
+     "B4                    Acme\tPro €\u0081                          Costo: 1             Giac. 2           Valore: 3"},
+    // clang-format on
+};
+
+class InventoryLines : public InventoryView, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(InventoryLines, AreMadeAsTheyWouldHaveBeenKept) {
+    const LineCase& c = GetParam();
+    folder.writeCards({c.card()});
+    TfrmRiepilogo& v = open("");
+    ASSERT_EQ(v.lstRecords.count(), 1);
+    const QString line = QString::fromUtf8(c.line);
+    EXPECT_EQ(v.lstRecords.item(0), line);
+    std::string made;
+    EXPECT_EQ(v.lstRecords.itemUtf8(0, made), line.toStdString());
+    EXPECT_EQ(v.printDocument().lines, std::vector<QString>{line});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, InventoryLines, ::testing::ValuesIn(kLines),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Find in list looks in the lines as shown, the column words and padding included, which
+// the view does not keep with its cards; the cards' own order in the archive is not the
+// list's.
+TEST_F(InventoryView, FindLooksInTheLinesAsShown) {
+    folder.writeCards({
+        Card({{Field::varCodice, "Z9"}, {Field::varCosto, "4"}, {Field::varValore, "1"}}),
+        Card({{Field::varCodice, "a1"}, {Field::varCosto, "3,50"}, {Field::varValore, "1"}}),
+        Card({{Field::varCodice, "M5"}, {Field::varCosto, "4"}, {Field::varGiacenza, "7"},
+              {Field::varValore, "1"}}),
+    });
+    TfrmRiepilogo& v = open("");
+    EXPECT_EQ(Codes(v.lstRecords, 20), (QStringList{"a1", "M5", "Z9"}));
+    const std::pair<const char*, int> steps[] = {
+        {"COSTO: 4 ", 1}, {"COSTO: 4 ", 2}, {"COSTO: 4 ", 1}, {"3,50   ", 0}, {"giac. 7 ", 1}};
+    for (const auto& [typed, selected] : steps) {
+        v.txtTrova.setText(QString::fromUtf8(typed));
+        v.btnTrova.click();
+        EXPECT_EQ(v.lstRecords.selected(), selected) << typed;
+    }
 }
 
 TEST_F(InventoryView, FindWorksOnTheViewAndADoubleClickDoesNothing) {

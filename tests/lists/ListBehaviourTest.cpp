@@ -85,7 +85,8 @@ TEST(ListBoxOrder, TheCompactItemsSortAsTheTextsDo) {
     list.setItems(items);
     EXPECT_TRUE(list.items() == expected);
     ASSERT_EQ(list.count(), 3000);
-    EXPECT_EQ(list.itemUtf8(0), list.item(0).toStdString());
+    std::string scratch;
+    EXPECT_EQ(list.itemUtf8(0, scratch), list.item(0).toStdString());
     // A list given in order is taken as it is.
     const quint64 generation = list.generation();
     list.setItems(expected);
@@ -93,19 +94,47 @@ TEST(ListBoxOrder, TheCompactItemsSortAsTheTextsDo) {
     EXPECT_GT(list.generation(), generation);
 }
 
+// A compact form for the tests: the list holds each text backwards and turns it round when
+// it is asked for. Held backwards, the texts would sort otherwise than they read, so a list
+// that sorted or compared what it holds rather than its texts would show it.
+void Backwards(std::string_view stored, std::string& text) {
+    text.append(stored.rbegin(), stored.rend());
+}
+
+// A list of texts, or a compact list of the same texts held backwards.
+struct ListForm {
+    const char* name;
+    ui::ItemList::Expand expand;
+};
+
+const ListForm kForms[] = {{"texts", nullptr}, {"compact", &Backwards}};
+
+void PrintTo(const ListForm& form, std::ostream* os) {
+    *os << form.name;
+}
+
+class ItemListForms : public ::testing::TestWithParam<ListForm> {
+protected:
+    ui::ItemList newList() const { return ui::ItemList(GetParam().expand); }
+    // Adds an item whose text is `text`, in the list's form.
+    void add(ui::ItemList& list, const std::string& text) const {
+        list.add(GetParam().expand ? std::string(text.rbegin(), text.rend()) : text);
+    }
+};
+
 // A list built in parts and joined holds the parts' items in their order, and sorts as
 // one list of the same items does, equal items in the order they were added.
-TEST(ItemListParts, JoinedListsReadAndSortAsOne) {
+TEST_P(ItemListForms, JoinedListsReadAndSortAsOne) {
     const std::vector<std::vector<std::string>> parts{
         {"b", "", "a"}, {}, {"", "c"}, {"a", "\xc3\xa0", "b"}, {""}};
-    ui::ItemList joined;
-    ui::ItemList whole;
+    ui::ItemList joined = newList();
+    ui::ItemList whole = newList();
     std::vector<std::string> texts;
     for (const auto& part : parts) {
-        ui::ItemList list;
+        ui::ItemList list = newList();
         for (const std::string& text : part) {
-            list.add(text);
-            whole.add(text);
+            add(list, text);
+            add(whole, text);
             texts.push_back(text);
         }
         joined.append(std::move(list));
@@ -113,29 +142,35 @@ TEST(ItemListParts, JoinedListsReadAndSortAsOne) {
     }
     ASSERT_EQ(joined.count(), int(texts.size()));
     EXPECT_EQ(joined.byteCount(), whole.byteCount());
+    std::string made;
     for (int i = 0; i < joined.count(); ++i)
-        EXPECT_EQ(joined.at(i), texts[size_t(i)]) << i;
+        EXPECT_EQ(joined.at(i, made), texts[size_t(i)]) << i;
     // Items added after a join go on the end.
-    joined.add(std::string_view("d"));
-    whole.add(std::string_view("d"));
-    EXPECT_EQ(joined.at(joined.count() - 1), "d");
+    add(joined, "de");
+    add(whole, "de");
+    EXPECT_EQ(joined.at(joined.count() - 1, made), "de");
+    EXPECT_EQ(joined.text(joined.count() - 1), "de");
     EXPECT_EQ(joined.listOrder(), whole.listOrder());
     EXPECT_EQ(joined.listOrder(), (std::vector<int>{1, 3, 8, 2, 5, 0, 7, 4, 9, 6}));
+    EXPECT_FALSE(joined.inListOrder());
+    joined.reorder(joined.listOrder());
+    EXPECT_TRUE(joined.inListOrder());
 }
 
 // A long list is sorted in two halves at once and merged: the order is the list order
 // all the same, and equal items, wherever they stand, keep the order they were added in.
-TEST(ItemListParts, ALongListSortsStably) {
+TEST_P(ItemListForms, ALongListSortsStably) {
     std::mt19937 random(11);
     const std::string letters = "aAbB z1";
-    ui::ItemList list;
+    ui::ItemList list = newList();
     std::vector<std::string> texts;
     for (int i = 0; i < 150000; ++i) {
-        // Short texts of few letters: many items are equal, across the two halves too.
+        // Short texts of few letters: many items are equal, across the two halves too. Half
+        // of them share their first eight letters, so the whole texts are compared.
         std::string text = i % 2 ? "AAAAAAAA" : "";
         for (int n = int(random() % 4); n > 0; --n)
             text += letters[random() % letters.size()];
-        list.add(text);
+        add(list, text);
         texts.push_back(text);
     }
     const std::vector<int> order = list.listOrder();
@@ -157,6 +192,36 @@ TEST(ItemListParts, ALongListSortsStably) {
             ASSERT_LT(order[k - 1], order[k]) << k;
         }
     }
+    list.reorder(order);
+    EXPECT_TRUE(list.inListOrder());
+}
+
+INSTANTIATE_TEST_SUITE_P(ItemListParts, ItemListForms, ::testing::ValuesIn(kForms),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Items of two forms never meet in one list: their bytes would be read as the other form.
+// An empty list takes the form of the one joined to it, and an emptied list keeps its own.
+TEST(ItemListParts, ListsOfTwoFormsAreNotJoined) {
+    ui::ItemList texts;
+    texts.add(std::string_view("ab"));
+    ui::ItemList compact(&Backwards);
+    compact.add(std::string_view("dc"));
+    EXPECT_THROW(compact.add(QStringLiteral("cd")), std::logic_error);
+    EXPECT_THROW(texts.append(std::move(compact)), std::logic_error);
+
+    ui::ItemList taken;
+    taken.append(std::move(compact));
+    std::string made;
+    ASSERT_EQ(taken.count(), 1);
+    EXPECT_EQ(taken.at(0, made), "cd");
+    EXPECT_EQ(taken.stored(0), "dc");
+    taken.clear();
+    taken.add(std::string_view("fe"));
+    EXPECT_EQ(taken.at(0, made), "ef");
+    // An empty list of the other form adds nothing and changes nothing.
+    taken.append(ui::ItemList());
+    EXPECT_EQ(taken.count(), 1);
+    EXPECT_EQ(taken.at(0, made), "ef");
 }
 
 // An order put on a list already in an order is read through it: the second order counts
@@ -170,7 +235,7 @@ TEST(ItemListParts, AnOrderOnAnOrderedListIsReadThroughTheFirst) {
     list.reorder({3, 2, 1, 0}); // read backwards
     std::vector<std::string> shown;
     for (int i = 0; i < list.count(); ++i)
-        shown.emplace_back(list.at(i));
+        shown.emplace_back(list.stored(i));
     EXPECT_EQ(shown, (std::vector<std::string>{"d", "c", "b", "a"}));
     EXPECT_THROW(list.reorder({0, 1}), std::invalid_argument);
 }
