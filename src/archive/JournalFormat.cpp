@@ -16,46 +16,10 @@ namespace archive {
 
 namespace {
 
-// The field's name in Prima and Dopo: the record field's without "var".
-QString ShortName(Field f) {
-    return QString::fromLatin1(Info(f).name + 3);
-}
-
 std::optional<Field> FieldNamed(QByteArrayView name) {
     for (const FieldInfo& f : Fields())
         if (name == QByteArrayView(f.name + 3)) return f.field;
     return std::nullopt;
-}
-
-QString EscapeItem(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '|':
-            out += QLatin1String("\\|");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString FieldList(const std::vector<FieldChange>& changes, bool after) {
-    QStringList items;
-    for (const FieldChange& c : changes)
-        items << ShortName(c.field) + QLatin1Char('=') + EscapeItem(after ? c.after : c.before);
-    return items.join(QLatin1Char('|'));
 }
 
 // The list split and every text decoded.
@@ -74,13 +38,6 @@ QString OneLine(QString text) {
     for (QChar& c : text)
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) c = QLatin1Char(' ');
     return text;
-}
-
-QByteArray CsvField(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    if (!bytes.contains(';') && !bytes.contains('"')) return bytes;
-    bytes.replace("\"", "\"\"");
-    return '"' + bytes + '"';
 }
 
 } // namespace
@@ -211,29 +168,95 @@ QByteArray JournalHeading() {
     return "Data;Ora;Scheda;Codice;Tipo;Variazione;Giacenza;Causale;Prima;Dopo\n";
 }
 
+namespace {
+
+// The bytes [from, end) of `out` as one column: quoted, its quotes doubled, when it holds a
+// ";" or a quote. Built in place, so that the common column costs no text of its own.
+void QuoteColumnFrom(QByteArray& out, qsizetype from) {
+    const QByteArrayView column = QByteArrayView(out).sliced(from);
+    if (!column.contains(';') && !column.contains('"')) return;
+    QByteArray quoted;
+    quoted.reserve(column.size() + 8);
+    quoted += '"';
+    for (char c : column) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    quoted += '"';
+    out.truncate(from);
+    out += quoted;
+}
+
+void AppendColumn(QByteArray& out, const QString& text) {
+    const qsizetype from = out.size();
+    out += text.toUtf8();
+    QuoteColumnFrom(out, from);
+}
+
+// Prima or Dopo as one column: the escapes are all ASCII, so the UTF-8 text is escaped as
+// it is appended.
+void AppendFieldList(QByteArray& out, const std::vector<FieldChange>& changes, bool after) {
+    const qsizetype from = out.size();
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (i > 0) out += '|';
+        out += Info(changes[i].field).name + 3;
+        out += '=';
+        const QByteArray text = (after ? changes[i].after : changes[i].before).toUtf8();
+        for (char c : text) {
+            switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '|':
+                out += "\\|";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+            }
+        }
+    }
+    QuoteColumnFrom(out, from);
+}
+
+} // namespace
+
+QByteArray JournalStamp(const QDateTime& when) {
+    return (when.date().toString(kDayFormat) + QLatin1Char(';') +
+            when.time().toString(QStringLiteral("HH:mm:ss")))
+        .toLatin1();
+}
+
+void AppendJournalLine(QByteArray& out, const JournalRow& row, QByteArrayView stamp) {
+    out += stamp;
+    out += ';';
+    out += QByteArray::number(row.slot);
+    out += ';';
+    AppendColumn(out, OneLine(row.code));
+    out += ';';
+    out += MovementName(row.kind).toLatin1();
+    out += ';';
+    out += QByteArray::number(row.variation);
+    out += ';';
+    out += QByteArray::number(row.stock);
+    out += ';';
+    AppendColumn(out, OneLine(row.causale));
+    out += ';';
+    if (!row.appended) AppendFieldList(out, row.changes, false);
+    out += ';';
+    AppendFieldList(out, row.changes, true);
+    out += '\n';
+}
+
 QByteArray JournalLine(const JournalRow& row) {
     QByteArray line;
     line.reserve(160);
-    line += row.when.date().toString(kDayFormat).toLatin1();
-    line += ';';
-    line += row.when.time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
-    line += ';';
-    line += QByteArray::number(row.slot);
-    line += ';';
-    line += CsvField(OneLine(row.code));
-    line += ';';
-    line += MovementName(row.kind).toLatin1();
-    line += ';';
-    line += QByteArray::number(row.variation);
-    line += ';';
-    line += QByteArray::number(row.stock);
-    line += ';';
-    line += CsvField(OneLine(row.causale));
-    line += ';';
-    line += CsvField(row.appended ? QString() : FieldList(row.changes, false));
-    line += ';';
-    line += CsvField(FieldList(row.changes, true));
-    line += '\n';
+    AppendJournalLine(line, row, JournalStamp(row.when));
     return line;
 }
 

@@ -65,6 +65,10 @@ QString BatchMarkPathBeside(const QString& archivePath);
 // The heading line and the line of a row, each ending with a line feed.
 QByteArray JournalHeading();
 QByteArray JournalLine(const JournalRow& row);
+// The same line appended to `out`, its date and time given as JournalStamp made them: a
+// batch of rows shares one moment, so it is written out once.
+QByteArray JournalStamp(const QDateTime& when);
+void AppendJournalLine(QByteArray& out, const JournalRow& row, QByteArrayView stamp);
 // A line without its line feed; nothing for the heading or a line that is not a row.
 std::optional<JournalRow> ParseJournalLine(QByteArrayView line);
 

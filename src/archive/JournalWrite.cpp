@@ -30,7 +30,9 @@ bool SameTexts(const recordtype& a, const recordtype& b) {
 }
 
 bool IsBlankCard(const recordtype& r) {
-    return SameTexts(r, recordtype::blankCard());
+    // Made once: building it sets every field from its text, and a batch asks per row.
+    static const recordtype blank = recordtype::blankCard();
+    return SameTexts(r, blank);
 }
 
 std::vector<FieldChange> Changes(const recordtype& before, const recordtype& after) {
@@ -393,7 +395,7 @@ std::optional<JournalRow> RowOf(qint64 target, bool appended, const recordtype& 
     row.when = QDateTime(when.date(),
                          QTime(when.time().hour(), when.time().minute(), when.time().second()));
     row.slot = target;
-    row.code = Trim(IsBlankCard(card) && !appended ? before.get(Field::varCodice)
+    row.code = Trim(!appended && IsBlankCard(card) ? before.get(Field::varCodice)
                                                    : card.get(Field::varCodice));
     const qint64 stockBefore = appended ? 0 : StockOf(before.get(Field::varGiacenza));
     row.stock = StockOf(card.get(Field::varGiacenza));
@@ -494,6 +496,8 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
     std::map<qint64, recordtype> before;
     qint64 end = count;
     QByteArray rows;
+    rows.reserve(qsizetype(changes.size()) * 1024);
+    const QByteArray stamp = JournalStamp(when);
     for (const CardChange& change : changes) {
         const bool appended = !change.slot.has_value();
         const qint64 target = appended ? end + 1 : *change.slot;
@@ -518,7 +522,7 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
         std::optional<JournalRow> row =
             RowOf(target, appended, current, change.card, change.intent, causale, when);
         if (row) {
-            rows += JournalLine(*row);
+            AppendJournalLine(rows, *row, stamp);
             after[target] = change.card;
             end = std::max(end, target);
         }

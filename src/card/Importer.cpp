@@ -302,8 +302,11 @@ std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, sheets::SheetFo
     for (const std::optional<Field>& f : plan.columns.fields)
         if (f == Field::varCodice) hasCode = true;
 
+    plan.rows.reserve(sheet.rows.size() - 1);
     for (size_t r = 1; r < sheet.rows.size(); ++r) {
-        const sheets::SheetRow& source = sheet.rows[r];
+        // Each row of the sheet goes as its row of the plan is made, so the file is not held
+        // twice over.
+        const sheets::SheetRow source = std::move(sheet.rows[r]);
         ImportRow row;
         row.line = source.line;
         int extra = 0;
@@ -412,6 +415,7 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, const ImportPlan& pla
     }
 
     std::vector<RowReport> reports;
+    reports.reserve(last - first);
     std::vector<CardWrite> writes;
     writes.reserve(last - first);
     // For each write, the report it completes.
@@ -484,6 +488,7 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
     }
 
     const size_t total = plan.rows.size();
+    result.rows.reserve(total);
     if (total > 0 && steps.rows && !steps.rows(0, qint64(total))) {
         result.cancelled = true;
         result.stoppedLine = firstLine;

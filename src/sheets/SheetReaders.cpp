@@ -144,6 +144,8 @@ public:
 
         CsvRow row;
         row.line = line_;
+        // Rows are as wide as the one before them, nearly always: one allocation a row.
+        row.fields.reserve(width_);
         const qsizetype start = pos_;
         for (;;) {
             row.fields << field(row.line);
@@ -161,6 +163,7 @@ public:
             skipLineBreak(); // the only other way a field ends
             break;
         }
+        width_ = row.fields.size();
         return row;
     }
 
@@ -224,6 +227,7 @@ private:
     QChar separator_;
     qsizetype pos_ = 0;
     int line_ = 1;
+    qsizetype width_ = 0;
 };
 
 bool AllEmpty(const QStringList& cells) {

@@ -107,6 +107,16 @@ TEST(JournalLineTest, WritesTheColumnsAndReadsThemBack) {
     EXPECT_TRUE(appended.endsWith(";;Codice=A\n")) << appended.constData();
     EXPECT_EQ(ParseJournalLine(QByteArrayView(appended).chopped(1)), row);
 
+    // A list of fields holding the separator or a quote is quoted as a whole; a batch
+    // appends its lines behind one another, its date and time written out once.
+    row.appended = false;
+    row.changes = {{Field::varNote, "a;b", "\"c\"|d"}};
+    QByteArray two = "x\n";
+    AppendJournalLine(two, row, JournalStamp(kMorning));
+    EXPECT_EQ(two, QByteArray("x\n02/03/2026;09:15:30;12;\"VITE;M6\";Carico;5;17;"
+                              "\"DDT \"\"123\"\"\";\"Note=a;b\";\"Note=\"\"c\"\"\\|d\"\n"));
+    EXPECT_EQ(ParseJournalLine(QByteArrayView(two).sliced(2).chopped(1)), row);
+
     EXPECT_FALSE(ParseJournalLine(JournalHeading().chopped(1)));
     EXPECT_FALSE(
         ParseJournalLine("02/03/2026;09:15:30;12;A;Spostamento;1;1;;Giacenza=0;Giacenza=1"));
