@@ -99,8 +99,8 @@ bool ShownAsItIs(QByteArrayView utf8) {
     if (ascii) return true;
     if (!utf8.isValidUtf8()) return false;
     // U+0080 to U+009F are C2 80 to C2 9F.
-    for (qsizetype i = 0; i + 1 < utf8.size(); ++i)
-        if (utf8[i] == '\xC2' && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) return false;
+    for (qsizetype at = 0; at + 1 < utf8.size(); ++at)
+        if (utf8[at] == '\xC2' && static_cast<unsigned char>(utf8[at + 1]) <= 0x9F) return false;
     return true;
 }
 
