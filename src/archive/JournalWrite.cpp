@@ -178,19 +178,18 @@ std::optional<std::vector<JournalRow>> RowsOfBatch(const Book& j, const BatchMar
     const QByteArray bytes = j.readAt(mark.start, mark.end - mark.start);
     if (!bytes.isEmpty() && !bytes.endsWith('\n')) return std::nullopt;
     std::vector<JournalRow> rows;
-    qsizetype from = 0;
-    while (from < bytes.size()) {
-        const qsizetype nl = bytes.indexOf('\n', from);
-        QByteArrayView line(bytes.constData() + from, nl - from);
-        if (line.endsWith('\r')) line.chop(1);
+    bool whole = true;
+    bool first = true;
+    ForEachLine(bytes, [&](QByteArrayView line) {
         std::optional<JournalRow> row = ParseJournalLine(line);
         // The book's heading comes first in a book the batch began.
         const bool heading =
-            mark.start == 0 && from == 0 && line.toByteArray() + '\n' == JournalHeading();
-        if (!row && !heading) return std::nullopt;
-        if (row) rows.push_back(std::move(*row));
-        from = nl + 1;
-    }
+            mark.start == 0 && first && line.toByteArray() + '\n' == JournalHeading();
+        first = false;
+        if (!row && !heading) whole = false;
+        if (row && whole) rows.push_back(std::move(*row));
+    });
+    if (!whole) return std::nullopt;
     return rows;
 }
 
