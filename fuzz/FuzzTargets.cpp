@@ -144,7 +144,7 @@ int Csv(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
         const card::ImportPlan plan = card::PrepareImport(bytes, sheets::SheetFormat::Csv);
-        for (const card::ImportRow& row : plan.rows) {
+        for (const card::ImportRow& row : card::ImportRows(plan)) {
             Require(row.line >= 2);
             // A row is either refused with its reason or carries values to type.
             Require(!row.refusal.isEmpty() || !row.code.isEmpty());

@@ -383,6 +383,12 @@ void DropMark(const QString& markPath) {
     }
 }
 
+// The time of the book's rows, to the second.
+QDateTime WholeSecond(const QDateTime& when) {
+    return QDateTime(when.date(),
+                     QTime(when.time().hour(), when.time().minute(), when.time().second()));
+}
+
 // The row of a change of slot `target` from `before` to `card`; nothing when an overwrite
 // changes no text.
 std::optional<JournalRow> RowOf(qint64 target, bool appended, const recordtype& before,
@@ -391,8 +397,9 @@ std::optional<JournalRow> RowOf(qint64 target, bool appended, const recordtype& 
     std::vector<FieldChange> changes = Changes(before, card);
     if (!appended && changes.empty()) return std::nullopt;
     JournalRow row;
-    row.when = QDateTime(when.date(),
-                         QTime(when.time().hour(), when.time().minute(), when.time().second()));
+    // Made once per batch by the caller where it can: each new local time asks the C library
+    // for the time zone again.
+    row.when = when.time().msec() == 0 ? when : WholeSecond(when);
     row.slot = target;
     row.code = Trim(!appended && IsBlankCard(card) ? before.get(Field::varCodice)
                                                    : card.get(Field::varCodice));
@@ -490,13 +497,15 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
     const qint64 count = file.count();
     std::vector<WriteResult> results;
     results.reserve(changes.size());
-    // The slots the batch changes as it leaves them, and as they were before it.
-    std::map<qint64, recordtype> after;
+    // The slots the batch changes as it leaves them (the cards of `changes`), and as they
+    // were before it.
+    std::map<qint64, const recordtype*> after;
     std::map<qint64, recordtype> before;
     qint64 end = count;
     QByteArray rows;
     rows.reserve(qsizetype(changes.size()) * 1024);
     const QByteArray stamp = JournalStamp(when);
+    const QDateTime second = WholeSecond(when);
     for (const CardChange& change : changes) {
         const bool appended = !change.slot.has_value();
         const qint64 target = appended ? end + 1 : *change.slot;
@@ -506,7 +515,7 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
                 throw ArchiveError("no card " + std::to_string(target) + " in " +
                                    file.path().toStdString());
             if (const auto it = after.find(target); it != after.end()) {
-                current = it->second;
+                current = *it->second;
             } else {
                 file.seek(target - 1);
                 file.read(current);
@@ -519,10 +528,10 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
             }
         }
         std::optional<JournalRow> row =
-            RowOf(target, appended, current, change.card, change.intent, causale, when);
+            RowOf(target, appended, current, change.card, change.intent, causale, second);
         if (row) {
             AppendJournalLine(rows, *row, stamp);
-            after[target] = change.card;
+            after[target] = &change.card;
             end = std::max(end, target);
         }
         results.push_back({target, std::move(row)});
@@ -549,7 +558,7 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
         // In slot order, so the new cards follow one another at the end of the file.
         for (const auto& [slot, card] : after) {
             file.seek(slot - 1);
-            file.write(card);
+            file.write(*card);
         }
         file.flush();
     } catch (const ArchiveError& e) {
@@ -574,7 +583,7 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
     std::vector<WrittenCard> written;
     written.reserve(after.size());
     for (const auto& [slot, card] : after)
-        written.push_back({slot, &card});
+        written.push_back({slot, card});
     KeepCompanion(file, written, spot.size);
     DropMark(markPath);
     return results;

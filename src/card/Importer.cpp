@@ -153,13 +153,6 @@ ImportColumns MapHeadings(const QStringList& headings) {
     return out;
 }
 
-qsizetype ImportPlan::refusedRows() const {
-    qsizetype n = 0;
-    for (const ImportRow& r : rows)
-        if (!r.refusal.isEmpty()) ++n;
-    return n;
-}
-
 namespace {
 
 // Every line break as the card window stores it, CR LF: the spreadsheets hand them over as
@@ -238,56 +231,113 @@ void PrepareCell(ImportRow& row, Field field, const QString& heading, const QStr
 
 } // namespace
 
-ImportPlan PrepareImport(const QByteArray& bytes, sheets::SheetFormat format) {
-    std::optional<ImportPlan> plan = PrepareImport(bytes, format, {});
-    // Nothing calls the reading off.
-    return std::move(*plan);
+namespace {
+
+bool KnownHeading(const QString& heading) {
+    return HeadingField(heading).has_value();
 }
 
-std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, sheets::SheetFormat format,
-                                        const sheets::SheetProgress& progress) {
-    sheets::Sheet sheet;
-    try {
-        switch (format) {
-        case sheets::SheetFormat::Csv:
-            sheet = sheets::ReadCsvSheet(
-                bytes, [](const QString& h) { return HeadingField(h).has_value(); }, progress);
-            break;
-        case sheets::SheetFormat::Xlsx:
-            sheet = sheets::ReadXlsxSheet(bytes, progress);
-            break;
-        case sheets::SheetFormat::Ods:
-            sheet = sheets::ReadOdsSheet(bytes, progress);
+// A data row of the sheet prepared for the card: each cell of a known column checked and put
+// in the card's form, or the row's refusal.
+ImportRow PrepareRow(const sheets::SheetRow& source, const ImportPlan& plan, bool hasCode) {
+    const int columns = int(plan.headings.size());
+    ImportRow row;
+    row.line = source.line;
+    int extra = 0;
+    for (int c = columns; c < source.cells.size(); ++c)
+        if (!archive::Trim(source.cells[c]).isEmpty()) extra = c + 1;
+    if (extra > 0) {
+        row.refusal = QStringLiteral("Riga %1: la riga ha %2 campi ma le intestazioni sono "
+                                     "%3.")
+                          .arg(row.line)
+                          .arg(extra)
+                          .arg(columns);
+        return row;
+    }
+    for (int c = 0; c < columns && row.refusal.isEmpty(); ++c) {
+        const std::optional<Field> field = plan.columns.fields[size_t(c)];
+        if (!field) continue;
+        const QString heading = archive::Trim(plan.headings[c]);
+        if (std::find(source.noResult.begin(), source.noResult.end(), c) !=
+            source.noResult.end()) {
+            row.refusal = QStringLiteral("Riga %1, colonna %2: la cella contiene una formula "
+                                         "senza risultato salvato; aprire il file nel foglio "
+                                         "di calcolo e salvarlo di nuovo.")
+                              .arg(row.line)
+                              .arg(Quoted(heading));
             break;
         }
+        // A text field takes a number as its format shows it ("00012"), a number field
+        // the value.
+        const auto shown = source.shown.find(c);
+        const QString cell = shown != source.shown.end() && KindOf(*field) == BoxKind::Text
+                                 ? shown->second
+                             : c < source.cells.size() ? source.cells[c]
+                                                       : QString();
+        PrepareCell(row, *field, heading, cell);
+        if (field == Field::varCodice) row.code = CardLineBreaks(archive::Trim(cell));
+    }
+    if (row.refusal.isEmpty() && row.code.isEmpty())
+        row.refusal = hasCode ? QStringLiteral("Riga %1: manca il codice articolo, senza il "
+                                               "quale la scheda non può essere salvata.")
+                                    .arg(row.line)
+                              : QStringLiteral("Riga %1: il file non ha la colonna \"Codice "
+                                               "articolo\", senza la quale la scheda non può "
+                                               "essere salvata.")
+                                    .arg(row.line);
+    if (!row.refusal.isEmpty()) {
+        row.values.clear();
+        row.warnings.clear();
+    }
+    return row;
+}
+
+// What a file on disk is when it is checked: a file that differs later is not the one checked.
+std::pair<qint64, QDateTime> FileStamp(const QString& path) {
+    const QFileInfo info(path);
+    return {info.size(), info.lastModified()};
+}
+
+// The pass that checks the file through, keeping only what the window and the command show
+// before anything is written: the headings, the first rows, the count, the ignored columns.
+std::optional<ImportPlan> CheckFile(ImportPlan plan, const sheets::SheetProgress& progress) {
+    // The columns without a heading, and those of them found holding something.
+    std::vector<bool> filled;
+    bool first = true;
+    try {
+        sheets::ReadSheetRows(
+            plan.file, plan.format, KnownHeading,
+            [&](sheets::SheetRow&& row) {
+                if (first) {
+                    first = false;
+                    plan.headings = std::move(row.cells);
+                    for (const QString& h : plan.headings)
+                        filled.push_back(!archive::Trim(h).isEmpty());
+                    return true;
+                }
+                ++plan.rowCount;
+                // A column without a heading is ignored without a word when it is empty all
+                // the way down (a separator at the end of every line), and named when it
+                // holds something.
+                for (size_t c = 0; c < filled.size() && c < size_t(row.cells.size()); ++c)
+                    if (!filled[c] && !archive::Trim(row.cells[qsizetype(c)]).isEmpty())
+                        filled[c] = true;
+                if (plan.firstRows.size() < kPreviewRows) plan.firstRows.push_back(std::move(row));
+                return true;
+            },
+            progress);
     } catch (const sheets::ReadCalledOff&) {
         return std::nullopt;
     }
-    if (sheet.rows.empty())
+    if (first)
         throw sheets::ImportError(
             QStringLiteral("Il file è vuoto: manca la riga delle intestazioni."));
 
-    ImportPlan plan;
-    const QStringList headings = sheet.rows.front().cells;
-    plan.columns = MapHeadings(headings);
-    const int columns = int(headings.size());
-    plan.headings = headings;
-    for (size_t r = 1; r < sheet.rows.size() && r <= kPreviewRows; ++r)
-        plan.firstRows.push_back(sheet.rows[r]);
-
-    // A column without a heading is ignored without a word when it is empty all the way
-    // down (a separator at the end of every line), and named when it holds something.
+    plan.columns = MapHeadings(plan.headings);
     QStringList ignored = plan.columns.unknown;
-    for (int c = 0; c < columns; ++c) {
-        if (!archive::Trim(headings[c]).isEmpty()) continue;
-        for (size_t r = 1; r < sheet.rows.size(); ++r) {
-            const QStringList& cells = sheet.rows[r].cells;
-            if (c < cells.size() && !archive::Trim(cells[c]).isEmpty()) {
-                ignored << QStringLiteral("(colonna %1 senza intestazione)").arg(c + 1);
-                break;
-            }
-        }
-    }
+    for (size_t c = 0; c < filled.size(); ++c)
+        if (archive::Trim(plan.headings[qsizetype(c)]).isEmpty() && filled[c])
+            ignored << QStringLiteral("(colonna %1 senza intestazione)").arg(c + 1);
     if (!ignored.isEmpty()) {
         QStringList shown;
         for (const QString& h : ignored)
@@ -297,68 +347,70 @@ std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, sheets::SheetFo
                                  : QStringLiteral("Colonne ignorate perché sconosciute: %1."))
                 .arg(shown.join(QStringLiteral(", ")));
     }
+    return plan;
+}
 
+} // namespace
+
+ImportPlan PrepareImport(const QByteArray& bytes, sheets::SheetFormat format) {
+    std::optional<ImportPlan> plan = PrepareImport(bytes, format, {});
+    // Nothing calls the reading off.
+    return std::move(*plan);
+}
+
+std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, sheets::SheetFormat format,
+                                        const sheets::SheetProgress& progress) {
+    sheets::CheckImportFileSize(bytes.size());
+    ImportPlan plan;
+    plan.file = sheets::SheetFile::InMemory(bytes);
+    plan.format = format;
+    return CheckFile(std::move(plan), progress);
+}
+
+std::optional<ImportPlan> PrepareImportFile(const QString& path, sheets::SheetFormat format,
+                                            const sheets::SheetProgress& progress) {
+    ImportPlan plan;
+    plan.file = sheets::SheetFile::OnDisk(path);
+    plan.format = format;
+    std::tie(plan.fileSize, plan.fileModified) = FileStamp(path);
+    return CheckFile(std::move(plan), progress);
+}
+
+bool ForEachImportRow(const ImportPlan& plan, const std::function<bool(ImportRow&&)>& each) {
+    if (!plan.file.inMemory && FileStamp(plan.file.path) != std::pair(plan.fileSize, plan.fileModified))
+        throw sheets::ImportError(kImportFileChangedMessage);
     bool hasCode = false;
     for (const std::optional<Field>& f : plan.columns.fields)
         if (f == Field::varCodice) hasCode = true;
+    bool first = true;
+    return sheets::ReadSheetRows(plan.file, plan.format, KnownHeading,
+                                 [&](sheets::SheetRow&& source) {
+                                     if (first) {
+                                         first = false;
+                                         if (source.cells != plan.headings)
+                                             throw sheets::ImportError(kImportFileChangedMessage);
+                                         return true;
+                                     }
+                                     return each(PrepareRow(source, plan, hasCode));
+                                 });
+}
 
-    plan.rows.reserve(sheet.rows.size() - 1);
-    for (size_t r = 1; r < sheet.rows.size(); ++r) {
-        // Each row of the sheet goes as its row of the plan is made, so the file is not held
-        // twice over.
-        const sheets::SheetRow source = std::move(sheet.rows[r]);
-        ImportRow row;
-        row.line = source.line;
-        int extra = 0;
-        for (int c = columns; c < source.cells.size(); ++c)
-            if (!archive::Trim(source.cells[c]).isEmpty()) extra = c + 1;
-        if (extra > 0) {
-            row.refusal = QStringLiteral("Riga %1: la riga ha %2 campi ma le intestazioni sono "
-                                         "%3.")
-                              .arg(row.line)
-                              .arg(extra)
-                              .arg(columns);
-            plan.rows.push_back(std::move(row));
-            continue;
-        }
-        for (int c = 0; c < columns && row.refusal.isEmpty(); ++c) {
-            const std::optional<Field> field = plan.columns.fields[size_t(c)];
-            if (!field) continue;
-            const QString heading = archive::Trim(headings[c]);
-            if (std::find(source.noResult.begin(), source.noResult.end(), c) !=
-                source.noResult.end()) {
-                row.refusal = QStringLiteral("Riga %1, colonna %2: la cella contiene una formula "
-                                             "senza risultato salvato; aprire il file nel foglio "
-                                             "di calcolo e salvarlo di nuovo.")
-                                  .arg(row.line)
-                                  .arg(Quoted(heading));
-                break;
-            }
-            // A text field takes a number as its format shows it ("00012"), a number field
-            // the value.
-            const auto shown = source.shown.find(c);
-            const QString cell = shown != source.shown.end() && KindOf(*field) == BoxKind::Text
-                                     ? shown->second
-                                 : c < source.cells.size() ? source.cells[c]
-                                                           : QString();
-            PrepareCell(row, *field, heading, cell);
-            if (field == Field::varCodice) row.code = CardLineBreaks(archive::Trim(cell));
-        }
-        if (row.refusal.isEmpty() && row.code.isEmpty())
-            row.refusal = hasCode ? QStringLiteral("Riga %1: manca il codice articolo, senza il "
-                                                   "quale la scheda non può essere salvata.")
-                                        .arg(row.line)
-                                  : QStringLiteral("Riga %1: il file non ha la colonna \"Codice "
-                                                   "articolo\", senza la quale la scheda non può "
-                                                   "essere salvata.")
-                                        .arg(row.line);
-        if (!row.refusal.isEmpty()) {
-            row.values.clear();
-            row.warnings.clear();
-        }
-        plan.rows.push_back(std::move(row));
-    }
-    return plan;
+std::vector<ImportRow> ImportRows(const ImportPlan& plan) {
+    std::vector<ImportRow> rows;
+    ForEachImportRow(plan, [&](ImportRow&& row) {
+        rows.push_back(std::move(row));
+        return true;
+    });
+    return rows;
+}
+
+qsizetype ImportPlan::refusedRows() const {
+    qsizetype n = 0;
+    ForEachImportRow(*this, [&](ImportRow&& row) {
+        if (!row.refusal.isEmpty()) ++n;
+        return true;
+    });
+    return n;
 }
 
 QString ImportCausale(const QString& filePath) {
@@ -395,8 +447,8 @@ RowReport PlanRow(const ImportRow& row, const ImportOptions& options,
 // Saves the rows [first, last) of the plan as one batch by the card's own rules: each a
 // new card, or with `update` the card with its code (read for the whole batch at once), the
 // file's columns over it. Their reports, or the store's failure, when nothing was saved.
-Result<std::vector<RowReport>> SaveBatch(CardStore& store, const ImportPlan& plan, size_t first,
-                                         size_t last, const ImportOptions& options,
+Result<std::vector<RowReport>> SaveBatch(CardStore& store, const std::vector<ImportRow>& rows,
+                                         const QString& causale, const ImportOptions& options,
                                          QHash<QString, qint64>& lastSlot) {
     const auto knownSlot = [&](const ImportRow& row) -> std::optional<qint64> {
         if (!options.update || !row.refusal.isEmpty()) return std::nullopt;
@@ -405,8 +457,8 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, const ImportPlan& pla
         return *known;
     };
     std::vector<qint64> wanted;
-    for (size_t r = first; r < last; ++r)
-        if (const std::optional<qint64> slot = knownSlot(plan.rows[r])) wanted.push_back(*slot);
+    for (const ImportRow& row : rows)
+        if (const std::optional<qint64> slot = knownSlot(row)) wanted.push_back(*slot);
     std::vector<std::optional<StoredCard>> stored;
     if (!wanted.empty()) {
         Result<std::vector<std::optional<StoredCard>>> loaded = store.loadMany(wanted);
@@ -415,14 +467,13 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, const ImportPlan& pla
     }
 
     std::vector<RowReport> reports;
-    reports.reserve(last - first);
+    reports.reserve(rows.size());
     std::vector<CardWrite> writes;
-    writes.reserve(last - first);
+    writes.reserve(rows.size());
     // For each write, the report it completes.
     std::vector<size_t> reportOf;
     size_t nextStored = 0;
-    for (size_t r = first; r < last; ++r) {
-        const ImportRow& row = plan.rows[r];
+    for (const ImportRow& row : rows) {
         RowReport& report = reports.emplace_back();
         report.line = row.line;
         if (!row.refusal.isEmpty()) {
@@ -451,7 +502,7 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, const ImportPlan& pla
         reportOf.push_back(reports.size() - 1);
     }
     if (writes.empty()) return reports;
-    const Result<std::vector<Written>> written = store.writeMany(writes, plan.causale);
+    const Result<std::vector<Written>> written = store.writeMany(writes, causale);
     if (!written) return StoreFailure{written.systemError(), written.cancelled()};
     for (size_t w = 0; w < writes.size(); ++w) {
         const Written& done = (*written)[w];
@@ -462,7 +513,7 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, const ImportPlan& pla
         }
         report.action = done.inserted ? RowAction::Inserted : RowAction::Updated;
         report.slot = done.slot;
-        if (options.update) lastSlot.insert(plan.rows[reportOf[w] + first].code, done.slot);
+        if (options.update) lastSlot.insert(rows[reportOf[w]].code, done.slot);
     }
     return reports;
 }
@@ -473,7 +524,7 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
                        const std::function<void(const RowReport&, qsizetype)>& onRow,
                        const ImportSteps& steps) {
     ImportResult result;
-    const int firstLine = plan.rows.empty() ? 0 : plan.rows.front().line;
+    const int firstLine = plan.firstRows.empty() ? 0 : plan.firstRows.front().line;
     QHash<QString, qint64> lastSlot;
     if (options.update || options.dryRun) {
         Result<QHash<QString, qint64>> codes = store.codeSlots(steps.codes);
@@ -487,49 +538,42 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
         lastSlot = std::move(*codes);
     }
 
-    const size_t total = plan.rows.size();
-    result.rows.reserve(total);
-    if (total > 0 && steps.rows && !steps.rows(0, qint64(total))) {
+    const qint64 total = plan.rowCount;
+    if (total > 0 && steps.rows && !steps.rows(0, total)) {
         result.cancelled = true;
         result.stoppedLine = firstLine;
         return result;
     }
-    size_t next = 0;
-    while (next < total) {
-        // A batch ends at its size, before a row whose code a row of the batch has (updating,
-        // it must find the card that row saves), or at the row after which the user called
-        // the import off: the rows before stay saved, the rest are left untried.
-        const size_t first = next;
-        QSet<QString> codes;
-        bool calledOff = false;
-        while (next < total && next - first < std::max<size_t>(options.batchRows, 1)) {
-            const ImportRow& row = plan.rows[next];
-            if (options.update && !options.dryRun && row.refusal.isEmpty()) {
-                if (codes.contains(row.code)) break;
-                codes.insert(row.code);
-            }
-            ++next;
-            if (steps.rows && !steps.rows(qint64(next), qint64(total)) && next < total) {
-                calledOff = true;
-                break;
-            }
-        }
+    // The rows are read again from the file and saved a batch at a time. A batch ends at its
+    // size, before a row whose code a row of the batch has (updating, it must find the card
+    // that row saves), or at the row after which the user called the import off: the rows
+    // before stay saved, the rest are left untried.
+    std::vector<ImportRow> batch;
+    batch.reserve(std::max<size_t>(options.batchRows, 1));
+    QSet<QString> codes;
+    qint64 read = 0;
+    bool calledOff = false;
+    // Saves the batch; false when the store failed and the import stops.
+    const auto flush = [&]() -> bool {
+        if (batch.empty()) return true;
         std::vector<RowReport> reports;
         if (options.dryRun) {
-            for (size_t r = first; r < next; ++r)
-                reports.push_back(PlanRow(plan.rows[r], options, lastSlot));
+            for (const ImportRow& row : batch)
+                reports.push_back(PlanRow(row, options, lastSlot));
         } else {
             Result<std::vector<RowReport>> saved =
-                SaveBatch(store, plan, first, next, options, lastSlot);
+                SaveBatch(store, batch, plan.causale, options, lastSlot);
             if (!saved) {
                 // Nothing of the batch was saved: the import stops at its first row.
                 result.stopped = true;
-                result.stoppedLine = plan.rows[first].line;
+                result.stoppedLine = batch.front().line;
                 result.systemError = saved.systemError();
-                break;
+                return false;
             }
             reports = std::move(*saved);
         }
+        batch.clear();
+        codes.clear();
         for (RowReport& report : reports) {
             switch (report.action) {
             case RowAction::Inserted:
@@ -545,11 +589,32 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
             result.rows.push_back(std::move(report));
             if (onRow) onRow(result.rows.back(), qsizetype(result.rows.size()));
         }
-        if (calledOff) {
-            result.cancelled = true;
-            result.stoppedLine = plan.rows[next].line;
-            break;
-        }
+        return true;
+    };
+    try {
+        const bool whole = ForEachImportRow(plan, [&](ImportRow&& row) {
+            if (calledOff) {
+                result.cancelled = true;
+                result.stoppedLine = row.line;
+                return false;
+            }
+            if (options.update && !options.dryRun && row.refusal.isEmpty()) {
+                if (codes.contains(row.code) && !flush()) return false;
+                codes.insert(row.code);
+            }
+            batch.push_back(std::move(row));
+            ++read;
+            if (steps.rows && !steps.rows(read, total) && read < total) calledOff = true;
+            if (batch.size() >= std::max<size_t>(options.batchRows, 1) || calledOff)
+                return flush();
+            return true;
+        });
+        if (whole) flush();
+    } catch (const sheets::ImportError& e) {
+        // The file could not be read again as it was checked: what was saved stays.
+        result.stopped = true;
+        result.fileError = e.message();
+        result.stoppedLine = batch.empty() ? 0 : batch.front().line;
     }
     return result;
 }
@@ -575,6 +640,14 @@ QString SavedBefore(const ImportResult& result) {
 } // namespace
 
 QString ImportStoppedMessage(const ImportResult& result) {
+    if (!result.fileError.isEmpty()) {
+        const QString where = result.stoppedLine > 0
+                                  ? QStringLiteral(" alla riga %1").arg(result.stoppedLine)
+                                  : QString();
+        return QStringLiteral("Importazione interrotta%1: il file non è più quello controllato; "
+                              "finora %2.\nMotivo: %3")
+            .arg(where, SavedBefore(result), result.fileError);
+    }
     return QStringLiteral("Importazione interrotta alla riga %1: l'archivio non è accessibile; "
                           "prima di questa riga %2.\nMotivo: %3.")
         .arg(result.stoppedLine)

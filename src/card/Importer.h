@@ -6,6 +6,7 @@
 #include "sheets/SheetReaders.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -56,19 +57,36 @@ struct ImportRow {
     QString refusal;      // empty for a row that can be imported; names line, column, value
 };
 
+// A file checked for import. Only what is shown before anything is written is kept: the rows
+// themselves are read again from the file, batch by batch, as they are imported, so a sheet
+// of any size takes the memory of one batch.
 struct ImportPlan {
     // The heading row as written, and the first data rows as the file holds them, for a
     // preview.
     QStringList headings;
     std::vector<sheets::SheetRow> firstRows;
     ImportColumns columns;
-    std::vector<ImportRow> rows;
+    // The data rows in the file.
+    qsizetype rowCount = 0;
     // One line naming the ignored columns, empty when every column is known.
     QString columnsWarning;
     // The reason each saved row carries in the stock book: "Importazione <file>".
     QString causale;
+    // The file, and for one on disk its size and modification time when it was checked: a
+    // file changed since is not imported (ForEachImportRow).
+    sheets::SheetFile file;
+    sheets::SheetFormat format = sheets::SheetFormat::Csv;
+    qint64 fileSize = -1;
+    QDateTime fileModified;
+
+    // The rows refused as the file stands (reads it through again).
     qsizetype refusedRows() const;
 };
+
+// Raised when the file has changed between its check and its import.
+inline const QString kImportFileChangedMessage = QStringLiteral(
+    "Il file è stato modificato dopo essere stato controllato: va scelto di nuovo per "
+    "importarlo.");
 
 // The stock book's reason for the rows of an imported file.
 QString ImportCausale(const QString& filePath);
@@ -80,6 +98,18 @@ ImportPlan PrepareImport(const QByteArray& bytes, sheets::SheetFormat format);
 // reading off): nothing when it was called off.
 std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, sheets::SheetFormat format,
                                         const sheets::SheetProgress& progress);
+
+// The same for a file on disk, which is read a piece at a time and never held whole.
+std::optional<ImportPlan> PrepareImportFile(const QString& path, sheets::SheetFormat format,
+                                            const sheets::SheetProgress& progress = {});
+
+// Reads the plan's file again and hands each data row, prepared, to `each` (false stops the
+// reading; so does this function's own answer, false). Throws sheets::ImportError, the file
+// being read as when it was checked, only if it can no longer be read or has changed since
+// (kImportFileChangedMessage).
+bool ForEachImportRow(const ImportPlan& plan, const std::function<bool(ImportRow&&)>& each);
+// Every data row of the plan, prepared: for a small file.
+std::vector<ImportRow> ImportRows(const ImportPlan& plan);
 
 struct ImportOptions {
     // A row whose code is already in the archive updates the last card with that code,
@@ -113,6 +143,9 @@ struct ImportResult {
     bool stopped = false;
     int stoppedLine = 0;
     int systemError = 0; // the errno behind the stop, 0 when not the system's
+    // The file could not be read again as it was checked (changed, or gone): why, for the
+    // user. The import stopped (`stopped`) at `stoppedLine`, 0 when it did not start.
+    QString fileError;
     // The user called the import off: the rows from `stoppedLine` on were not tried; those
     // before it were saved (or refused) as reported.
     bool cancelled = false;
@@ -137,7 +170,8 @@ struct ImportSteps {
 // (ImportOptions::batchRows; a batch also ends before a row whose code a row of it has, so
 // that, updating, the row finds the card the earlier one saved). onRow, when given, is
 // called for each row once its batch is saved, with the number of rows done, so a long
-// import can show progress.
+// import can show progress. The rows are read again from the plan's file as they go: a file
+// that can no longer be read as it was checked stops the import (ImportResult::fileError).
 ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOptions& options,
                        const std::function<void(const RowReport&, qsizetype done)>& onRow = {},
                        const ImportSteps& steps = {});

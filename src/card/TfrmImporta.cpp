@@ -82,15 +82,13 @@ bool TfrmImporta::LoadFile(const QString& path) {
         desktop().message(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
         return false;
     }
+    file.close();
     try {
-        // Weighed before it is read: a file too large would fill the memory on its own.
-        sheets::CheckImportFileSize(file.size());
-        const QByteArray bytes = file.readAll();
         // A large sheet takes a while to read: the summary line says how far it has got, and
         // the reading can be called off.
         const ui::CancelInPlace buttons(btnChiudi, btnAnnulla);
         ui::PassProgress progress(desktop(), *this, lblRiepilogo, kReadWaitText, btnAnnulla);
-        plan_ = card::PrepareImport(bytes, *format, std::ref(progress));
+        plan_ = card::PrepareImportFile(path, *format, std::ref(progress));
     } catch (const sheets::ImportError& e) {
         SetStatus(lblRiepilogo, QString());
         desktop().message(QStringLiteral("Il file non può essere importato.\r\n\r\n") +
@@ -162,7 +160,7 @@ void TfrmImporta::showForecast() {
     showRefused(forecast.rows);
     QString text =
         QStringLiteral("Righe nel file: %1. Con l'importazione: %2")
-            .arg(plan_->rows.size())
+            .arg(plan_->rowCount)
             .arg(card::ImportSummary(forecast.inserted, forecast.updated, forecast.refused));
     if (!plan_->columnsWarning.isEmpty()) text += QLatin1Char(' ') + plan_->columnsWarning;
     SetStatus(lblRiepilogo, text);
@@ -196,7 +194,7 @@ void TfrmImporta::btnImportaClick() {
     btnImporta.setEnabled(false);
     btnScegli.setEnabled(false);
     chkAggiorna.setEnabled(false);
-    prbAvanzamento.setRange(qint64(plan_->rows.size()));
+    prbAvanzamento.setRange(qint64(plan_->rowCount));
     prbAvanzamento.setVisible(true);
 
     card::ImportOptions options;

@@ -55,7 +55,7 @@ public:
         ui::UnattendedDesktop desktop;
         Application app(desktop, folder);
         const std::unique_ptr<card::CardStore> store = card::StoreOf(app);
-        ProgressLine progress(qsizetype(plan.rows.size()));
+        ProgressLine progress(plan.rowCount);
         const card::ImportResult result =
             card::RunImport(*store, plan, options, [&](const card::RowReport& row, qsizetype done) {
                 if (!row.messages.isEmpty() || options.dryRun) progress.clear();
@@ -94,14 +94,10 @@ private:
         QFile file(path);
         if (info.isDir() || !file.open(QIODevice::ReadOnly))
             return usageError(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
+        file.close();
         try {
-            // Weighed before it is read: a file too large would fill the memory on its own.
-            sheets::CheckImportFileSize(file.size());
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                return usageError(QStringLiteral("Impossibile leggere il file \"%1\".").arg(path));
-            file.close();
-            plan = card::PrepareImport(bytes, *format);
+            // Read a piece at a time, here to check it and later again to import it.
+            plan = *card::PrepareImportFile(path, *format);
             plan.causale = card::ImportCausale(path);
         } catch (const sheets::ImportError& e) {
             printErr(QStringLiteral("Il file \"%1\" non può essere importato.").arg(path));

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -69,26 +70,32 @@ ImportError TooManyRows() {
 }
 
 // What the bytes of a CSV without a byte-order mark say of their code page: how many
-// characters of more than one byte they hold in valid UTF-8, and where the first byte that
-// is not UTF-8 stands (its line, counted as the rows count them), if any.
+// characters of more than one byte they hold in valid UTF-8, where the first byte that is not
+// UTF-8 stands (its line, counted as the rows count them), if any, and whether they could be
+// Windows-1252 text. Gathered a piece of the file at a time.
 struct Utf8Look {
     qint64 multiByte = 0;
     std::optional<int> firstBadLine;
+    // Windows-1252 leaves five bytes without a character: text saved in it never holds them.
+    bool windows1252 = true;
+    int line = 1;
 };
 
-Utf8Look LookAtUtf8(const QByteArray& bytes) {
-    Utf8Look look;
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    int line = 1;
+// Looks at the bytes [0, n) and returns how many it has looked at: short of n only when the
+// piece is not the last one (`final` false) and ends inside a character or between the CR and
+// the LF of a line break, which are looked at again with the next piece.
+qsizetype LookAtUtf8(Utf8Look& look, const unsigned char* b, qsizetype n, bool final) {
     const auto continuation = [&](qsizetype i) { return i < n && (b[i] & 0xC0) == 0x80; };
     for (qsizetype i = 0; i < n;) {
         const unsigned char c = b[i];
         if (c < 0x80) {
-            if (c == '\n' || (c == '\r' && (i + 1 >= n || b[i + 1] != '\n'))) ++line;
+            if (c == '\r' && i + 1 >= n && !final) return i;
+            if (c == '\n' || (c == '\r' && (i + 1 >= n || b[i + 1] != '\n'))) ++look.line;
             ++i;
             continue;
         }
+        if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)
+            look.windows1252 = false;
         // The length of the sequence this byte starts, and the range its second byte must
         // fall in (which leaves out overlong forms, surrogates and code points past U+10FFFF).
         int length = 0;
@@ -104,43 +111,79 @@ Utf8Look LookAtUtf8(const QByteArray& bytes) {
             if (c == 0xF0) low = 0x90;
             if (c == 0xF4) high = 0x8F;
         }
+        if (length > 0 && i + length > n && !final) return i;
         bool valid = length > 0 && i + 1 < n && b[i + 1] >= low && b[i + 1] <= high;
         for (int k = 2; valid && k < length; ++k)
             valid = continuation(i + k);
         if (!valid) {
-            if (!look.firstBadLine) look.firstBadLine = line;
+            if (!look.firstBadLine) look.firstBadLine = look.line;
             ++i;
             continue;
         }
         ++look.multiByte;
+        // The bytes of a valid sequence are continuation bytes, never one of the five above.
+        for (int k = 1; k < length; ++k)
+            if (const unsigned char u = b[i + k];
+                u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D)
+                look.windows1252 = false;
         i += length;
     }
-    return look;
-}
-
-// The five bytes Windows-1252 leaves without a character: text saved in it never holds them.
-bool IsWindows1252Text(const QByteArray& bytes) {
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D) return false;
-    }
-    return true;
+    return n;
 }
 
 bool IsLineBreak(QChar c) {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
-// Reads CSV rows one at a time from decoded text, keeping count of physical lines.
+// Reads CSV rows one at a time from decoded text, keeping count of physical lines. The text
+// is either whole, or handed over a piece at a time: what the rows read so far have used is
+// then dropped, so only the row being read and one piece are held.
 class CsvCursor {
 public:
     CsvCursor(const QString& text, QChar separator) : text_(text), separator_(separator) {}
+    // Over text that `more` appends a piece at a time to the string it is given, answering
+    // false once there is no more.
+    CsvCursor(QString start, std::function<bool(QString&)> more, QChar separator)
+        : text_(std::move(start)), separator_(separator), more_(std::move(more)),
+          whole_(false) {}
 
     // The next row, skipping lines with nothing on them; nothing at the end of the text.
     std::optional<CsvRow> next() {
-        while (pos_ < text_.size() && IsLineBreak(text_.at(pos_)))
+        for (;;) {
+            const qsizetype start = pos_;
+            const int line = line_;
+            try {
+                return row();
+            } catch (const NeedMore&) {
+                // The piece ended inside this row: it is read again once the next piece is in.
+                line_ = line;
+                text_.remove(0, start);
+                consumed_ += start;
+                pos_ = 0;
+                if (!more_(text_)) whole_ = true;
+            }
+        }
+    }
+
+    // How many characters of the text the rows read so far reach.
+    qsizetype position() const { return consumed_ + pos_; }
+
+private:
+    struct NeedMore {};
+
+    // Whether `i` is past the end of the text; within a piece that is not the last, the
+    // reading cannot tell yet.
+    bool end(qsizetype i) const {
+        if (i < text_.size()) return false;
+        if (whole_) return true;
+        throw NeedMore{};
+    }
+    QChar at(qsizetype i) const { return end(i) ? QChar() : text_.at(i); }
+
+    std::optional<CsvRow> row() {
+        while (!end(pos_) && IsLineBreak(text_.at(pos_)))
             skipLineBreak();
-        if (pos_ >= text_.size()) return std::nullopt;
+        if (end(pos_)) return std::nullopt;
 
         CsvRow row;
         row.line = line_;
@@ -155,7 +198,7 @@ public:
                                    "massimo che il programma legge in una riga: il file non "
                                    "viene letto.")
                         .arg(row.line));
-            if (pos_ >= text_.size()) break;
+            if (end(pos_)) break;
             if (text_.at(pos_) == separator_) {
                 ++pos_;
                 continue;
@@ -166,12 +209,6 @@ public:
         width_ = row.fields.size();
         return row;
     }
-
-    // How far into the text the rows read so far reach.
-    qsizetype position() const { return pos_; }
-
-private:
-    QChar at(qsizetype i) const { return i < text_.size() ? text_.at(i) : QChar(); }
 
     // One line break: CRLF, LF or a lone CR.
     void skipLineBreak() {
@@ -191,10 +228,21 @@ private:
             const int opened = line_;
             ++pos_;
             for (;;) {
-                if (pos_ >= text_.size())
+                if (end(pos_))
                     throw ImportError(
                         QStringLiteral("Le virgolette aperte alla riga %1 non vengono mai chiuse.")
                             .arg(opened));
+                // The quoted text up to the next quote or line break, in one piece.
+                qsizetype run = pos_;
+                while (run < text_.size() && text_.at(run) != QLatin1Char('"') &&
+                       !IsLineBreak(text_.at(run)))
+                    ++run;
+                if (run > pos_) {
+                    out += QStringView(text_).sliced(pos_, run - pos_);
+                    pos_ = run;
+                    bounded();
+                    continue;
+                }
                 const QChar c = text_.at(pos_);
                 if (c == QLatin1Char('"')) {
                     if (at(pos_ + 1) != QLatin1Char('"')) {
@@ -215,17 +263,22 @@ private:
                 bounded();
             }
         }
-        while (pos_ < text_.size() && text_.at(pos_) != separator_ &&
-               !IsLineBreak(text_.at(pos_))) {
-            out += text_.at(pos_++);
-            bounded();
+        qsizetype run = pos_;
+        while (!end(run) && text_.at(run) != separator_ && !IsLineBreak(text_.at(run))) {
+            ++run;
+            if (run - pos_ + out.size() > kMaxCellText) throw CellTooLong(rowLine);
         }
+        out += QStringView(text_).sliced(pos_, run - pos_);
+        pos_ = run;
         return out;
     }
 
-    const QString& text_;
+    QString text_;
     QChar separator_;
+    std::function<bool(QString&)> more_;
+    bool whole_ = true;
     qsizetype pos_ = 0;
+    qsizetype consumed_ = 0;
     int line_ = 1;
     qsizetype width_ = 0;
 };
@@ -247,32 +300,6 @@ const QString kDtdRefused = QStringLiteral(
     "Il file contiene una definizione di tipo di documento (DTD), che i fogli di calcolo non "
     "scrivono e che può nascondere dati costruiti per bloccare il programma: per sicurezza il "
     "file non viene letto.");
-
-// No spreadsheet program writes a DTD into the XML of a workbook or an OpenDocument file, and
-// the entities one declares can blow a few kilobytes up into gigabytes of text. The prolog is
-// read up to the first element, and a DTD met there refuses the file before any entity is
-// used.
-void RefuseDtd(const QByteArray& bytes);
-
-// An XML reader over bytes that decodes them a piece at a time: handed the array itself,
-// QXmlStreamReader first turns all of it into one string twice its size.
-class XmlSource {
-public:
-    explicit XmlSource(const QByteArray& bytes) {
-        buffer_.setData(bytes);
-        buffer_.open(QIODevice::ReadOnly);
-        xml.setDevice(&buffer_);
-    }
-    XmlSource(const XmlSource&) = delete;
-    XmlSource& operator=(const XmlSource&) = delete;
-
-private:
-    QBuffer buffer_;
-
-public:
-    QXmlStreamReader xml;
-};
-
 const QString kTooDeep = QStringLiteral(
     "Il file contiene elementi XML annidati per più di 256 livelli, che nessun foglio di calcolo "
     "scrive: il file non viene letto.");
@@ -287,83 +314,180 @@ const QString kPackedTooTight = QStringLiteral(
 // written as character references (ten bytes a character at most).
 constexpr qsizetype kMaxXmlRun = 10 * kMaxCellText + 1024;
 
-// A look at the XML's shape before it is parsed, on the bytes alone: how deep its elements
-// nest, and how long a run of text or a tag goes on. A parser asked to follow millions of
-// open elements, or to hand over one text of a hundred megabytes, fills the memory first;
-// no spreadsheet writes either. Comments, processing instructions and CDATA are stepped
-// over (a CDATA section counts as text); anything broken is left to the parser to report.
-void CheckXmlShape(const QByteArray& bytes) {
-    const QByteArrayView xml(bytes);
-    const auto tooLong = [] { return CellTooLong(0); };
-    qsizetype at = 0;
-    int depth = 0;
-    while (at < xml.size()) {
-        const qsizetype open = xml.indexOf('<', at);
-        const qsizetype textEnd = open < 0 ? xml.size() : open;
-        if (textEnd - at > kMaxXmlRun) throw tooLong();
-        if (open < 0) return;
-        const QByteArrayView rest = xml.sliced(open + 1);
-        // The end of the markup that starts here, `close` bytes long.
-        const auto skipTo = [&](const char* close, qsizetype from) {
-            const qsizetype end = xml.indexOf(close, open + from);
-            if (end < 0) return xml.size();
-            if (end - open > kMaxXmlRun) throw tooLong();
-            return end + qsizetype(qstrlen(close));
-        };
-        if (rest.startsWith("!--")) {
-            at = skipTo("-->", 4);
-        } else if (rest.startsWith("![CDATA[")) {
-            at = skipTo("]]>", 9);
-        } else if (rest.startsWith("?") || rest.startsWith("!")) {
-            at = skipTo(rest.startsWith("?") ? "?>" : ">", 2);
-        } else if (rest.startsWith("/")) {
-            --depth;
-            at = skipTo(">", 2);
-        } else {
-            // A start tag runs to the first '>' outside its quoted attribute values.
-            char quote = 0;
-            qsizetype i = open + 1;
-            for (; i < xml.size(); ++i) {
-                const char c = xml.at(i);
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-                if (i - open > kMaxXmlRun) throw tooLong();
+// A look at the XML's shape before it is parsed, on the bytes alone, a piece at a time as
+// they are unpacked: how deep its elements nest, and how long a run of text or a tag goes
+// on. A parser asked to follow millions of open elements, or to hand over one text of a
+// hundred megabytes, fills the memory first; no spreadsheet writes either. Comments,
+// processing instructions and CDATA are stepped over (a CDATA section counts as text);
+// anything broken is left to the parser to report.
+class XmlShape {
+public:
+    void feed(QByteArrayView piece) {
+        QByteArray joined;
+        QByteArrayView xml = piece;
+        if (!pending_.isEmpty()) {
+            joined = pending_ + piece.toByteArray();
+            pending_.clear();
+            xml = joined;
+        }
+        qsizetype at = 0;
+        while (at < xml.size()) {
+            const qsizetype open = xml.indexOf('<', at);
+            const qsizetype textEnd = open < 0 ? xml.size() : open;
+            text_ += textEnd - at;
+            if (text_ > kMaxXmlRun) throw CellTooLong(0);
+            if (open < 0) return;
+            text_ = 0;
+            const qsizetype end = markupEnd(xml, open);
+            if (end < 0) {
+                // Finished by a later piece; a markup that never ends is the parser's to report.
+                if (xml.size() - open > kMaxXmlRun) throw CellTooLong(0);
+                pending_ = xml.sliced(open).toByteArray();
+                return;
             }
-            if (i >= xml.size()) return;
-            if (xml.at(i - 1) != '/' && ++depth > kMaxXmlDepth) throw ImportError(kTooDeep);
-            at = i + 1;
+            at = end;
         }
     }
-}
 
-void RefuseDtd(const QByteArray& bytes) {
-    XmlSource source(bytes);
-    QXmlStreamReader& xml = source.xml;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isDTD()) throw ImportError(kDtdRefused);
-        if (xml.isStartElement()) return;
+private:
+    // Where the markup starting at `open` ends, or -1 when the piece ends first.
+    qsizetype markupEnd(QByteArrayView xml, qsizetype open) {
+        const QByteArrayView rest = xml.sliced(open + 1);
+        // Long enough to tell a CDATA section from the rest.
+        if (rest.size() < 8) return -1;
+        const auto skipTo = [&](const char* close, qsizetype from) -> qsizetype {
+            const qsizetype end = xml.indexOf(close, open + from);
+            if (end < 0) return -1;
+            if (end - open > kMaxXmlRun) throw CellTooLong(0);
+            return end + qsizetype(qstrlen(close));
+        };
+        if (rest.startsWith("!--")) return skipTo("-->", 4);
+        if (rest.startsWith("![CDATA[")) return skipTo("]]>", 9);
+        if (rest.startsWith("?") || rest.startsWith("!"))
+            return skipTo(rest.startsWith("?") ? "?>" : ">", 2);
+        if (rest.startsWith("/")) {
+            const qsizetype end = skipTo(">", 2);
+            if (end >= 0) --depth_;
+            return end;
+        }
+        // A start tag runs to the first '>' outside its quoted attribute values.
+        char quote = 0;
+        qsizetype i = open + 1;
+        for (; i < xml.size(); ++i) {
+            const char c = xml.at(i);
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+            if (i - open > kMaxXmlRun) throw CellTooLong(0);
+        }
+        if (i >= xml.size()) return -1;
+        if (xml.at(i - 1) != '/' && ++depth_ > kMaxXmlDepth) throw ImportError(kTooDeep);
+        return i + 1;
     }
-}
 
-// A zip package read from memory with libzip. (QuaZip cannot live in the same program as
-// the workbook writer: both carry the same minizip function names, and one library ends up
-// calling the other's.)
+    QByteArray pending_;
+    qsizetype text_ = 0;
+    int depth_ = 0;
+};
+
+// One member of a zip package, unpacked as the XML parser asks for it, its shape checked on
+// the way. A refusal cannot be thrown through the parser: the member then stops giving bytes
+// and keeps the refusal for XmlSource to throw.
+class MemberDevice : public QIODevice {
+public:
+    explicit MemberDevice(zip_file_t* file) : file_(file) { open(QIODevice::ReadOnly); }
+    ~MemberDevice() override { zip_fclose(file_); }
+    MemberDevice(const MemberDevice&) = delete;
+    MemberDevice& operator=(const MemberDevice&) = delete;
+
+    bool isSequential() const override { return true; }
+    const std::optional<ImportError>& refusal() const { return refusal_; }
+    bool damaged() const { return damaged_; }
+    qint64 unpacked() const { return unpacked_; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        if (refusal_ || damaged_) return -1;
+        const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(max));
+        if (got < 0) {
+            damaged_ = true;
+            return -1;
+        }
+        try {
+            shape_.feed(QByteArrayView(data, qsizetype(got)));
+        } catch (const ImportError& e) {
+            refusal_ = e;
+            return -1;
+        }
+        unpacked_ += got;
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* file_;
+    XmlShape shape_;
+    std::optional<ImportError> refusal_;
+    bool damaged_ = false;
+    qint64 unpacked_ = 0;
+};
+
+// The XML of one member, read as it is unpacked. Its prolog is read at once: no spreadsheet
+// program writes a DTD into the XML of a workbook or an OpenDocument file, and the entities
+// one declares can blow a few kilobytes up into gigabytes of text, so a DTD met there refuses
+// the file before any entity is used. The reader is left on the first element.
+class XmlSource {
+public:
+    XmlSource(zip_file_t* file, qint64 size) : device_(file), size_(size) {
+        xml.setDevice(&device_);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isDTD()) throw ImportError(kDtdRefused);
+            if (xml.isStartElement()) break;
+        }
+        if (device_.refusal()) throw *device_.refusal();
+    }
+    XmlSource(const XmlSource&) = delete;
+    XmlSource& operator=(const XmlSource&) = delete;
+
+    // At the end of the reading: the refusal of the shape check, or a fault of the XML.
+    void check() const {
+        if (device_.refusal()) throw *device_.refusal();
+        if (device_.damaged() || xml.hasError()) throw ImportError(kNotASheet);
+    }
+    // How far the unpacking has come, and its whole size.
+    qint64 unpacked() const { return device_.unpacked(); }
+    qint64 size() const { return size_; }
+
+private:
+    MemberDevice device_;
+    qint64 size_;
+
+public:
+    QXmlStreamReader xml;
+};
+
+// A zip package read with libzip, from disk or from memory. (QuaZip cannot live in the same
+// program as minizip-based code: both carry the same function names.)
 class Package {
 public:
-    explicit Package(const QByteArray& bytes) : bytes_(bytes) {
+    explicit Package(const SheetFile& file) : bytes_(file.bytes) {
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* source =
-            zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &error);
-        if (source) {
-            zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
-            if (!zip_) zip_source_free(source);
+        if (file.inMemory) {
+            zip_source_t* source = zip_source_buffer_create(
+                bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &error);
+            if (source) {
+                zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+                if (!zip_) zip_source_free(source);
+            }
+        } else {
+            int code = 0;
+            zip_ = zip_open(QFile::encodeName(file.path).constData(), ZIP_RDONLY, &code);
         }
         zip_error_fini(&error);
         if (!zip_) throw ImportError(kNotASheet);
@@ -372,12 +496,13 @@ public:
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
 
-    // A member's bytes, or nothing when the package has no such member.
-    std::optional<QByteArray> read(const QString& name) {
+    // A member's XML, to be read as it is unpacked, or nothing when the package has no such
+    // member.
+    std::unique_ptr<XmlSource> open(const QString& name) {
         const QByteArray encoded = name.toUtf8();
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat(zip_, encoded.constData(), 0, &stat) != 0) return std::nullopt;
+        if (zip_stat(zip_, encoded.constData(), 0, &stat) != 0) return nullptr;
         if (!(stat.valid & ZIP_STAT_SIZE)) throw ImportError(kNotASheet);
         // Every member read counts: a workbook can spread its bulk over the shared texts,
         // the styles and the sheet.
@@ -389,18 +514,12 @@ public:
         unpacked_ += qint64(stat.size);
         zip_file_t* file = zip_fopen(zip_, encoded.constData(), 0);
         if (!file) throw ImportError(kNotASheet);
-        QByteArray out(qsizetype(stat.size), Qt::Uninitialized);
-        const zip_int64_t got = zip_fread(file, out.data(), stat.size);
-        zip_fclose(file);
-        if (got < 0 || zip_uint64_t(got) != stat.size) throw ImportError(kNotASheet);
-        RefuseDtd(out);
-        CheckXmlShape(out);
-        return out;
+        return std::make_unique<XmlSource>(file, qint64(stat.size));
     }
-    QByteArray require(const QString& name) {
-        std::optional<QByteArray> out = read(name);
+    std::unique_ptr<XmlSource> require(const QString& name) {
+        std::unique_ptr<XmlSource> out = open(name);
         if (!out) throw ImportError(kNotASheet);
-        return *out;
+        return out;
     }
 
 private:
@@ -409,14 +528,15 @@ private:
     zip_t* zip_ = nullptr;
 };
 
-void CheckXml(const QXmlStreamReader& xml) {
-    if (xml.hasError()) throw ImportError(kNotASheet);
-}
-
-// The sheet being built: cells placed by column, rows kept only when they hold something.
-// A text past the last column or row, or more cells than kMaxCells, refuses the file.
+// The first sheet's rows, handed on as they are made: cells placed by column, rows kept only
+// when they hold something. A text past the last column or row, or more cells than
+// kMaxCells, refuses the file; a sink that asks to stop ends the reading.
 class SheetBuilder {
 public:
+    struct Stopped {};
+
+    explicit SheetBuilder(const RowSink& sink) : sink_(sink) {}
+
     void startRow(qint64 line) {
         line_ = line;
         row_ = SheetRow{};
@@ -445,27 +565,29 @@ public:
     void endRow() { putRow(line_, row_); }
     // A row made elsewhere, for a row the file repeats.
     void putRow(qint64 line, const SheetRow& row) {
-        if (!sheet_.rows.empty() && AllEmpty(row.cells) && row.noResult.empty()) return;
+        if (rows_ > 0 && AllEmpty(row.cells) && row.noResult.empty()) return;
         if (line < 1 || line > kMaxRows) throw ImportError(kNotASheet);
-        if (qint64(sheet_.rows.size()) > kMaxSheetRows) throw TooManyRows();
+        if (rows_ > kMaxSheetRows) throw TooManyRows();
         cellCount_ += row.cells.size() + qsizetype(row.noResult.size());
         if (cellCount_ > kMaxCells)
             throw ImportError(QStringLiteral(
                 "Il primo foglio del file è troppo grande per essere importato: contiene più di "
                 "10 milioni di celle."));
-        sheet_.rows.push_back(row);
-        sheet_.rows.back().line = int(line);
+        ++rows_;
+        SheetRow out = row;
+        out.line = int(line);
+        if (!sink_(std::move(out))) throw Stopped{};
     }
     const SheetRow& row() const { return row_; }
-    Sheet take() { return std::move(sheet_); }
-    bool empty() const { return sheet_.rows.empty(); }
+    bool empty() const { return rows_ == 0; }
 
 private:
     static void CheckColumn(qint64 column) {
         if (column < 0 || column >= kMaxColumns) throw ImportError(kNotASheet);
     }
 
-    Sheet sheet_;
+    const RowSink& sink_;
+    qint64 rows_ = 0;
     qint64 line_ = 0;
     SheetRow row_;
     qint64 cellCount_ = 0;
@@ -494,13 +616,12 @@ private:
 };
 
 // The end of a sheet's XML: read whole and without fault, and holding its heading row.
-Sheet SheetRead(const QXmlStreamReader& xml, SheetBuilder& builder, ReadWatch& watch) {
-    CheckXml(xml);
+void SheetRead(const XmlSource& source, SheetBuilder& builder, ReadWatch& watch) {
+    source.check();
     if (builder.empty())
         throw ImportError(QStringLiteral("Il primo foglio del file è vuoto: manca la riga delle "
                                          "intestazioni."));
     watch.end();
-    return builder.take();
 }
 
 QString DateText(const QDate& date) {
@@ -552,25 +673,42 @@ QString RichText(QXmlStreamReader& xml) {
     return UnescapeOoxml(out);
 }
 
+// The workbook's shared texts, kept end to end in one string: a workbook of many cards has
+// one for nearly every cell, and a string each would cost several times their text.
+class SharedTexts {
+public:
+    void add(const QString& text) {
+        pool_ += text;
+        ends_.push_back(pool_.size());
+    }
+    qsizetype size() const { return qsizetype(ends_.size()); }
+    QString at(qsizetype i) const {
+        const qsizetype start = i == 0 ? 0 : ends_[size_t(i - 1)];
+        return pool_.sliced(start, ends_[size_t(i)] - start);
+    }
+
+private:
+    QString pool_;
+    std::vector<qsizetype> ends_;
+};
+
 // The workbook's shared texts; `read` hears how far into the XML the reading has come.
-std::vector<QString> SharedStrings(const QByteArray& bytes,
-                                   const std::function<void(qint64)>& read) {
-    std::vector<QString> strings;
-    XmlSource source(bytes);
+SharedTexts ReadSharedTexts(XmlSource& source, const std::function<void(qint64)>& read) {
+    SharedTexts strings;
     QXmlStreamReader& xml = source.xml;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
-            if (qint64(strings.size()) >= kMaxSharedStrings)
+            if (strings.size() >= kMaxSharedStrings)
                 throw ImportError(QStringLiteral(
                     "Il file contiene più di 2.000.000 di testi condivisi tra le celle, il "
                     "massimo che il programma legge: dividerlo in più file e importarli uno "
                     "alla volta."));
-            strings.push_back(RichText(xml));
-            read(xml.characterOffset());
+            strings.add(RichText(xml));
+            read(source.unpacked());
         }
     }
-    CheckXml(xml);
+    source.check();
     return strings;
 }
 
@@ -988,11 +1126,10 @@ const QHash<int, NumberStyle>& BuiltInStyles() {
 // What each cell style does to a number: the built-in formats and the workbook's own.
 std::vector<NumberStyle> NumberStyles(Package& package) {
     std::vector<NumberStyle> styles;
-    const std::optional<QByteArray> bytes = package.read(QStringLiteral("xl/styles.xml"));
-    if (!bytes) return styles;
+    const std::unique_ptr<XmlSource> source = package.open(QStringLiteral("xl/styles.xml"));
+    if (!source) return styles;
     QHash<int, NumberStyle> formats = BuiltInStyles();
-    XmlSource source(*bytes);
-    QXmlStreamReader& xml = source.xml;
+    QXmlStreamReader& xml = source->xml;
     bool inCellXfs = false;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -1010,7 +1147,7 @@ std::vector<NumberStyle> NumberStyles(Package& package) {
             inCellXfs = false;
         }
     }
-    CheckXml(xml);
+    source->check();
     return styles;
 }
 
@@ -1028,8 +1165,9 @@ WorkbookFacts ReadWorkbook(Package& package) {
     WorkbookFacts facts;
     QString id;
     {
-        XmlSource source(package.require(QStringLiteral("xl/workbook.xml")));
-        QXmlStreamReader& xml = source.xml;
+        const std::unique_ptr<XmlSource> source =
+            package.require(QStringLiteral("xl/workbook.xml"));
+        QXmlStreamReader& xml = source->xml;
         while (!xml.atEnd() && id.isEmpty()) {
             xml.readNext();
             if (!xml.isStartElement()) continue;
@@ -1043,12 +1181,13 @@ WorkbookFacts ReadWorkbook(Package& package) {
                     if (a.name() == QLatin1String("id")) id = a.value().toString();
             }
         }
-        CheckXml(xml);
+        source->check();
     }
     facts.sheetMember = QStringLiteral("xl/worksheets/sheet1.xml");
     if (!id.isEmpty()) {
-        XmlSource source(package.require(QStringLiteral("xl/_rels/workbook.xml.rels")));
-        QXmlStreamReader& xml = source.xml;
+        const std::unique_ptr<XmlSource> source =
+            package.require(QStringLiteral("xl/_rels/workbook.xml.rels"));
+        QXmlStreamReader& xml = source->xml;
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("Relationship") &&
@@ -1060,7 +1199,7 @@ WorkbookFacts ReadWorkbook(Package& package) {
                 return facts;
             }
         }
-        CheckXml(xml);
+        source->check();
     }
     return facts;
 }
@@ -1165,56 +1304,110 @@ QString DecimalCellText(double value) {
     return archive::FormatDecimal(value);
 }
 
-Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QString&)>& known,
-                   const SheetProgress& progress) {
-    CheckImportFileSize(bytes.size());
-    QByteArray body = bytes;
+namespace {
+
+// The bytes of a CSV file read and decoded a piece at a time.
+constexpr qint64 kCsvPiece = qint64(1) << 20;
+
+const QString kEmptyFile = QStringLiteral("Il file è vuoto: manca la riga delle intestazioni.");
+
+// Reads a CSV file row by row from `in`, which must be open and able to seek back to its start:
+// it is read once for its code page, then again for its rows.
+bool ReadCsvRows(QIODevice& in, const std::function<bool(const QString&)>& known,
+                 const RowSink& sink, const SheetProgress& progress) {
+    const qint64 total = in.size();
+    const auto fail = [] { return ImportError(QStringLiteral("Impossibile leggere il file.")); };
+    QByteArray mark = in.peek(3);
     // UTF-16 is what the spreadsheets save as "Unicode" text, always behind its mark.
     std::optional<QStringConverter::Encoding> encoding;
-    if (body.startsWith("\xEF\xBB\xBF")) {
-        body.remove(0, 3);
+    qint64 body = 0;
+    if (mark.startsWith("\xEF\xBB\xBF")) {
+        body = 3;
         encoding = QStringConverter::Utf8;
-    } else if (body.startsWith("\xFF\xFE")) {
-        body.remove(0, 2);
+    } else if (mark.startsWith("\xFF\xFE")) {
+        body = 2;
         encoding = QStringConverter::Utf16LE;
-    } else if (body.startsWith("\xFE\xFF")) {
-        body.remove(0, 2);
+    } else if (mark.startsWith("\xFE\xFF")) {
+        body = 2;
         encoding = QStringConverter::Utf16BE;
     }
+    bool cp1252 = false;
+    if (encoding != QStringConverter::Utf16LE && encoding != QStringConverter::Utf16BE) {
+        // A first look at every byte: UTF-8 throughout, or not. What spreadsheets on Windows
+        // save as plain "CSV" is Windows-1252, and such a file holds no UTF-8 character of
+        // more than one byte (its accented letters stand alone, each followed by a plain
+        // letter). A file that holds both is UTF-8 with a few bytes damaged or pasted in: read
+        // as Windows-1252 every accented letter of it would turn into two wrong ones, so it is
+        // refused, saying where the first bad byte is.
+        if (!in.seek(body)) throw fail();
+        Utf8Look look;
+        QByteArray carry;
+        for (;;) {
+            QByteArray piece = in.read(kCsvPiece);
+            const bool final = piece.isEmpty();
+            if (!carry.isEmpty()) piece.prepend(carry);
+            const qsizetype looked = LookAtUtf8(
+                look, reinterpret_cast<const unsigned char*>(piece.constData()), piece.size(),
+                final);
+            if (final) break;
+            carry = piece.sliced(looked);
+        }
+        if (in.size() != total) throw fail();
+        if (look.firstBadLine) {
+            if (encoding == QStringConverter::Utf8 || look.multiByte > 0 || !look.windows1252)
+                throw ImportError(QStringLiteral(
+                                      "Il file non è un testo UTF-8 valido: la riga %1 contiene "
+                                      "byte che non sono caratteri UTF-8, mentre il resto del "
+                                      "file è in UTF-8. Correggere quella riga, oppure salvare "
+                                      "di nuovo il file dal foglio di calcolo come CSV (UTF-8).")
+                                      .arg(*look.firstBadLine));
+            cp1252 = true;
+        }
+    }
+
+    if (!in.seek(body)) throw fail();
     // The mark has been dealt with above: a second one is text and will show as such.
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8),
                            QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(body);
-    if (decoder.hasError() && encoding != QStringConverter::Utf16LE &&
-        encoding != QStringConverter::Utf16BE) {
-        // Not UTF-8 throughout. What spreadsheets on Windows save as plain "CSV" is
-        // Windows-1252, and such a file holds no UTF-8 character of more than one byte (its
-        // accented letters stand alone, each followed by a plain letter). A file that holds
-        // both is UTF-8 with a few bytes damaged or pasted in: read as Windows-1252 every
-        // accented letter of it would turn into two wrong ones, so it is refused, saying
-        // where the first bad byte is.
-        const Utf8Look look = LookAtUtf8(body);
-        if (encoding == QStringConverter::Utf8 || look.multiByte > 0 || !IsWindows1252Text(body))
-            throw ImportError(
-                QStringLiteral("Il file non è un testo UTF-8 valido: la riga %1 contiene byte che "
-                               "non sono caratteri UTF-8, mentre il resto del file è in UTF-8. "
-                               "Correggere quella riga, oppure salvare di nuovo il file dal "
-                               "foglio di calcolo come CSV (UTF-8).")
-                    .arg(look.firstBadLine.value_or(1)));
-        text = archive::DecodeCp1252(body.constData(), body.size());
-    }
-    if (archive::Trim(text).isEmpty())
-        throw ImportError(QStringLiteral("Il file è vuoto: manca la riga delle intestazioni."));
-    if (IsLineBreak(text.at(0)))
+    const auto more = [&](QString& text) {
+        const QByteArray piece = in.read(kCsvPiece);
+        if (piece.isEmpty()) {
+            if (in.pos() < total) throw fail();
+            return false;
+        }
+        if (cp1252)
+            text += archive::DecodeCp1252(piece.constData(), piece.size());
+        else
+            text += decoder.decode(piece);
+        return true;
+    };
+    // The start of the text, far enough to hold something other than blanks.
+    QString head;
+    bool rest = true;
+    while (rest && archive::Trim(head).isEmpty())
+        rest = more(head);
+    if (archive::Trim(head).isEmpty()) throw ImportError(kEmptyFile);
+    if (IsLineBreak(head.at(0)))
         throw ImportError(
             QStringLiteral("La prima riga del file, che deve contenere le intestazioni delle "
                            "colonne, è vuota."));
+    // Whatever a look at the heading row reads further is kept for the rows.
+    const auto moreHead = [&](QString& text) {
+        QString piece;
+        if (!rest || !(rest = more(piece))) return false;
+        head += piece;
+        text += piece;
+        return true;
+    };
+    const auto cursorOver = [&](QChar separator) {
+        return rest ? CsvCursor(head, moreHead, separator) : CsvCursor(head, separator);
+    };
 
     // The separator that makes the most known headings out of the first row.
     QChar separator = QLatin1Char(';');
     int best = -1;
     for (QChar candidate : {QLatin1Char(';'), QLatin1Char('\t'), QLatin1Char(',')}) {
-        std::optional<CsvRow> heading = CsvCursor(text, candidate).next();
+        std::optional<CsvRow> heading = cursorOver(candidate).next();
         int count = 0;
         if (heading)
             for (const QString& h : heading->fields)
@@ -1225,39 +1418,114 @@ Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QStri
         }
     }
 
-    Sheet sheet;
-    ReadWatch watch(progress, text.size());
+    // Measured in characters, as the rows use them: a byte each, but for UTF-16 (two) and the
+    // letters of other alphabets in UTF-8, which only make the count lag a little.
+    const bool utf16 = encoding == QStringConverter::Utf16LE || encoding == QStringConverter::Utf16BE;
+    ReadWatch watch(progress, utf16 ? (total - body) / 2 : total - body);
     watch.at(0);
-    CsvCursor cursor(text, separator);
+    CsvCursor cursor = rest ? CsvCursor(std::exchange(head, QString()), more, separator)
+                            : CsvCursor(std::exchange(head, QString()), separator);
+    qint64 rows = 0;
     while (std::optional<CsvRow> row = cursor.next()) {
         watch.at(cursor.position());
-        if (!sheet.rows.empty() && AllEmpty(row->fields)) continue;
-        if (qint64(sheet.rows.size()) > kMaxSheetRows) throw TooManyRows();
-        sheet.rows.push_back({row->line, std::move(row->fields), {}, {}});
+        if (rows > 0 && AllEmpty(row->fields)) continue;
+        if (rows > kMaxSheetRows) throw TooManyRows();
+        ++rows;
+        if (!sink({row->line, std::move(row->fields), {}, {}})) return false;
     }
     watch.end();
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// Rows gathered into a sheet, for the readers that hand back the whole sheet.
+RowSink Collect(Sheet& sheet) {
+    return [&sheet](SheetRow&& row) {
+        sheet.rows.push_back(std::move(row));
+        return true;
+    };
+}
+
+bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress);
+bool ReadOdsRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress);
+
+} // namespace
+
+Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QString&)>& known,
+                   const SheetProgress& progress) {
+    CheckImportFileSize(bytes.size());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    Sheet sheet;
+    ReadCsvRows(buffer, known, Collect(sheet), progress);
     return sheet;
 }
 
 Sheet ReadXlsxSheet(const QByteArray& bytes, const SheetProgress& progress) {
     CheckImportFileSize(bytes.size());
-    Package package(bytes);
+    Sheet sheet;
+    ReadXlsxRows(SheetFile::InMemory(bytes), Collect(sheet), progress);
+    return sheet;
+}
+
+Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
+    CheckImportFileSize(bytes.size());
+    Sheet sheet;
+    ReadOdsRows(SheetFile::InMemory(bytes), Collect(sheet), progress);
+    return sheet;
+}
+
+bool ReadSheetRows(const SheetFile& file, SheetFormat format,
+                   const std::function<bool(const QString&)>& known, const RowSink& sink,
+                   const SheetProgress& progress) {
+    switch (format) {
+    case SheetFormat::Csv: {
+        if (file.inMemory) {
+            QBuffer buffer;
+            buffer.setData(file.bytes);
+            buffer.open(QIODevice::ReadOnly);
+            return ReadCsvRows(buffer, known, sink, progress);
+        }
+        QFile in(file.path);
+        if (!in.open(QIODevice::ReadOnly))
+            throw ImportError(QStringLiteral("Impossibile leggere il file."));
+        return ReadCsvRows(in, known, sink, progress);
+    }
+    case SheetFormat::Xlsx:
+    case SheetFormat::Ods:
+        try {
+            return format == SheetFormat::Xlsx ? ReadXlsxRows(file, sink, progress)
+                                               : ReadOdsRows(file, sink, progress);
+        } catch (const SheetBuilder::Stopped&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress) {
+    Package package(file);
     const WorkbookFacts workbook = ReadWorkbook(package);
-    const QByteArray sheetXml = package.require(workbook.sheetMember);
-    const std::optional<QByteArray> sharedXml =
-        package.read(QStringLiteral("xl/sharedStrings.xml"));
-    const qint64 sharedSize = sharedXml ? sharedXml->size() : 0;
-    // The texts and the sheet are most of the reading; each is measured by its XML read.
-    ReadWatch watch(progress, sharedSize + sheetXml.size());
+    std::unique_ptr<XmlSource> sheetSource = package.require(workbook.sheetMember);
+    std::unique_ptr<XmlSource> shared = package.open(QStringLiteral("xl/sharedStrings.xml"));
+    const qint64 sharedSize = shared ? shared->size() : 0;
+    // The texts and the sheet are most of the reading; each is measured by its XML unpacked.
+    ReadWatch watch(progress, sharedSize + sheetSource->size());
     watch.at(0);
-    const std::vector<QString> strings =
-        sharedXml ? SharedStrings(*sharedXml, [&](qint64 done) { watch.at(done); })
-                  : std::vector<QString>();
+    const SharedTexts strings =
+        shared ? ReadSharedTexts(*shared, [&](qint64 done) { watch.at(done); }) : SharedTexts();
+    shared.reset();
     const std::vector<NumberStyle> styles = NumberStyles(package);
-    XmlSource source(sheetXml);
+    XmlSource& source = *sheetSource;
     QXmlStreamReader& xml = source.xml;
 
-    SheetBuilder builder;
+    SheetBuilder builder(sink);
     qint64 line = 0;
     qint64 column = 0;
     bool inRow = false;
@@ -1272,7 +1540,7 @@ Sheet ReadXlsxSheet(const QByteArray& bytes, const SheetProgress& progress) {
         } else if (xml.isEndElement() && xml.name() == QLatin1String("row")) {
             builder.endRow();
             inRow = false;
-            watch.at(sharedSize + xml.characterOffset());
+            watch.at(sharedSize + source.unpacked());
         } else if (inRow && xml.isStartElement() && xml.name() == QLatin1String("c")) {
             const QXmlStreamAttributes a = xml.attributes();
             const qint64 at = ColumnOfReference(a.value(QLatin1String("r")));
@@ -1311,9 +1579,9 @@ Sheet ReadXlsxSheet(const QByteArray& bytes, const SheetProgress& progress) {
             if (type == QLatin1String("s")) {
                 bool ok = false;
                 const qsizetype index = value.toLongLong(&ok);
-                if (!ok || index < 0 || index >= qsizetype(strings.size()))
+                if (!ok || index < 0 || index >= strings.size())
                     throw ImportError(kNotASheet);
-                text = strings[size_t(index)];
+                text = strings.at(index);
             } else if (type == QLatin1String("inlineStr")) {
                 text = inlineText;
             } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
@@ -1337,10 +1605,9 @@ Sheet ReadXlsxSheet(const QByteArray& bytes, const SheetProgress& progress) {
             ++column;
         }
     }
-    return SheetRead(xml, builder, watch);
+    SheetRead(source, builder, watch);
+    return true;
 }
-
-namespace {
 
 const QString kTableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 const QString kOfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
@@ -1402,18 +1669,16 @@ QLatin1String ValueAttribute(const QString& type) {
 // limit; only this many repeats of a row with something in it are believed.
 constexpr qint64 kMaxRepeat = 100000;
 
-} // namespace
 
-Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
-    CheckImportFileSize(bytes.size());
-    Package package(bytes);
-    const QByteArray content = package.require(QStringLiteral("content.xml"));
-    ReadWatch watch(progress, content.size());
+bool ReadOdsRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress) {
+    Package package(file);
+    const std::unique_ptr<XmlSource> content = package.require(QStringLiteral("content.xml"));
+    ReadWatch watch(progress, content->size());
     watch.at(0);
-    XmlSource source(content);
+    XmlSource& source = *content;
     QXmlStreamReader& xml = source.xml;
 
-    SheetBuilder builder;
+    SheetBuilder builder(sink);
     qint64 line = 0;
     int tables = 0;
     while (!xml.atEnd()) {
@@ -1517,10 +1782,13 @@ Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
             for (qint64 i = 1; i < times; ++i)
                 builder.putRow(line + 1 + i, row);
             line += repeat;
-            watch.at(xml.characterOffset());
+            watch.at(source.unpacked());
         }
     }
-    return SheetRead(xml, builder, watch);
+    SheetRead(source, builder, watch);
+    return true;
 }
+
+} // namespace
 
 } // namespace sheets

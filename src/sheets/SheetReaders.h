@@ -76,6 +76,30 @@ using SheetProgress = std::function<bool(qint64 done, qint64 total)>;
 struct ReadCalledOff {};
 
 enum class SheetFormat { Csv, Xlsx, Ods };
+
+// A spreadsheet file to read: from disk, a piece at a time, so a large sheet is never held
+// whole; or bytes already in memory (tests, a file just received).
+struct SheetFile {
+    QString path;
+    QByteArray bytes;
+    bool inMemory = false;
+
+    static SheetFile OnDisk(const QString& path) { return {path, {}, false}; }
+    static SheetFile InMemory(const QByteArray& bytes) { return {{}, bytes, true}; }
+};
+
+// Each row as it is read, the heading row first, empty rows left out as in Sheet. False stops
+// the reading: nothing more is read.
+using RowSink = std::function<bool(SheetRow&&)>;
+
+// Reads the first sheet of `file` row by row, handing each to `sink`: the memory it takes does
+// not grow with the file. `known` (CSV only) tells the headings this program knows, to choose
+// the separator. The same refusals as the Read*Sheet functions below, raised as the reading
+// reaches them: a caller that must not act on half a file reads it through once first. False
+// when the sink stopped the reading. A file on disk that cannot be opened raises ImportError.
+bool ReadSheetRows(const SheetFile& file, SheetFormat format,
+                   const std::function<bool(const QString&)>& known, const RowSink& sink,
+                   const SheetProgress& progress = {});
 // The format a file name's extension names (any case), or nothing.
 std::optional<SheetFormat> SheetFormatOf(const QString& path);
 // For a spreadsheet file of a kind this program does not read (.xls, .xlsm, .numbers, ...),

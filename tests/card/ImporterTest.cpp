@@ -186,25 +186,26 @@ TEST(ImportPlan, RefusedRowsNameLineHeadingAndValueWarningsNameTheLine) {
                            "D;;;;;\n";
 
     const card::ImportPlan plan = card::PrepareImport(csv, sheets::SheetFormat::Csv);
+    const std::vector<card::ImportRow> rows = card::ImportRows(plan);
 
     EXPECT_EQ(plan.columnsWarning,
               QString::fromUtf8("Colonne ignorate perché sconosciute: \"Colore\", \"Nota\"."));
-    ASSERT_EQ(plan.rows.size(), 5u);
-    EXPECT_EQ(plan.rows[0].refusal, "");
-    EXPECT_EQ(plan.rows[0].warnings,
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].refusal, "");
+    EXPECT_EQ(rows[0].warnings,
               QStringList{"Riga 2, colonna \"Giacenza\": 2,5 arrotondato a 3 pezzi."});
     const std::vector<std::pair<Field, QString>> first = {
         {Field::varCodice, "A"}, {Field::varCosto, "2,50"}, {Field::varGiacenza, "3"}};
-    EXPECT_EQ(plan.rows[0].values, first);
-    EXPECT_EQ(plan.rows[1].refusal, QString::fromUtf8("Riga 3, colonna \"Costo\": il valore \"") +
+    EXPECT_EQ(rows[0].values, first);
+    EXPECT_EQ(rows[1].refusal, QString::fromUtf8("Riga 3, colonna \"Costo\": il valore \"") +
                                         longValue.left(60) +
                                         QString::fromUtf8("…\" non è un numero."));
-    EXPECT_EQ(plan.rows[2].refusal,
+    EXPECT_EQ(rows[2].refusal,
               "Riga 4: manca il codice articolo, senza il quale la scheda non può essere "
               "salvata.");
-    EXPECT_EQ(plan.rows[3].refusal, "Riga 5: la riga ha 7 campi ma le intestazioni sono 6.");
+    EXPECT_EQ(rows[3].refusal, "Riga 5: la riga ha 7 campi ma le intestazioni sono 6.");
     // Empty number cells are left to the card, which fills its zero texts.
-    EXPECT_EQ(plan.rows[4].refusal, "");
+    EXPECT_EQ(rows[4].refusal, "");
     EXPECT_EQ(plan.refusedRows(), 3);
 }
 
@@ -321,18 +322,34 @@ TEST(ImportPlan, AFormulaWithoutItsResultRefusesItsRowWhereTheColumnIsUsed) {
                                              std::tuple{"ods", ods, sheets::SheetFormat::Ods}}) {
         SCOPED_TRACE(name);
         const card::ImportPlan plan = card::PrepareImport(file, format);
-        ASSERT_EQ(plan.rows.size(), 6u);
-        EXPECT_EQ(plan.rows[0].refusal, FormulaRefusal(2, "Costo"));
-        EXPECT_EQ(plan.rows[1].refusal, "");
+        const std::vector<card::ImportRow> rows = card::ImportRows(plan);
+        ASSERT_EQ(rows.size(), 6u);
+        EXPECT_EQ(rows[0].refusal, FormulaRefusal(2, "Costo"));
+        EXPECT_EQ(rows[1].refusal, "");
         const std::vector<std::pair<Field, QString>> results = {
             {Field::varCodice, "B"}, {Field::varCosto, "24,5"}, {Field::varNote, "testo"}};
-        EXPECT_EQ(plan.rows[1].values, results);
-        EXPECT_EQ(plan.rows[2].refusal, "");
-        EXPECT_EQ(plan.rows[3].refusal, FormulaRefusal(5, "Costo"));
+        EXPECT_EQ(rows[1].values, results);
+        EXPECT_EQ(rows[2].refusal, "");
+        EXPECT_EQ(rows[3].refusal, FormulaRefusal(5, "Costo"));
         // An empty text is a result.
-        EXPECT_EQ(plan.rows[4].refusal, "");
-        EXPECT_EQ(plan.rows[5].refusal, FormulaRefusal(7, "Codice articolo"));
+        EXPECT_EQ(rows[4].refusal, "");
+        EXPECT_EQ(rows[5].refusal, FormulaRefusal(7, "Codice articolo"));
         EXPECT_EQ(plan.refusedRows(), 3);
+
+        // Read from disk, as it is unpacked, the file gives the same rows.
+        const TempFolder dir;
+        const QString path = dir.file(QStringLiteral("foglio.") + QString::fromLatin1(name));
+        WriteFile(path, file);
+        const std::optional<card::ImportPlan> onDisk = card::PrepareImportFile(path, format);
+        ASSERT_TRUE(onDisk);
+        EXPECT_EQ(onDisk->rowCount, 6);
+        const std::vector<card::ImportRow> diskRows = card::ImportRows(*onDisk);
+        ASSERT_EQ(diskRows.size(), rows.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            EXPECT_EQ(diskRows[r].line, rows[r].line);
+            EXPECT_EQ(diskRows[r].refusal, rows[r].refusal);
+            EXPECT_EQ(diskRows[r].values, rows[r].values);
+        }
     }
 }
 
@@ -363,13 +380,14 @@ TEST(ImportPlan, ATextFieldTakesANumberAsItShowsANumberFieldItsValue) {
                                              std::tuple{"ods", ods, sheets::SheetFormat::Ods}}) {
         SCOPED_TRACE(name);
         const card::ImportPlan plan = card::PrepareImport(file, format);
-        ASSERT_EQ(plan.rows.size(), 1u);
-        EXPECT_EQ(plan.rows[0].refusal, "");
-        EXPECT_EQ(plan.rows[0].code, "00012");
+        const std::vector<card::ImportRow> rows = card::ImportRows(plan);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].refusal, "");
+        EXPECT_EQ(rows[0].code, "00012");
         const std::vector<std::pair<Field, QString>> values = {{Field::varCodice, "00012"},
                                                                {Field::varCosto, "2,5"},
                                                                {Field::varDescrizione, "1.234,50"}};
-        EXPECT_EQ(plan.rows[0].values, values);
+        EXPECT_EQ(rows[0].values, values);
     }
 }
 
@@ -456,6 +474,35 @@ void ExpectCard(const archive::recordtype& card, const std::map<Field, QString>&
         }
         EXPECT_EQ(card.get(f.field), expected) << which << ", " << f.name;
     }
+}
+
+// The rows are read again from the file as they are imported: a file changed after its check
+// is not imported, and the import says why; checked again, it goes in.
+TEST_F(Import, AFileChangedAfterItsCheckIsNotImported) {
+    const QString path = folder.file("listino.csv");
+    WriteFile(path, "Codice articolo;Giacenza\nA;4\nB;7\n");
+    const std::optional<card::ImportPlan> checked =
+        card::PrepareImportFile(path, sheets::SheetFormat::Csv);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->rowCount, 2);
+    WriteFile(path, "Codice articolo;Giacenza\nA;4\nB;7\nC;1\n");
+
+    const card::ImportResult stale = card::RunImport(*store, *checked, {});
+    EXPECT_TRUE(stale.stopped);
+    EXPECT_EQ(stale.inserted, 0);
+    EXPECT_EQ(card::ImportStoppedMessage(stale),
+              QString::fromUtf8("Importazione interrotta: il file non è più quello controllato; "
+                                "finora non è stata inserita nessuna scheda.\nMotivo: Il file è "
+                                "stato modificato dopo essere stato controllato: va scelto di "
+                                "nuovo per importarlo."));
+
+    const std::optional<card::ImportPlan> again =
+        card::PrepareImportFile(path, sheets::SheetFormat::Csv);
+    ASSERT_TRUE(again);
+    const card::ImportResult result = card::RunImport(*store, *again, {});
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.inserted, 3);
+    ASSERT_EQ(cards().size(), 3u);
 }
 
 TEST_F(Import, EachRowGoesThroughTheCardsEntryRulesAndCalculations) {
@@ -968,9 +1015,10 @@ TEST(ImportPlan, ARowAttachingAnotherSchemeIsRefused) {
                            "A;/home/negozio/listino.pdf;https://fornitore.example/a.html\n"
                            "B;;javascript:alert(1)\n";
     const card::ImportPlan plan = card::PrepareImport(csv, sheets::SheetFormat::Csv);
-    ASSERT_EQ(plan.rows.size(), 2u);
-    EXPECT_EQ(plan.rows[0].refusal, "");
-    EXPECT_EQ(plan.rows[1].refusal,
+    const std::vector<card::ImportRow> rows = card::ImportRows(plan);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].refusal, "");
+    EXPECT_EQ(rows[1].refusal,
               QString::fromUtf8("Riga 3, colonna \"Allegato 2\": L'allegato \"javascript:alert(1)\" "
                                 "non è un file di questo computer né un indirizzo web che inizia "
                                 "con http:// o https://: il programma non lo allega e non lo "

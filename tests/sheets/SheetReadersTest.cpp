@@ -7,10 +7,13 @@
 #include "SheetFiles.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <vector>
@@ -735,3 +738,119 @@ TEST(OtherSpreadsheets, SpreadsheetsOfOtherKindsAreToldHowToSaveThemAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// A sheet large enough to be read in several pieces, written as each code page writes it: its
+// rows are cut wherever a piece ends, inside a quoted text, between the CR and LF of a break,
+// inside a letter of more than one byte. Rows as written, with the line each starts on.
+struct LongCsv {
+    QString text;
+    std::vector<CsvRow> rows;
+};
+
+LongCsv MakeLongCsv(int rows) {
+    LongCsv out;
+    out.text = QStringLiteral("Codice articolo;Note;Marca\r\n");
+    out.rows.push_back(Row(1, {"Codice articolo", "Note", "Marca"}));
+    int line = 2;
+    for (int i = 0; i < rows; ++i) {
+        const QString code = QStringLiteral("C%1").arg(i, 6, 10, QLatin1Char('0'));
+        // Notes of changing length, so the ends of the pieces fall everywhere in a row.
+        QString note = QString::fromUtf8("però ").repeated(i % 37) + QStringLiteral("x");
+        QString written = note;
+        int breaks = 0;
+        if (i % 2 == 0) {
+            // Most of the bytes after a break inside quotes, where a cut row must be read
+            // again from its first line.
+            note += QStringLiteral("\r\nriga \"due\" ") + QString::fromUtf8("è").repeated(i % 89);
+            written = QLatin1Char('"') + QString(note).replace(QLatin1String("\""),
+                                                               QLatin1String("\"\"")) +
+                      QLatin1Char('"');
+            breaks = 1;
+        }
+        const QString brand = i % 3 == 0 ? QString() : QString::fromUtf8("Più€");
+        out.text += code + QLatin1Char(';') + written + QLatin1Char(';') + brand +
+                    (i % 7 == 0 ? QStringLiteral("\r") : QStringLiteral("\r\n"));
+        out.rows.push_back(Row(line, {code, note, brand}));
+        line += 1 + breaks;
+    }
+    return out;
+}
+
+} // namespace
+
+// A file of several megabytes is read a piece at a time, from disk and from memory, and gives
+// exactly the rows of its text in every code page the import reads.
+TEST(SheetReading, ALargeCsvReadInPiecesKeepsEveryRowWhole) {
+    const LongCsv csv = MakeLongCsv(40000);
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    // Windows-1252 holds "€" at 0x80 where Latin-1 has no letter: put it there by hand.
+    QByteArray windows = QString(csv.text).replace(QChar(0x20AC), QChar(0x7F)).toLatin1();
+    windows.replace('\x7F', '\x80');
+    const std::pair<const char*, QByteArray> files[] = {
+        {"utf-8", csv.text.toUtf8()},
+        {"utf-8 with its mark", "\xEF\xBB\xBF" + csv.text.toUtf8()},
+        {"utf-16", QByteArray(utf16.encode(csv.text))},
+        {"windows-1252", windows},
+    };
+    QTemporaryDir dir;
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(bytes.size(), 3 << 20);
+        const QString path = dir.filePath(QStringLiteral("grande.csv"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+        out.close();
+        for (const sheets::SheetFile& file :
+             {sheets::SheetFile::OnDisk(path), sheets::SheetFile::InMemory(bytes)}) {
+            std::vector<CsvRow> rows;
+            qint64 lastDone = -1;
+            ASSERT_TRUE(sheets::ReadSheetRows(
+                file, sheets::SheetFormat::Csv, Known,
+                [&](sheets::SheetRow&& row) {
+                    rows.push_back(std::move(row));
+                    return true;
+                },
+                [&](qint64 done, qint64 total) {
+                    EXPECT_GE(done, lastDone);
+                    EXPECT_LE(done, total);
+                    lastDone = done;
+                    return true;
+                }));
+            ASSERT_EQ(rows.size(), csv.rows.size());
+            for (size_t r = 0; r < rows.size(); ++r)
+                ASSERT_EQ(rows[r], csv.rows[r]) << "row " << r;
+        }
+    }
+
+    // The reading stops where the sink asks.
+    int seen = 0;
+    EXPECT_FALSE(sheets::ReadSheetRows(sheets::SheetFile::InMemory(csv.text.toUtf8()),
+                                       sheets::SheetFormat::Csv, Known,
+                                       [&](sheets::SheetRow&&) { return ++seen < 3; }));
+    EXPECT_EQ(seen, 3);
+
+    // A byte that is not UTF-8 far past the first piece is found, on its own line.
+    QByteArray damaged = csv.text.toUtf8();
+    const qsizetype at = damaged.indexOf("C039000;");
+    ASSERT_GT(at, 0);
+    damaged.insert(at + 1, '\xE8');
+    try {
+        sheets::ReadSheetRows(sheets::SheetFile::InMemory(damaged), sheets::SheetFormat::Csv,
+                              Known, [](sheets::SheetRow&&) { return true; });
+        ADD_FAILURE() << "a damaged file was read";
+    } catch (const sheets::ImportError& e) {
+        const auto row = std::find_if(csv.rows.begin(), csv.rows.end(), [](const CsvRow& r) {
+            return r.cells.first() == QLatin1String("C039000");
+        });
+        EXPECT_EQ(e.message(), QString::fromUtf8("Il file non è un testo UTF-8 valido: la riga "
+                                                 "%1 contiene byte che non sono caratteri "
+                                                 "UTF-8, mentre il resto del file è in UTF-8. "
+                                                 "Correggere quella riga, oppure salvare di "
+                                                 "nuovo il file dal foglio di calcolo come CSV "
+                                                 "(UTF-8).")
+                                   .arg(row->line));
+    }
+}
