@@ -13,7 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace card {
 
@@ -447,7 +452,108 @@ RowReport PlanRow(const ImportRow& row, const ImportOptions& options,
 // Saves the rows [first, last) of the plan as one batch by the card's own rules: each a
 // new card, or with `update` the card with its code (read for the whole batch at once), the
 // file's columns over it. Their reports, or the store's failure, when nothing was saved.
-Result<std::vector<RowReport>> SaveBatch(CardStore& store, const std::vector<ImportRow>& rows,
+// A row read ahead of the saving, on the reading thread. A row that can only become a new
+// card (not updating) comes with that card already made by the card's rules, or with its
+// refusal.
+struct FedRow {
+    ImportRow row;
+    bool made = false;
+    std::optional<archive::recordtype> card;
+    QString refusal;
+};
+
+// The rows of a file read, prepared and (where they can be) made into cards on a thread of
+// their own, a few hundred rows ahead of the saving: reading and saving then take turns on
+// two processors instead of one. The rows come out in the file's order; what the reading
+// throws comes out in their place, after the rows read before it.
+class RowFeed {
+public:
+    RowFeed(const ImportPlan& plan, bool makeCards)
+        : thread_([this, &plan, makeCards] { read(plan, makeCards); }) {}
+    ~RowFeed() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    RowFeed(const RowFeed&) = delete;
+    RowFeed& operator=(const RowFeed&) = delete;
+
+    // The next row; nothing at the end of the file.
+    std::optional<FedRow> next() {
+        if (at_ == current_.size()) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !ready_.empty() || done_; });
+            if (ready_.empty()) {
+                if (error_) std::rethrow_exception(error_);
+                return std::nullopt;
+            }
+            current_ = std::move(ready_.front());
+            ready_.pop_front();
+            at_ = 0;
+            changed_.notify_all();
+        }
+        return std::move(current_[at_++]);
+    }
+
+private:
+    static constexpr size_t kChunk = 256;
+    static constexpr size_t kAhead = 4;
+
+    void read(const ImportPlan& plan, bool makeCards) {
+        std::vector<FedRow> chunk;
+        // Hands the chunk over, waiting while enough are ahead; false once the saving stopped.
+        const auto hand = [&] {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return ready_.size() < kAhead || stop_; });
+            if (stop_) return false;
+            ready_.push_back(std::move(chunk));
+            chunk = {};
+            changed_.notify_all();
+            return true;
+        };
+        std::exception_ptr error;
+        try {
+            const bool whole = ForEachImportRow(plan, [&](ImportRow&& row) {
+                FedRow& fed = chunk.emplace_back();
+                fed.row = std::move(row);
+                if (makeCards && fed.row.refusal.isEmpty()) {
+                    Card card;
+                    for (const auto& [field, text] : fed.row.values)
+                        card.setText(field, text);
+                    if (const std::optional<Refusal> refusal = PrepareForSave(card))
+                        fed.refusal = refusal->message;
+                    else
+                        fed.card = card.record();
+                    fed.made = true;
+                }
+                return chunk.size() < kChunk || hand();
+            });
+            if (whole && !chunk.empty()) hand();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard lock(mutex_);
+        done_ = true;
+        error_ = error;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<FedRow>> ready_;
+    bool stop_ = false;
+    bool done_ = false;
+    std::exception_ptr error_;
+    std::vector<FedRow> current_;
+    size_t at_ = 0;
+    // Last, so that everything above is there before the reading starts.
+    std::thread thread_;
+};
+
+Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& rows,
                                          const QString& causale, const ImportOptions& options,
                                          QHash<QString, qint64>& lastSlot) {
     const auto knownSlot = [&](const ImportRow& row) -> std::optional<qint64> {
@@ -457,8 +563,8 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, const std::vector<Imp
         return *known;
     };
     std::vector<qint64> wanted;
-    for (const ImportRow& row : rows)
-        if (const std::optional<qint64> slot = knownSlot(row)) wanted.push_back(*slot);
+    for (const FedRow& fed : rows)
+        if (const std::optional<qint64> slot = knownSlot(fed.row)) wanted.push_back(*slot);
     std::vector<std::optional<StoredCard>> stored;
     if (!wanted.empty()) {
         Result<std::vector<std::optional<StoredCard>>> loaded = store.loadMany(wanted);
@@ -473,7 +579,8 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, const std::vector<Imp
     // For each write, the report it completes.
     std::vector<size_t> reportOf;
     size_t nextStored = 0;
-    for (const ImportRow& row : rows) {
+    for (FedRow& fed : rows) {
+        const ImportRow& row = fed.row;
         RowReport& report = reports.emplace_back();
         report.line = row.line;
         if (!row.refusal.isEmpty()) {
@@ -481,6 +588,16 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, const std::vector<Imp
             continue;
         }
         report.messages = row.warnings;
+        if (fed.made) {
+            // A new card, made while the file was read.
+            if (!fed.refusal.isEmpty()) {
+                report.messages << fed.refusal;
+                continue;
+            }
+            writes.push_back({std::nullopt, std::move(*fed.card), archive::Intent::Save, {}});
+            reportOf.push_back(reports.size() - 1);
+            continue;
+        }
         // The card with the code when updating (a card gone meanwhile makes the row a new
         // one), else a blank card; then the file's columns over it.
         Card card;
@@ -513,7 +630,7 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, const std::vector<Imp
         }
         report.action = done.inserted ? RowAction::Inserted : RowAction::Updated;
         report.slot = done.slot;
-        if (options.update) lastSlot.insert(rows[reportOf[w]].code, done.slot);
+        if (options.update) lastSlot.insert(rows[reportOf[w]].row.code, done.slot);
     }
     return reports;
 }
@@ -548,7 +665,7 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
     // size, before a row whose code a row of the batch has (updating, it must find the card
     // that row saves), or at the row after which the user called the import off: the rows
     // before stay saved, the rest are left untried.
-    std::vector<ImportRow> batch;
+    std::vector<FedRow> batch;
     batch.reserve(std::max<size_t>(options.batchRows, 1));
     QSet<QString> codes;
     qint64 read = 0;
@@ -558,15 +675,15 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
         if (batch.empty()) return true;
         std::vector<RowReport> reports;
         if (options.dryRun) {
-            for (const ImportRow& row : batch)
-                reports.push_back(PlanRow(row, options, lastSlot));
+            for (const FedRow& fed : batch)
+                reports.push_back(PlanRow(fed.row, options, lastSlot));
         } else {
             Result<std::vector<RowReport>> saved =
                 SaveBatch(store, batch, plan.causale, options, lastSlot);
             if (!saved) {
                 // Nothing of the batch was saved: the import stops at its first row.
                 result.stopped = true;
-                result.stoppedLine = batch.front().line;
+                result.stoppedLine = batch.front().row.line;
                 result.systemError = saved.systemError();
                 return false;
             }
@@ -592,29 +709,38 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
         return true;
     };
     try {
-        const bool whole = ForEachImportRow(plan, [&](ImportRow&& row) {
+        // Cards are made ahead only where nothing in the archive can change them.
+        RowFeed feed(plan, !options.update && !options.dryRun);
+        bool whole = true;
+        while (std::optional<FedRow> fed = feed.next()) {
             if (calledOff) {
                 result.cancelled = true;
-                result.stoppedLine = row.line;
-                return false;
+                result.stoppedLine = fed->row.line;
+                whole = false;
+                break;
             }
-            if (options.update && !options.dryRun && row.refusal.isEmpty()) {
-                if (codes.contains(row.code) && !flush()) return false;
-                codes.insert(row.code);
+            if (options.update && !options.dryRun && fed->row.refusal.isEmpty()) {
+                if (codes.contains(fed->row.code) && !flush()) {
+                    whole = false;
+                    break;
+                }
+                codes.insert(fed->row.code);
             }
-            batch.push_back(std::move(row));
+            batch.push_back(std::move(*fed));
             ++read;
             if (steps.rows && !steps.rows(read, total) && read < total) calledOff = true;
-            if (batch.size() >= std::max<size_t>(options.batchRows, 1) || calledOff)
-                return flush();
-            return true;
-        });
+            if ((batch.size() >= std::max<size_t>(options.batchRows, 1) || calledOff) &&
+                !flush()) {
+                whole = false;
+                break;
+            }
+        }
         if (whole) flush();
     } catch (const sheets::ImportError& e) {
         // The file could not be read again as it was checked: what was saved stays.
         result.stopped = true;
         result.fileError = e.message();
-        result.stoppedLine = batch.empty() ? 0 : batch.front().line;
+        result.stoppedLine = batch.empty() ? 0 : batch.front().row.line;
     }
     return result;
 }

@@ -120,7 +120,7 @@ struct ImportOptions {
     // Rows saved as one batch, with one flush of the stock book and one of the archive for
     // all of them: a failure of the archive takes the whole batch back, and the import
     // stops at its first row.
-    size_t batchRows = 2048;
+    size_t batchRows = 1024;
 };
 
 enum class RowAction { Inserted, Updated, Refused };
