@@ -485,6 +485,19 @@ void ArchiveFile::write(const recordtype& record) {
     ++pos_;
 }
 
+void ArchiveFile::writeRun(const std::vector<const recordtype*>& records) {
+    RequireOpen(fd_, path_);
+    requireWritable();
+    if (exclusiveDepth_ == 0)
+        throw std::logic_error("a run of cards written outside an exclusive scope");
+    if (records.empty()) return;
+    std::string bytes(records.size() * size_t(kRecordSize), '\0');
+    for (size_t i = 0; i < records.size(); ++i)
+        std::memcpy(bytes.data() + i * size_t(kRecordSize), records[i]->data(), kRecordSize);
+    PutAt(*port_, fd_, bytes.data(), qint64(bytes.size()), OffsetOf(pos_, path_), path_);
+    pos_ += qint64(records.size());
+}
+
 qint64 ArchiveFile::append(const recordtype& record) {
     RequireOpen(fd_, path_);
     requireWritable();

@@ -93,6 +93,9 @@ public:
     // advances. Over a stored slot it goes through the side file, except inside an
     // exclusive scope: there the journal row written first can finish a torn card.
     void write(const recordtype& record);
+    // Writes the records one after another from the position, in one write, and advances
+    // past them. Only inside an exclusive scope, as a journalled batch writes its cards.
+    void writeRun(const std::vector<const recordtype*>& records);
     // Writes the record as a new slot after the last whole record, found under the lock.
     // Returns the new slot number; the position is then past it.
     qint64 append(const recordtype& record);

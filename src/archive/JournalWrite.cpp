@@ -555,11 +555,26 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
         throw;
     }
     try {
-        // In slot order, so the new cards follow one another at the end of the file.
+        // In slot order, so the new cards follow one another at the end of the file; cards
+        // of slots next to one another go in one write, a few hundred at most.
+        constexpr size_t kRun = 256;
+        std::vector<const recordtype*> run;
+        run.reserve(kRun);
+        qint64 runStart = 0;
+        const auto writeRun = [&] {
+            if (run.empty()) return;
+            file.seek(runStart - 1);
+            file.writeRun(run);
+            run.clear();
+        };
         for (const auto& [slot, card] : after) {
-            file.seek(slot - 1);
-            file.write(*card);
+            if (run.empty() || slot != runStart + qint64(run.size()) || run.size() == kRun) {
+                writeRun();
+                runStart = slot;
+            }
+            run.push_back(card);
         }
+        writeRun();
         file.flush();
     } catch (const ArchiveError& e) {
         // As for one card: the old cards go back and are flushed before the rows go, and

@@ -803,7 +803,7 @@ TEST_F(BatchTest, AKillAtAnyStepLeavesEveryCardOldOrNewAndTheBookAgreeing) {
         "fdatasync", // its flush
         "write",     // the rows
         "fdatasync", // their flush
-        "write",     "write", "write", // the cards, in slot order
+        "write",     // the cards of slots 1 to 3, one after another in one write
         "fsync"};    // their flush
     {
         prepare();
@@ -847,7 +847,15 @@ TEST_F(BatchTest, AKillAtAnyStepLeavesEveryCardOldOrNewAndTheBookAgreeing) {
 // the archive and the stock book are byte for byte as before, and stay so on the next
 // opening.
 TEST_F(BatchTest, ABatchThatFailsAtAnyStepIsTakenBackWhole) {
-    for (int at = 1; at <= 9; ++at) {
+    int steps = 0;
+    {
+        prepare();
+        StepFailingPort dryRun;
+        run(&dryRun);
+        steps = int(dryRun.steps().size());
+    }
+    ASSERT_EQ(steps, 7);
+    for (int at = 1; at <= steps; ++at) {
         SCOPED_TRACE(testing::Message() << "step " << at);
         prepare();
         const QByteArray archiveBefore = archiveBytes();
