@@ -153,11 +153,17 @@ QProgressBar* Binder::progress(ui::ProgressBar& model, QWidget* parent) {
     watch(model, w, [w, &model] {
         // The bar counts in steps of at most a million, whatever the number of rows.
         const qint64 scale = model.maximum() > 1000000 ? model.maximum() / 1000000 + 1 : 1;
+        const bool moved = w->maximum() != int(model.maximum() / scale) ||
+                           w->isVisible() != model.visible();
+        const int before = w->maximum() > 0 ? int(qint64(w->value()) * 100 / w->maximum()) : -1;
         w->setRange(0, int(model.maximum() / scale));
         w->setValue(int(model.value() / scale));
         w->setVisible(model.visible());
-        // The command that moves the bar runs without returning to the event loop.
-        if (w->isVisible()) w->repaint();
+        // The command that moves the bar runs without returning to the event loop, so the bar
+        // is painted at once; but only when the percent it shows changes: an import moves it
+        // for every row, and a hundred thousand paints took longer than the import.
+        const int now = w->maximum() > 0 ? int(qint64(w->value()) * 100 / w->maximum()) : -1;
+        if (w->isVisible() && (moved || now != before)) w->repaint();
     });
     return w;
 }
