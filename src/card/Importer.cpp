@@ -656,6 +656,9 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
     }
 
     const qint64 total = plan.rowCount;
+    // One report a row, made room for at once: grown by doubling, the list of a large file
+    // would hold as much again in room it never uses.
+    result.rows.reserve(size_t(total));
     if (total > 0 && steps.rows && !steps.rows(0, total)) {
         result.cancelled = true;
         result.stoppedLine = firstLine;

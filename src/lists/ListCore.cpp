@@ -485,6 +485,11 @@ void ExpandInventoryItem(std::string_view stored, std::string& out) {
     archive::AppendCp1252AsUtf8(out, f[5]);
 }
 
+void ExpandInventoryPrefix(std::string_view stored, std::string& out) {
+    const size_t n = stored.empty() ? 0 : static_cast<unsigned char>(stored.front());
+    AddPadded(out, stored.substr(std::min<size_t>(1, stored.size()), n), kShortCode);
+}
+
 void AddItem(ui::ItemList& items, ItemBuilder build, const recordtype& r) {
     build(r, items.bytes());
     items.endItem();

@@ -101,6 +101,8 @@ void AddLowStockItem(const archive::recordtype& record, std::string& out);
 // line. ExpandInventoryItem makes the line from them, in UTF-8, when it is shown.
 void AddInventoryFields(const archive::recordtype& record, std::string& out);
 void ExpandInventoryItem(std::string_view stored, std::string& out);
+// The start of that line, its code's column: what the list's sort looks at first.
+void ExpandInventoryPrefix(std::string_view stored, std::string& out);
 using ItemBuilder = void (*)(const archive::recordtype&, std::string&);
 // Adds one item to a list being built.
 void AddItem(ui::ItemList& items, ItemBuilder build, const archive::recordtype& record);

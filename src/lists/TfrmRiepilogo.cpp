@@ -69,14 +69,14 @@ lists::ListResult TfrmRiepilogo::fillList() {
     day_ = archive::ParseDay(choice_.day.text());
     lblMovimenti.setText(QString());
 
-    ui::ItemList items(&lists::ExpandInventoryItem);
+    ui::ItemList items(&lists::ExpandInventoryItem, &lists::ExpandInventoryPrefix);
     double total = 0;
     int summed = 0;
     // What each part of the pass found: its items, and the values to add up. The values
     // are added in the order of the cards once the parts are joined, so the total is the
     // same to the last digit as a pass from the first card to the last makes it.
     struct Part {
-        ui::ItemList items{&lists::ExpandInventoryItem};
+        ui::ItemList items{&lists::ExpandInventoryItem, &lists::ExpandInventoryPrefix};
         std::vector<double> values;
     };
     std::vector<Part> parts(size_t(std::max(1, split_.parts)));

@@ -106,8 +106,9 @@ std::optional<SheetFormat> SheetFormatOf(const QString& path);
 // the message that says so and how to save it in a form it reads; nothing for any other name.
 std::optional<QString> UnreadSpreadsheetMessage(const QString& path);
 
-// The largest file the import reads (64 MB): a shop's sheet of a few hundred thousand
-// cards is well inside, and a larger file would be held whole in memory, then decoded.
+// The largest file the readers take as bytes in memory (64 MB), where it is held whole while
+// it is read. A file on disk (ReadSheetRows, SheetFile::OnDisk) is read a piece at a time and
+// is not weighed.
 constexpr qint64 kMaxImportFileBytes = qint64(64) << 20;
 // Throws ImportError, naming the limit, for a file of more than kMaxImportFileBytes bytes: to
 // be asked before the file is read into memory.

@@ -24,8 +24,11 @@ public:
     using Expand = void (*)(std::string_view stored, std::string& text);
 
     ItemList() = default;
-    // A list whose items are added in the form `expand` reads.
-    explicit ItemList(Expand expand) : expand_(expand) {}
+    // A list whose items are added in the form `expand` reads. `prefix`, when given, makes
+    // only the start of an item's text, at least its first eight bytes (all of a shorter
+    // one): enough for the sort to place most items without making their whole texts.
+    explicit ItemList(Expand expand, Expand prefix = nullptr)
+        : expand_(expand), prefix_(prefix) {}
 
     int count() const { return static_cast<int>(ends_.size()); }
     bool empty() const { return ends_.empty(); }
@@ -36,6 +39,13 @@ public:
         if (!expand_) return held;
         scratch.clear();
         expand_(held, scratch);
+        return scratch;
+    }
+    // The start of the item's text (all of it without a `prefix`), made as at() makes it.
+    std::string_view start(int index, std::string& scratch) const {
+        if (!prefix_) return at(index, scratch);
+        scratch.clear();
+        prefix_(stored(index), scratch);
         return scratch;
     }
     // What the list holds for the item: its text, or for a compact list its short form.
@@ -71,7 +81,7 @@ public:
     }
     // Gives the texts' memory back, not only the items: a list of a million lines holds
     // tens of megabytes that a closed window must not keep. The list keeps its form.
-    void clear() { *this = ItemList(expand_); }
+    void clear() { *this = ItemList(expand_, prefix_); }
     // The bytes held for every item together (a compact list's short forms).
     size_t byteCount() const { return starts_.back() + pieces_.back().size(); }
     // The memory the items take: what is held for them, where each ends and the order.
@@ -99,6 +109,7 @@ private:
     std::vector<size_t> ends_; // where each item ends in the texts, in the order added
     std::vector<int> order_;   // empty, or the added item shown at each place
     Expand expand_ = nullptr;  // null for a list of texts
+    Expand prefix_ = nullptr;
 };
 
 } // namespace ui

@@ -1,10 +1,12 @@
 #include "ListsFixture.h"
 
+#include "lists/ListCore.h"
 #include "lists/TfrmMenuRiepilogo.h"
 #include "lists/TfrmRiepilogo.h"
 
 #include <QDir>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -401,6 +403,14 @@ TEST_P(InventoryLines, AreMadeAsTheyWouldHaveBeenKept) {
     std::string made;
     EXPECT_EQ(v.lstRecords.itemUtf8(0, made), line.toStdString());
     EXPECT_EQ(v.printDocument().lines, std::vector<QString>{line});
+    // The start the sort looks at first is the start of the line.
+    std::string stored, full, start;
+    lists::AddInventoryFields(c.card(), stored);
+    lists::ExpandInventoryItem(stored, full);
+    lists::ExpandInventoryPrefix(stored, start);
+    ASSERT_EQ(full, line.toStdString());
+    EXPECT_GE(start.size(), std::min<size_t>(8, full.size()));
+    EXPECT_EQ(full.substr(0, start.size()), start);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, InventoryLines, ::testing::ValuesIn(kLines),

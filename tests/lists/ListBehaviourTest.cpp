@@ -101,13 +101,23 @@ void Backwards(std::string_view stored, std::string& text) {
     text.append(stored.rbegin(), stored.rend());
 }
 
-// A list of texts, or a compact list of the same texts held backwards.
+// The first eight bytes of such a text, all of a shorter one.
+void BackwardsStart(std::string_view stored, std::string& text) {
+    const size_t n = std::min<size_t>(8, stored.size());
+    text.append(stored.rbegin(), stored.rbegin() + std::ptrdiff_t(n));
+}
+
+// A list of texts, or a compact list of the same texts held backwards, sorted by their
+// whole texts or by their starts first.
 struct ListForm {
     const char* name;
     ui::ItemList::Expand expand;
+    ui::ItemList::Expand prefix = nullptr;
 };
 
-const ListForm kForms[] = {{"texts", nullptr}, {"compact", &Backwards}};
+const ListForm kForms[] = {{"texts", nullptr},
+                           {"compact", &Backwards},
+                           {"compact_by_start", &Backwards, &BackwardsStart}};
 
 void PrintTo(const ListForm& form, std::ostream* os) {
     *os << form.name;
@@ -115,7 +125,7 @@ void PrintTo(const ListForm& form, std::ostream* os) {
 
 class ItemListForms : public ::testing::TestWithParam<ListForm> {
 protected:
-    ui::ItemList newList() const { return ui::ItemList(GetParam().expand); }
+    ui::ItemList newList() const { return ui::ItemList(GetParam().expand, GetParam().prefix); }
     // Adds an item whose text is `text`, in the list's form.
     void add(ui::ItemList& list, const std::string& text) const {
         list.add(GetParam().expand ? std::string(text.rbegin(), text.rend()) : text);
