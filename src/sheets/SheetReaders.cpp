@@ -17,8 +17,10 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace sheets {
 
@@ -327,7 +329,8 @@ public:
         QByteArray joined;
         QByteArrayView xml = piece;
         if (!pending_.isEmpty()) {
-            joined = pending_ + piece.toByteArray();
+            joined.reserve(pending_.size() + piece.size());
+            joined.append(pending_).append(piece);
             pending_.clear();
             xml = joined;
         }
@@ -356,20 +359,28 @@ private:
         const QByteArrayView rest = xml.sliced(open + 1);
         // Long enough to tell a CDATA section from the rest.
         if (rest.size() < 8) return -1;
-        const auto skipTo = [&](const char* close, qsizetype from) -> qsizetype {
-            const qsizetype end = xml.indexOf(close, open + from);
+        const auto skipTo = [&](QByteArrayView close, qsizetype from) -> qsizetype {
+            // Most markup is a tag, whose end is found as one character.
+            const qsizetype end = close.size() == 1 ? xml.indexOf(close.front(), open + from)
+                                                    : xml.indexOf(close, open + from);
             if (end < 0) return -1;
             if (end - open > kMaxXmlRun) throw CellTooLong(0);
-            return end + qsizetype(qstrlen(close));
+            return end + close.size();
         };
-        if (rest.startsWith("!--")) return skipTo("-->", 4);
-        if (rest.startsWith("![CDATA[")) return skipTo("]]>", 9);
-        if (rest.startsWith("?") || rest.startsWith("!"))
-            return skipTo(rest.startsWith("?") ? "?>" : ">", 2);
-        if (rest.startsWith("/")) {
+        switch (rest.front()) {
+        case '!':
+            if (rest.startsWith("!--")) return skipTo("-->", 4);
+            if (rest.startsWith("![CDATA[")) return skipTo("]]>", 9);
+            return skipTo(">", 2);
+        case '?':
+            return skipTo("?>", 2);
+        case '/': {
             const qsizetype end = skipTo(">", 2);
             if (end >= 0) --depth_;
             return end;
+        }
+        default:
+            break;
         }
         // A start tag runs to the first '>' outside its quoted attribute values.
         char quote = 0;
@@ -736,7 +747,8 @@ QString UnescapeOoxml(const QString& text) {
 // hints left out. The reader stands on the start of the element.
 QString RichText(XmlPull& xml) {
     QString out;
-    const QByteArray outer = xml.name().toByteArray();
+    // Short enough to be kept without an allocation ("is", "si").
+    const std::string outer(xml.name().data(), size_t(xml.name().size()));
     int skip = 0;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -748,7 +760,7 @@ QString RichText(XmlPull& xml) {
             }
         } else if (xml.isEndElement()) {
             if (xml.isNamed("rPh")) --skip;
-            if (xml.isNamed(outer)) break;
+            if (xml.isNamed(QByteArrayView(outer.data(), qsizetype(outer.size())))) break;
         }
     }
     return UnescapeOoxml(out);
@@ -820,6 +832,11 @@ NumberLook LookOfCode(const QString& code) {
 // shows it, though its binary value lies just below): the whole part without leading zeros
 // ("" for none) and exactly `decimals` decimals.
 std::pair<QString, QString> RoundedDigits(double magnitude, int decimals) {
+    // A whole number below 10^15 has all its digits among the fifteen kept and nothing to
+    // round: the same digits, without the costlier exponent form.
+    if (magnitude == std::floor(magnitude) && magnitude < 1e15)
+        return {magnitude == 0 ? QString() : QString::number(qint64(magnitude)),
+                QString(decimals, QLatin1Char('0'))};
     const QString e = QString::number(magnitude, 'e', 14);
     const qsizetype mark = e.indexOf(QLatin1Char('e'));
     QString digits = e.left(mark);
@@ -1320,6 +1337,35 @@ int IntAttribute(const XmlPull& xml, QByteArrayView name, QByteArray& value) {
     return QString::fromUtf8(value).toInt();
 }
 
+// A number cell's value as QString::toDouble reads it. The plain decimals every program
+// writes ("12", "-0.25") are read straight from their bytes, to the same double: both
+// readings round correctly.
+double CellNumber(const QByteArray& value, bool* ok) {
+    const char* begin = value.constData();
+    const char* end = begin + value.size();
+    const char* p = begin;
+    if (p < end && *p == '-') ++p;
+    const char* digits = p;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p;
+    bool plain = p > digits && value.size() <= 40;
+    if (plain && p < end && *p == '.') {
+        const char* decimals = ++p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        plain = p > decimals;
+    }
+    if (plain && p == end) {
+        double number = 0;
+        const std::from_chars_result read = std::from_chars(begin, end, number);
+        if (read.ec == std::errc() && read.ptr == end) {
+            *ok = true;
+            return number;
+        }
+    }
+    return QString::fromUtf8(value).toDouble(ok);
+}
+
 QString NumberCell(double value, NumberLook look, const QDate& firstDay) {
     switch (look) {
     case NumberLook::Date:
@@ -1625,7 +1671,9 @@ bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgr
     const std::vector<NumberStyle> styles = NumberStyles(package);
     PulledXml& source = *sheetSource;
     XmlPull& xml = source.xml;
-    // The attributes' bytes, kept from cell to cell so reading them allocates nothing.
+    // The attributes' and values' bytes, kept from cell to cell so reading them allocates
+    // nothing.
+    QByteArray value;
     QByteArray reference;
     QByteArray type;
     QByteArray digits;
@@ -1652,14 +1700,18 @@ bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgr
             if (at >= 0) column = at;
             xml.attribute("t", type);
             const int style = IntAttribute(xml, "s", digits);
-            QString value;
+            // The value's bytes: a number cell, nearly every one, is read from them
+            // without a string made for it.
+            value.resize(0);
             QString inlineText;
             bool hasValue = false;
             bool formula = false;
             while (!xml.atEnd()) {
                 xml.readNext();
                 if (xml.isStartElement() && xml.isNamed("v")) {
-                    value = xml.readElementText(false);
+                    const QByteArrayView bytes = xml.readElementBytes(false);
+                    value.resize(0);
+                    value.append(bytes.data(), bytes.size());
                     hasValue = true;
                 } else if (xml.isStartElement() && xml.isNamed("f")) {
                     formula = true;
@@ -1683,26 +1735,27 @@ bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgr
             std::optional<QString> shown;
             if (type == "s") {
                 bool ok = false;
-                const qsizetype index = value.toLongLong(&ok);
+                const qsizetype index = QString::fromUtf8(value).toLongLong(&ok);
                 if (!ok || index < 0 || index >= strings.size())
                     throw ImportError(kNotASheet);
                 text = strings.at(index);
             } else if (type == "inlineStr") {
                 text = inlineText;
             } else if (type == "str" || type == "e") {
-                text = UnescapeOoxml(value);
+                text = UnescapeOoxml(QString::fromUtf8(value));
             } else if (type == "b") {
                 text =
-                    value == QLatin1String("1") ? QStringLiteral("VERO") : QStringLiteral("FALSO");
+                    value == "1" ? QStringLiteral("VERO") : QStringLiteral("FALSO");
             } else if (type == "d") {
-                text = DateText(QDate::fromString(value.left(10), Qt::ISODate));
+                text = DateText(QDate::fromString(QString::fromUtf8(value).left(10), Qt::ISODate));
             } else if (hasValue) {
                 bool ok = false;
-                const double number = value.toDouble(&ok);
+                const double number = CellNumber(value, &ok);
                 static const NumberStyle general;
                 const NumberStyle& numberStyle =
                     style >= 0 && style < int(styles.size()) ? styles[size_t(style)] : general;
-                text = ok ? NumberCell(number, numberStyle.look, workbook.firstDay) : value;
+                text = ok ? NumberCell(number, numberStyle.look, workbook.firstDay)
+                          : QString::fromUtf8(value);
                 if (ok && numberStyle.look != NumberLook::Date && numberStyle.code)
                     shown = ShownThroughCode(number, *numberStyle.code);
             }

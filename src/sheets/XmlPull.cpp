@@ -517,8 +517,7 @@ bool XmlPull::startTag(Token& out) {
     if (int(open_.size()) >= maxDepth_) throw XmlPullError{XmlPullError::TooDeep};
     const int depth = int(open_.size()) + 1;
     for (const Attribute& a : attributes_) {
-        const QByteArrayView name(b + a.name, a.nameSize);
-        if (name.startsWith("xmlns:")) {
+        if (a.nameSize > 6 && std::memcmp(b + a.name, "xmlns:", 6) == 0) {
             if (a.valueSize == 0) Malformed();
             prefixes_.emplace_back(std::string(b + a.name + 6, size_t(a.nameSize - 6)), depth);
         }
@@ -589,9 +588,11 @@ void XmlPull::appendAttribute(const Attribute& a, QByteArray& out) const {
 }
 
 bool XmlPull::attribute(QByteArrayView qualifiedName, QByteArray& value) const {
-    value.clear();
+    value.resize(0); // keeps its room for the next value
     for (const Attribute& a : attributes_) {
-        if (QByteArrayView(buffer_.data() + a.name, a.nameSize) != qualifiedName) continue;
+        if (a.nameSize != qualifiedName.size() ||
+            std::memcmp(buffer_.data() + a.name, qualifiedName.data(), size_t(a.nameSize)) != 0)
+            continue;
         appendAttribute(a, value);
         return true;
     }
@@ -599,7 +600,11 @@ bool XmlPull::attribute(QByteArrayView qualifiedName, QByteArray& value) const {
 }
 
 QString XmlPull::readElementText(bool children) {
-    text_.clear();
+    return QString::fromUtf8(readElementBytes(children));
+}
+
+QByteArrayView XmlPull::readElementBytes(bool children) {
+    text_.resize(0);
     int depth = 1;
     for (;;) {
         switch (readNext()) {
@@ -611,7 +616,7 @@ QString XmlPull::readElementText(bool children) {
             ++depth;
             break;
         case EndElement:
-            if (--depth == 0) return QString::fromUtf8(text_);
+            if (--depth == 0) return text_;
             break;
         case EndDocument:
         case NoToken:

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,7 +45,16 @@ public:
     bool isEndElement() const { return token_ == EndElement; }
     // The local name of the element started or ended, without its prefix.
     QByteArrayView name() const { return name_; }
-    bool isNamed(QByteArrayView localName) const { return name_ == localName; }
+    bool isNamed(QByteArrayView localName) const {
+        return name_.size() == localName.size() &&
+               std::memcmp(name_.data(), localName.data(), size_t(name_.size())) == 0;
+    }
+    // The same for a name spelled out, compared without a call: the reading asks for each
+    // element's name several times.
+    template <std::size_t N>
+    bool isNamed(const char (&localName)[N]) const {
+        return name_.size() == qsizetype(N - 1) && std::memcmp(name_.data(), localName, N - 1) == 0;
+    }
     // The value of the start element's attribute of this exact (prefixed or not) name into
     // `value`, its references resolved and its blanks made spaces as XML reads them; false,
     // and `value` emptied, when the element has no such attribute.
@@ -52,6 +62,8 @@ public:
     // From a start element, the text up to its end (where the reader is then left): with
     // `children`, the text inside child elements too, otherwise a child element is an error.
     QString readElementText(bool children);
+    // The same text's UTF-8 bytes, valid until the next text is read.
+    QByteArrayView readElementBytes(bool children);
     // From a start element, on to its end.
     void skipCurrentElement();
 
