@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -317,6 +318,14 @@ const QString kPackedTooTight = QStringLiteral(
 // written as character references (ten bytes a character at most).
 constexpr qsizetype kMaxXmlRun = 10 * kMaxCellText + 1024;
 
+// Where `c` first stands in `xml` from `from` on, or -1: as QByteArrayView::indexOf, with
+// less to do for each call, of which there are several per tag.
+qsizetype Find(QByteArrayView xml, char c, qsizetype from) {
+    if (from >= xml.size()) return -1;
+    const void* at = std::memchr(xml.data() + from, c, size_t(xml.size() - from));
+    return at ? static_cast<const char*>(at) - xml.data() : -1;
+}
+
 // A look at the XML's shape before it is parsed, on the bytes alone, a piece at a time as
 // they are unpacked: how deep its elements nest, and how long a run of text or a tag goes
 // on. A parser asked to follow millions of open elements, or to hand over one text of a
@@ -336,7 +345,7 @@ public:
         }
         qsizetype at = 0;
         while (at < xml.size()) {
-            const qsizetype open = xml.indexOf('<', at);
+            const qsizetype open = Find(xml, '<', at);
             const qsizetype textEnd = open < 0 ? xml.size() : open;
             text_ += textEnd - at;
             if (text_ > kMaxXmlRun) throw CellTooLong(0);
@@ -361,7 +370,7 @@ private:
         if (rest.size() < 8) return -1;
         const auto skipTo = [&](QByteArrayView close, qsizetype from) -> qsizetype {
             // Most markup is a tag, whose end is found as one character.
-            const qsizetype end = close.size() == 1 ? xml.indexOf(close.front(), open + from)
+            const qsizetype end = close.size() == 1 ? Find(xml, close.front(), open + from)
                                                     : xml.indexOf(close, open + from);
             if (end < 0) return -1;
             if (end - open > kMaxXmlRun) throw CellTooLong(0);
@@ -385,8 +394,9 @@ private:
         // A start tag runs to the first '>' outside its quoted attribute values.
         char quote = 0;
         qsizetype i = open + 1;
+        const char* bytes = xml.data();
         for (; i < xml.size(); ++i) {
-            const char c = xml.at(i);
+            const char c = bytes[i];
             if (quote) {
                 if (c == quote) quote = 0;
             } else if (c == '"' || c == '\'') {
@@ -725,7 +735,12 @@ QString DateText(const QDate& date) {
 
 // "_x000D_" and its kind stand for characters XML cannot carry.
 QString UnescapeOoxml(const QString& text) {
-    if (!text.contains(QLatin1String("_x"))) return text;
+    // Nearly every text has no "_x" at all, seen from its underscores alone.
+    bool escaped = false;
+    for (qsizetype at = text.indexOf(QLatin1Char('_')); at >= 0 && !escaped;
+         at = text.indexOf(QLatin1Char('_'), at + 1))
+        escaped = at + 1 < text.size() && text.at(at + 1) == QLatin1Char('x');
+    if (!escaped) return text;
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i) == QLatin1Char('_') && i + 6 < text.size() &&

@@ -429,8 +429,9 @@ bool XmlPull::endTag(Token& out) {
         if (!IsBlank(buffer_[size_t(i)])) Malformed();
     if (open_.empty()) Malformed();
     const Open& top = open_.back();
-    const QByteArrayView name(buffer_.data() + pos_ + 2, stop - pos_ - 2);
-    if (name != QByteArrayView(names_.data() + top.name, qsizetype(names_.size()) - top.name))
+    const qsizetype size = stop - pos_ - 2;
+    if (size != qsizetype(names_.size()) - top.name ||
+        std::memcmp(buffer_.data() + pos_ + 2, names_.data() + top.name, size_t(size)) != 0)
         Malformed();
     name_ = QByteArrayView(names_.data() + top.local, qsizetype(names_.size()) - top.local);
     popPending_ = true;
