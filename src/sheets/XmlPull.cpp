@@ -257,7 +257,7 @@ XmlPull::Token XmlPull::readNext() {
     }
     for (;;) {
         if (pos_ >= end_ && !fill()) {
-            if (!rootDone_) Malformed();
+            if (!rootDone_ || bad_) Malformed();
             name_ = {};
             return token_ = EndDocument;
         }
@@ -325,8 +325,12 @@ XmlPull::Token XmlPull::readNext() {
             done = startTag(out);
             break;
         }
-        if (!done) fill(); // at the end, the markup is parsed again and refused
-        
+        if (!done) {
+            fill(); // at the end, the markup is parsed again and refused
+            continue;
+        }
+        // The markup is past the first byte that is not UTF-8.
+        if (pos_ > checked_) Malformed();
         if (out != NoToken) return token_ = out;
     }
 }
