@@ -102,6 +102,9 @@ void XmlPull::Malformed() {
 // Reads another piece behind what is not yet parsed, dropping what is. False at the end.
 bool XmlPull::fill() {
     if (eof_) return false;
+    // What was parsed never goes past the bytes found to be UTF-8 (each step that moves on
+    // checks it); the bytes kept are counted from there.
+    if (pos_ > checked_) Malformed();
     if (pos_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + pos_, size_t(end_ - pos_));
         end_ -= pos_;
