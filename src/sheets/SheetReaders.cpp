@@ -3,6 +3,7 @@
 #include "archive/Cp1252.h"
 #include "archive/Days.h"
 #include "archive/Numbers.h"
+#include "sheets/XmlPull.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -16,8 +17,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace sheets {
 
@@ -314,6 +318,14 @@ const QString kPackedTooTight = QStringLiteral(
 // written as character references (ten bytes a character at most).
 constexpr qsizetype kMaxXmlRun = 10 * kMaxCellText + 1024;
 
+// Where `c` first stands in `xml` from `from` on, or -1: as QByteArrayView::indexOf, with
+// less to do for each call, of which there are several per tag.
+qsizetype Find(QByteArrayView xml, char c, qsizetype from) {
+    if (from >= xml.size()) return -1;
+    const void* at = std::memchr(xml.data() + from, c, size_t(xml.size() - from));
+    return at ? static_cast<const char*>(at) - xml.data() : -1;
+}
+
 // A look at the XML's shape before it is parsed, on the bytes alone, a piece at a time as
 // they are unpacked: how deep its elements nest, and how long a run of text or a tag goes
 // on. A parser asked to follow millions of open elements, or to hand over one text of a
@@ -326,13 +338,14 @@ public:
         QByteArray joined;
         QByteArrayView xml = piece;
         if (!pending_.isEmpty()) {
-            joined = pending_ + piece.toByteArray();
+            joined.reserve(pending_.size() + piece.size());
+            joined.append(pending_).append(piece);
             pending_.clear();
             xml = joined;
         }
         qsizetype at = 0;
         while (at < xml.size()) {
-            const qsizetype open = xml.indexOf('<', at);
+            const qsizetype open = Find(xml, '<', at);
             const qsizetype textEnd = open < 0 ? xml.size() : open;
             text_ += textEnd - at;
             if (text_ > kMaxXmlRun) throw CellTooLong(0);
@@ -355,26 +368,35 @@ private:
         const QByteArrayView rest = xml.sliced(open + 1);
         // Long enough to tell a CDATA section from the rest.
         if (rest.size() < 8) return -1;
-        const auto skipTo = [&](const char* close, qsizetype from) -> qsizetype {
-            const qsizetype end = xml.indexOf(close, open + from);
+        const auto skipTo = [&](QByteArrayView close, qsizetype from) -> qsizetype {
+            // Most markup is a tag, whose end is found as one character.
+            const qsizetype end = close.size() == 1 ? Find(xml, close.front(), open + from)
+                                                    : xml.indexOf(close, open + from);
             if (end < 0) return -1;
             if (end - open > kMaxXmlRun) throw CellTooLong(0);
-            return end + qsizetype(qstrlen(close));
+            return end + close.size();
         };
-        if (rest.startsWith("!--")) return skipTo("-->", 4);
-        if (rest.startsWith("![CDATA[")) return skipTo("]]>", 9);
-        if (rest.startsWith("?") || rest.startsWith("!"))
-            return skipTo(rest.startsWith("?") ? "?>" : ">", 2);
-        if (rest.startsWith("/")) {
+        switch (rest.front()) {
+        case '!':
+            if (rest.startsWith("!--")) return skipTo("-->", 4);
+            if (rest.startsWith("![CDATA[")) return skipTo("]]>", 9);
+            return skipTo(">", 2);
+        case '?':
+            return skipTo("?>", 2);
+        case '/': {
             const qsizetype end = skipTo(">", 2);
             if (end >= 0) --depth_;
             return end;
         }
+        default:
+            break;
+        }
         // A start tag runs to the first '>' outside its quoted attribute values.
         char quote = 0;
         qsizetype i = open + 1;
+        const char* bytes = xml.data();
         for (; i < xml.size(); ++i) {
-            const char c = xml.at(i);
+            const char c = bytes[i];
             if (quote) {
                 if (c == quote) quote = 0;
             } else if (c == '"' || c == '\'') {
@@ -471,6 +493,62 @@ public:
     QXmlStreamReader xml;
 };
 
+// The XML of the worksheet or the shared texts, read with XmlPull as it is unpacked, its
+// shape checked on the bytes as XmlSource does. The prolog is read at once, a DTD refusing
+// the file, and the reader left on the first element. XmlPull's refusals reach the caller
+// as XmlPullError, for Refused() to word.
+class PulledXml {
+public:
+    PulledXml(zip_file_t* file, qint64 size)
+        : file_(file), size_(size),
+          xml([this](char* into, qsizetype room) { return unpack(into, room); }, kMaxXmlDepth) {
+        while (!xml.atEnd())
+            if (xml.readNext() == XmlPull::StartElement) break;
+    }
+    PulledXml(const PulledXml&) = delete;
+    PulledXml& operator=(const PulledXml&) = delete;
+
+    // At the end of the reading, which must have come to the end of the XML.
+    void check() const {
+        if (!xml.atEnd()) throw ImportError(kNotASheet);
+    }
+    qint64 unpacked() const { return unpacked_; }
+    qint64 size() const { return size_; }
+
+private:
+    qsizetype unpack(char* into, qsizetype room) {
+        const zip_int64_t got = zip_fread(file_.get(), into, zip_uint64_t(room));
+        if (got < 0) throw ImportError(kNotASheet);
+        shape_.feed(QByteArrayView(into, qsizetype(got)));
+        unpacked_ += got;
+        return qsizetype(got);
+    }
+
+    struct Close {
+        void operator()(zip_file_t* f) const { zip_fclose(f); }
+    };
+    std::unique_ptr<zip_file_t, Close> file_;
+    qint64 size_;
+    XmlShape shape_;
+    qint64 unpacked_ = 0;
+
+public:
+    XmlPull xml;
+};
+
+// What XmlPull's refusal tells the user.
+ImportError Refused(const XmlPullError& e) {
+    switch (e.kind) {
+    case XmlPullError::Dtd:
+        return ImportError(kDtdRefused);
+    case XmlPullError::TooDeep:
+        return ImportError(kTooDeep);
+    case XmlPullError::Malformed:
+        break;
+    }
+    return ImportError(kNotASheet);
+}
+
 // A zip package read with libzip, from disk or from memory. (QuaZip cannot live in the same
 // program as minizip-based code: both carry the same function names.)
 class Package {
@@ -499,10 +577,39 @@ public:
     // A member's XML, to be read as it is unpacked, or nothing when the package has no such
     // member.
     std::unique_ptr<XmlSource> open(const QString& name) {
+        const std::optional<Member> member = unpack(name);
+        if (!member) return nullptr;
+        return std::make_unique<XmlSource>(member->file, member->size);
+    }
+    // The same for the worksheet and the shared texts, read with the faster XmlPull.
+    std::unique_ptr<PulledXml> pull(const QString& name) {
+        const std::optional<Member> member = unpack(name);
+        if (!member) return nullptr;
+        return std::make_unique<PulledXml>(member->file, member->size);
+    }
+    std::unique_ptr<PulledXml> requirePulled(const QString& name) {
+        std::unique_ptr<PulledXml> out = pull(name);
+        if (!out) throw ImportError(kNotASheet);
+        return out;
+    }
+    std::unique_ptr<XmlSource> require(const QString& name) {
+        std::unique_ptr<XmlSource> out = open(name);
+        if (!out) throw ImportError(kNotASheet);
+        return out;
+    }
+
+private:
+    struct Member {
+        zip_file_t* file;
+        qint64 size;
+    };
+
+    // A member opened for unpacking, once its size is weighed against the limits.
+    std::optional<Member> unpack(const QString& name) {
         const QByteArray encoded = name.toUtf8();
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat(zip_, encoded.constData(), 0, &stat) != 0) return nullptr;
+        if (zip_stat(zip_, encoded.constData(), 0, &stat) != 0) return std::nullopt;
         if (!(stat.valid & ZIP_STAT_SIZE)) throw ImportError(kNotASheet);
         // Every member read counts: a workbook can spread its bulk over the shared texts,
         // the styles and the sheet.
@@ -514,15 +621,9 @@ public:
         unpacked_ += qint64(stat.size);
         zip_file_t* file = zip_fopen(zip_, encoded.constData(), 0);
         if (!file) throw ImportError(kNotASheet);
-        return std::make_unique<XmlSource>(file, qint64(stat.size));
-    }
-    std::unique_ptr<XmlSource> require(const QString& name) {
-        std::unique_ptr<XmlSource> out = open(name);
-        if (!out) throw ImportError(kNotASheet);
-        return out;
+        return Member{file, qint64(stat.size)};
     }
 
-private:
     qint64 unpacked_ = 0;
     QByteArray bytes_;
     zip_t* zip_ = nullptr;
@@ -616,7 +717,8 @@ private:
 };
 
 // The end of a sheet's XML: read whole and without fault, and holding its heading row.
-void SheetRead(const XmlSource& source, SheetBuilder& builder, ReadWatch& watch) {
+template <typename Source>
+void SheetRead(const Source& source, SheetBuilder& builder, ReadWatch& watch) {
     source.check();
     if (builder.empty())
         throw ImportError(QStringLiteral("Il primo foglio del file è vuoto: manca la riga delle "
@@ -633,7 +735,12 @@ QString DateText(const QDate& date) {
 
 // "_x000D_" and its kind stand for characters XML cannot carry.
 QString UnescapeOoxml(const QString& text) {
-    if (!text.contains(QLatin1String("_x"))) return text;
+    // Nearly every text has no "_x" at all, seen from its underscores alone.
+    bool escaped = false;
+    for (qsizetype at = text.indexOf(QLatin1Char('_')); at >= 0 && !escaped;
+         at = text.indexOf(QLatin1Char('_'), at + 1))
+        escaped = at + 1 < text.size() && text.at(at + 1) == QLatin1Char('x');
+    if (!escaped) return text;
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i) == QLatin1Char('_') && i + 6 < text.size() &&
@@ -653,21 +760,22 @@ QString UnescapeOoxml(const QString& text) {
 
 // The text of an element holding <t> pieces (shared strings, inline strings), phonetic
 // hints left out. The reader stands on the start of the element.
-QString RichText(QXmlStreamReader& xml) {
+QString RichText(XmlPull& xml) {
     QString out;
-    const QString outer = xml.name().toString();
+    // Short enough to be kept without an allocation ("is", "si").
+    const std::string outer(xml.name().data(), size_t(xml.name().size()));
     int skip = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            if (xml.name() == QLatin1String("rPh")) ++skip;
-            if (xml.name() == QLatin1String("t") && skip == 0) {
-                out += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            if (xml.isNamed("rPh")) ++skip;
+            if (xml.isNamed("t") && skip == 0) {
+                out += xml.readElementText(true);
                 if (out.size() > kMaxCellText) throw CellTooLong(0);
             }
         } else if (xml.isEndElement()) {
-            if (xml.name() == QLatin1String("rPh")) --skip;
-            if (xml.name() == outer) break;
+            if (xml.isNamed("rPh")) --skip;
+            if (xml.isNamed(QByteArrayView(outer.data(), qsizetype(outer.size())))) break;
         }
     }
     return UnescapeOoxml(out);
@@ -693,12 +801,12 @@ private:
 };
 
 // The workbook's shared texts; `read` hears how far into the XML the reading has come.
-SharedTexts ReadSharedTexts(XmlSource& source, const std::function<void(qint64)>& read) {
+SharedTexts ReadSharedTexts(PulledXml& source, const std::function<void(qint64)>& read) {
     SharedTexts strings;
-    QXmlStreamReader& xml = source.xml;
+    XmlPull& xml = source.xml;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+        if (xml.isStartElement() && xml.isNamed("si")) {
             if (strings.size() >= kMaxSharedStrings)
                 throw ImportError(QStringLiteral(
                     "Il file contiene più di 2.000.000 di testi condivisi tra le celle, il "
@@ -739,6 +847,11 @@ NumberLook LookOfCode(const QString& code) {
 // shows it, though its binary value lies just below): the whole part without leading zeros
 // ("" for none) and exactly `decimals` decimals.
 std::pair<QString, QString> RoundedDigits(double magnitude, int decimals) {
+    // A whole number below 10^15 has all its digits among the fifteen kept and nothing to
+    // round: the same digits, without the costlier exponent form.
+    if (magnitude == std::floor(magnitude) && magnitude < 1e15)
+        return {magnitude == 0 ? QString() : QString::number(qint64(magnitude)),
+                QString(decimals, QLatin1Char('0'))};
     const QString e = QString::number(magnitude, 'e', 14);
     const qsizetype mark = e.indexOf(QLatin1Char('e'));
     QString digits = e.left(mark);
@@ -1205,18 +1318,67 @@ WorkbookFacts ReadWorkbook(Package& package) {
 }
 
 // "BC12" -> 54 (0-based column), or -1. A column past the last one reads as kMaxColumns.
-qint64 ColumnOfReference(QStringView reference) {
+qint64 ColumnOfReference(QByteArrayView reference) {
     qint64 column = 0;
     int letters = 0;
-    for (QChar c : reference) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) {
-            column = std::min(column * 26 + (c.unicode() - 'A' + 1), kMaxColumns + 1);
+    for (char c : reference) {
+        if (c >= 'A' && c <= 'Z') {
+            column = std::min<qint64>(column * 26 + (c - 'A' + 1), kMaxColumns + 1);
             ++letters;
         } else {
             break;
         }
     }
     return letters == 0 ? -1 : column - 1;
+}
+
+// An attribute's whole number as QString::toInt reads it: 0 when it has none, or none that
+// fits an int.
+int IntAttribute(const XmlPull& xml, QByteArrayView name, QByteArray& value) {
+    if (!xml.attribute(name, value)) return 0;
+    // Nearly always a few plain digits, read without a string made for them.
+    if (!value.isEmpty() && value.size() <= 9) {
+        int n = 0;
+        bool digits = true;
+        for (char c : value) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            n = n * 10 + (c - '0');
+        }
+        if (digits) return n;
+    }
+    return QString::fromUtf8(value).toInt();
+}
+
+// A number cell's value as QString::toDouble reads it. The plain decimals every program
+// writes ("12", "-0.25") are read straight from their bytes, to the same double: both
+// readings round correctly.
+double CellNumber(const QByteArray& value, bool* ok) {
+    const char* begin = value.constData();
+    const char* end = begin + value.size();
+    const char* p = begin;
+    if (p < end && *p == '-') ++p;
+    const char* digits = p;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p;
+    bool plain = p > digits && value.size() <= 40;
+    if (plain && p < end && *p == '.') {
+        const char* decimals = ++p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        plain = p > decimals;
+    }
+    if (plain && p == end) {
+        double number = 0;
+        const std::from_chars_result read = std::from_chars(begin, end, number);
+        if (read.ec == std::errc() && read.ptr == end) {
+            *ok = true;
+            return number;
+        }
+    }
+    return QString::fromUtf8(value).toDouble(ok);
 }
 
 QString NumberCell(double value, NumberLook look, const QDate& firstDay) {
@@ -1509,11 +1671,11 @@ bool ReadSheetRows(const SheetFile& file, SheetFormat format,
 
 namespace {
 
-bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress) {
+bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgress& progress) {
     Package package(file);
     const WorkbookFacts workbook = ReadWorkbook(package);
-    std::unique_ptr<XmlSource> sheetSource = package.require(workbook.sheetMember);
-    std::unique_ptr<XmlSource> shared = package.open(QStringLiteral("xl/sharedStrings.xml"));
+    std::unique_ptr<PulledXml> sheetSource = package.requirePulled(workbook.sheetMember);
+    std::unique_ptr<PulledXml> shared = package.pull(QStringLiteral("xl/sharedStrings.xml"));
     const qint64 sharedSize = shared ? shared->size() : 0;
     // The texts and the sheet are most of the reading; each is measured by its XML unpacked.
     ReadWatch watch(progress, sharedSize + sheetSource->size());
@@ -1522,8 +1684,14 @@ bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgres
         shared ? ReadSharedTexts(*shared, [&](qint64 done) { watch.at(done); }) : SharedTexts();
     shared.reset();
     const std::vector<NumberStyle> styles = NumberStyles(package);
-    XmlSource& source = *sheetSource;
-    QXmlStreamReader& xml = source.xml;
+    PulledXml& source = *sheetSource;
+    XmlPull& xml = source.xml;
+    // The attributes' and values' bytes, kept from cell to cell so reading them allocates
+    // nothing.
+    QByteArray value;
+    QByteArray reference;
+    QByteArray type;
+    QByteArray digits;
 
     SheetBuilder builder(sink);
     qint64 line = 0;
@@ -1531,44 +1699,48 @@ bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgres
     bool inRow = false;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("row")) {
-            const int r = xml.attributes().value(QLatin1String("r")).toInt();
+        if (xml.isStartElement() && xml.isNamed("row")) {
+            const int r = IntAttribute(xml, "r", digits);
             line = r > 0 ? r : line + 1;
             column = 0;
             inRow = true;
             builder.startRow(line);
-        } else if (xml.isEndElement() && xml.name() == QLatin1String("row")) {
+        } else if (xml.isEndElement() && xml.isNamed("row")) {
             builder.endRow();
             inRow = false;
             watch.at(sharedSize + source.unpacked());
-        } else if (inRow && xml.isStartElement() && xml.name() == QLatin1String("c")) {
-            const QXmlStreamAttributes a = xml.attributes();
-            const qint64 at = ColumnOfReference(a.value(QLatin1String("r")));
+        } else if (inRow && xml.isStartElement() && xml.isNamed("c")) {
+            xml.attribute("r", reference);
+            const qint64 at = ColumnOfReference(reference);
             if (at >= 0) column = at;
-            const QString type = a.value(QLatin1String("t")).toString();
-            const int style = a.value(QLatin1String("s")).toInt();
-            QString value;
+            xml.attribute("t", type);
+            const int style = IntAttribute(xml, "s", digits);
+            // The value's bytes: a number cell, nearly every one, is read from them
+            // without a string made for it.
+            value.resize(0);
             QString inlineText;
             bool hasValue = false;
             bool formula = false;
             while (!xml.atEnd()) {
                 xml.readNext();
-                if (xml.isStartElement() && xml.name() == QLatin1String("v")) {
-                    value = xml.readElementText();
+                if (xml.isStartElement() && xml.isNamed("v")) {
+                    const QByteArrayView bytes = xml.readElementBytes(false);
+                    value.resize(0);
+                    value.append(bytes.data(), bytes.size());
                     hasValue = true;
-                } else if (xml.isStartElement() && xml.name() == QLatin1String("f")) {
+                } else if (xml.isStartElement() && xml.isNamed("f")) {
                     formula = true;
                     xml.skipCurrentElement();
-                } else if (xml.isStartElement() && xml.name() == QLatin1String("is")) {
+                } else if (xml.isStartElement() && xml.isNamed("is")) {
                     inlineText = RichText(xml);
-                } else if (xml.isEndElement() && xml.name() == QLatin1String("c")) {
+                } else if (xml.isEndElement() && xml.isNamed("c")) {
                     break;
                 }
             }
             // A formula keeps its last result beside it; a program that wrote the formula
             // without working it out left none, and nothing here could work it out.
             const bool textResult =
-                type == QLatin1String("str") || type == QLatin1String("inlineStr");
+                type == "str" || type == "inlineStr";
             if (formula && (!hasValue || (value.isEmpty() && !textResult))) {
                 builder.setNoResult(column);
                 ++column;
@@ -1576,28 +1748,29 @@ bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgres
             }
             QString text;
             std::optional<QString> shown;
-            if (type == QLatin1String("s")) {
+            if (type == "s") {
                 bool ok = false;
-                const qsizetype index = value.toLongLong(&ok);
+                const qsizetype index = QString::fromUtf8(value).toLongLong(&ok);
                 if (!ok || index < 0 || index >= strings.size())
                     throw ImportError(kNotASheet);
                 text = strings.at(index);
-            } else if (type == QLatin1String("inlineStr")) {
+            } else if (type == "inlineStr") {
                 text = inlineText;
-            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-                text = UnescapeOoxml(value);
-            } else if (type == QLatin1String("b")) {
+            } else if (type == "str" || type == "e") {
+                text = UnescapeOoxml(QString::fromUtf8(value));
+            } else if (type == "b") {
                 text =
-                    value == QLatin1String("1") ? QStringLiteral("VERO") : QStringLiteral("FALSO");
-            } else if (type == QLatin1String("d")) {
-                text = DateText(QDate::fromString(value.left(10), Qt::ISODate));
+                    value == "1" ? QStringLiteral("VERO") : QStringLiteral("FALSO");
+            } else if (type == "d") {
+                text = DateText(QDate::fromString(QString::fromUtf8(value).left(10), Qt::ISODate));
             } else if (hasValue) {
                 bool ok = false;
-                const double number = value.toDouble(&ok);
+                const double number = CellNumber(value, &ok);
                 static const NumberStyle general;
                 const NumberStyle& numberStyle =
                     style >= 0 && style < int(styles.size()) ? styles[size_t(style)] : general;
-                text = ok ? NumberCell(number, numberStyle.look, workbook.firstDay) : value;
+                text = ok ? NumberCell(number, numberStyle.look, workbook.firstDay)
+                          : QString::fromUtf8(value);
                 if (ok && numberStyle.look != NumberLook::Date && numberStyle.code)
                     shown = ShownThroughCode(number, *numberStyle.code);
             }
@@ -1607,6 +1780,14 @@ bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgres
     }
     SheetRead(source, builder, watch);
     return true;
+}
+
+bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress) {
+    try {
+        return ReadXlsxPulled(file, sink, progress);
+    } catch (const XmlPullError& e) {
+        throw Refused(e);
+    }
 }
 
 const QString kTableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
