@@ -246,7 +246,7 @@ TEST(WorkbookXml, MalformedXmlIsRefusedAsNoSheet) {
          {}},
         {"overlong UTF-8", Rows(heading + "<row><c t=\"str\"><v>\xC0\xAF</v></c></row>"), {}},
         {"UTF-8 cut by the end", Rows(heading) + "<!-- \xE2\x82", {}},
-        {"UTF-8 cut short inside the last tag", "<worksheet\xF3d>", {}},
+        {"UTF-8 cut short inside the last tag", "<worksheet\xF3" "d>", {}},
         {"control character", Rows(heading + "<row><c t=\"str\"><v>a\x01</v></c></row>"), {}},
         {"a value holding an element",
          Rows(heading + "<row><c t=\"str\"><v>1<b/></v></c></row>"), {}},
