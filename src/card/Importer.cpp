@@ -330,7 +330,8 @@ std::optional<ImportPlan> CheckFile(ImportPlan plan, const sheets::SheetProgress
                 if (plan.firstRows.size() < kPreviewRows) plan.firstRows.push_back(std::move(row));
                 return true;
             },
-            progress);
+            // Numbers as they show, for the preview alone.
+            progress, sheets::ShownCells{qint64(1 + kPreviewRows), {}});
     } catch (const sheets::ReadCalledOff&) {
         return std::nullopt;
     }
@@ -387,6 +388,10 @@ bool ForEachImportRow(const ImportPlan& plan, const std::function<bool(ImportRow
     bool hasCode = false;
     for (const std::optional<Field>& f : plan.columns.fields)
         if (f == Field::varCodice) hasCode = true;
+    // Numbers as they show, in the columns of text fields alone (see PrepareRow).
+    sheets::ShownCells shown;
+    for (const std::optional<Field>& f : plan.columns.fields)
+        shown.columns.push_back(f && KindOf(*f) == BoxKind::Text);
     bool first = true;
     return sheets::ReadSheetRows(plan.file, plan.format, KnownHeading,
                                  [&](sheets::SheetRow&& source) {
@@ -397,7 +402,8 @@ bool ForEachImportRow(const ImportPlan& plan, const std::function<bool(ImportRow
                                          return true;
                                      }
                                      return each(PrepareRow(source, plan, hasCode));
-                                 });
+                                 },
+                                 {}, shown);
 }
 
 std::vector<ImportRow> ImportRows(const ImportPlan& plan) {

@@ -681,6 +681,8 @@ public:
     }
     const SheetRow& row() const { return row_; }
     bool empty() const { return rows_ == 0; }
+    // The rows handed on so far.
+    qint64 handed() const { return rows_; }
 
 private:
     static void CheckColumn(qint64 column) {
@@ -1611,7 +1613,8 @@ RowSink Collect(Sheet& sheet) {
     };
 }
 
-bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress);
+bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress,
+                  const ShownCells& shown = {});
 bool ReadOdsRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress);
 
 } // namespace
@@ -1643,7 +1646,7 @@ Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
 
 bool ReadSheetRows(const SheetFile& file, SheetFormat format,
                    const std::function<bool(const QString&)>& known, const RowSink& sink,
-                   const SheetProgress& progress) {
+                   const SheetProgress& progress, const ShownCells& shown) {
     switch (format) {
     case SheetFormat::Csv: {
         if (file.inMemory) {
@@ -1660,7 +1663,7 @@ bool ReadSheetRows(const SheetFile& file, SheetFormat format,
     case SheetFormat::Xlsx:
     case SheetFormat::Ods:
         try {
-            return format == SheetFormat::Xlsx ? ReadXlsxRows(file, sink, progress)
+            return format == SheetFormat::Xlsx ? ReadXlsxRows(file, sink, progress, shown)
                                                : ReadOdsRows(file, sink, progress);
         } catch (const SheetBuilder::Stopped&) {
             return false;
@@ -1671,7 +1674,8 @@ bool ReadSheetRows(const SheetFile& file, SheetFormat format,
 
 namespace {
 
-bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgress& progress) {
+bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgress& progress,
+                    const ShownCells& shownCells) {
     Package package(file);
     const WorkbookFacts workbook = ReadWorkbook(package);
     std::unique_ptr<PulledXml> sheetSource = package.requirePulled(workbook.sheetMember);
@@ -1771,7 +1775,8 @@ bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgr
                     style >= 0 && style < int(styles.size()) ? styles[size_t(style)] : general;
                 text = ok ? NumberCell(number, numberStyle.look, workbook.firstDay)
                           : QString::fromUtf8(value);
-                if (ok && numberStyle.look != NumberLook::Date && numberStyle.code)
+                if (ok && numberStyle.look != NumberLook::Date && numberStyle.code &&
+                    shownCells.wanted(builder.handed(), column))
                     shown = ShownThroughCode(number, *numberStyle.code);
             }
             builder.setCell(column, text, shown);
@@ -1782,9 +1787,10 @@ bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgr
     return true;
 }
 
-bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress) {
+bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress,
+                  const ShownCells& shown) {
     try {
-        return ReadXlsxPulled(file, sink, progress);
+        return ReadXlsxPulled(file, sink, progress, shown);
     } catch (const XmlPullError& e) {
         throw Refused(e);
     }

@@ -92,6 +92,18 @@ struct SheetFile {
 // the reading: nothing more is read.
 using RowSink = std::function<bool(SheetRow&&)>;
 
+// Which number cells of a workbook are worked out as their format shows them (SheetRow::shown),
+// which costs more than the rest of the cell: all of them unless told. A caller may need
+// them only in the first rows (a preview, the heading row counted), or only in some columns.
+struct ShownCells {
+    qint64 firstRows = -1;     // every row when negative
+    std::vector<bool> columns; // every column when empty; past its end, none
+    bool wanted(qint64 row, qint64 column) const {
+        if (firstRows >= 0 && row >= firstRows) return false;
+        return columns.empty() || (column < qint64(columns.size()) && columns[size_t(column)]);
+    }
+};
+
 // Reads the first sheet of `file` row by row, handing each to `sink`: the memory it takes does
 // not grow with the file. `known` (CSV only) tells the headings this program knows, to choose
 // the separator. The same refusals as the Read*Sheet functions below, raised as the reading
@@ -99,7 +111,7 @@ using RowSink = std::function<bool(SheetRow&&)>;
 // when the sink stopped the reading. A file on disk that cannot be opened raises ImportError.
 bool ReadSheetRows(const SheetFile& file, SheetFormat format,
                    const std::function<bool(const QString&)>& known, const RowSink& sink,
-                   const SheetProgress& progress = {});
+                   const SheetProgress& progress = {}, const ShownCells& shown = {});
 // The format a file name's extension names (any case), or nothing.
 std::optional<SheetFormat> SheetFormatOf(const QString& path);
 // For a spreadsheet file of a kind this program does not read (.xls, .xlsm, .numbers, ...),
