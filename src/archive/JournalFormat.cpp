@@ -202,24 +202,32 @@ void AppendFieldList(QByteArray& out, const std::vector<FieldChange>& changes, b
         out += Info(changes[i].field).name + 3;
         out += '=';
         const QByteArray text = (after ? changes[i].after : changes[i].before).toUtf8();
-        for (char c : text) {
-            switch (c) {
+        // The ordinary characters go in runs, each of the four others as its escape.
+        const char* run = text.constData();
+        const char* const end = run + text.size();
+        for (const char* c = run; c < end; ++c) {
+            const char* escape = nullptr;
+            switch (*c) {
             case '\\':
-                out += "\\\\";
+                escape = "\\\\";
                 break;
             case '|':
-                out += "\\|";
+                escape = "\\|";
                 break;
             case '\n':
-                out += "\\n";
+                escape = "\\n";
                 break;
             case '\r':
-                out += "\\r";
+                escape = "\\r";
                 break;
             default:
-                out += c;
+                continue;
             }
+            out.append(run, c - run);
+            out += escape;
+            run = c + 1;
         }
+        out.append(run, end - run);
     }
     QuoteColumnFrom(out, from);
 }
