@@ -506,6 +506,27 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
     rows.reserve(qsizetype(changes.size()) * 1024);
     const QByteArray stamp = JournalStamp(when);
     const QDateTime second = WholeSecond(when);
+    // The stored cards the batch changes, read first in runs of neighbouring slots: an import
+    // updating its cards in their order reads them in a few reads, not one each.
+    {
+        std::vector<qint64> stored;
+        for (const CardChange& change : changes)
+            if (change.slot && *change.slot >= 1 && *change.slot <= count)
+                stored.push_back(*change.slot);
+        std::sort(stored.begin(), stored.end());
+        stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
+        constexpr int kRun = 256;
+        std::vector<recordtype> run;
+        for (size_t i = 0; i < stored.size();) {
+            size_t n = 1;
+            while (i + n < stored.size() && n < size_t(kRun) && stored[i + n] == stored[i] + qint64(n))
+                ++n;
+            const int got = file.readManyAt(stored[i] - 1, run, int(n));
+            for (int k = 0; k < got; ++k)
+                before.emplace(stored[i] + k, run[size_t(k)]);
+            i += n;
+        }
+    }
     for (const CardChange& change : changes) {
         const bool appended = !change.slot.has_value();
         const qint64 target = appended ? end + 1 : *change.slot;
@@ -516,6 +537,8 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
                                    file.path().toStdString());
             if (const auto it = after.find(target); it != after.end()) {
                 current = *it->second;
+            } else if (const auto read = before.find(target); read != before.end()) {
+                current = read->second;
             } else {
                 file.seek(target - 1);
                 file.read(current);
@@ -582,7 +605,9 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
         LogCaught("WriteCards: the cards", e);
         try {
             if (end > count) file.truncate(count);
+            // Only the slots the batch wrote: the others were read and left as they were.
             for (const auto& [slot, card] : before) {
+                if (!after.contains(slot)) continue;
                 file.seek(slot - 1);
                 file.write(card);
             }

@@ -81,14 +81,30 @@ Result<std::vector<std::optional<StoredCard>>> ArchiveStore::loadMany(
         const qint64 count = file.count();
         std::vector<std::optional<StoredCard>> cards;
         cards.reserve(wanted.size());
-        for (const qint64 slot : wanted) {
+        // Slots that follow one another (an import updating the cards in their order) are
+        // read in one go, up to a few hundred at a time.
+        constexpr int kRun = 256;
+        std::vector<archive::recordtype> run;
+        for (size_t i = 0; i < wanted.size();) {
+            const qint64 slot = wanted[i];
             if (slot < 1 || slot > count) {
                 cards.emplace_back();
+                ++i;
                 continue;
             }
-            StoredCard& card = cards.emplace_back(StoredCard{{}, slot}).value();
+            size_t n = 1;
+            while (i + n < wanted.size() && n < size_t(kRun) &&
+                   wanted[i + n] == slot + qint64(n) && wanted[i + n] <= count)
+                ++n;
             file.seek(slot - 1);
-            file.read(card.record);
+            const int got = file.readMany(run, int(n));
+            for (size_t k = 0; k < n; ++k) {
+                if (k < size_t(got))
+                    cards.emplace_back(StoredCard{run[k], slot + qint64(k)});
+                else
+                    cards.emplace_back(); // cut short since the count was taken
+            }
+            i += n;
         }
         return cards;
     });

@@ -1548,9 +1548,15 @@ bool ReadCsvRows(QIODevice& in, const std::function<bool(const QString&)>& known
     // The start of the text, far enough to hold something other than blanks.
     QString head;
     bool rest = true;
-    while (rest && archive::Trim(head).isEmpty())
-        rest = more(head);
-    if (archive::Trim(head).isEmpty()) throw ImportError(kEmptyFile);
+    bool blank = true;
+    while (rest && blank) {
+        // Each piece looked at once, as it comes.
+        QString piece;
+        rest = more(piece);
+        blank = archive::Trim(piece).isEmpty();
+        head += piece;
+    }
+    if (blank) throw ImportError(kEmptyFile);
     if (IsLineBreak(head.at(0)))
         throw ImportError(
             QStringLiteral("La prima riga del file, che deve contenere le intestazioni delle "
