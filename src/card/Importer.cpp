@@ -330,8 +330,8 @@ std::optional<ImportPlan> CheckFile(ImportPlan plan, const sheets::SheetProgress
                 if (plan.firstRows.size() < kPreviewRows) plan.firstRows.push_back(std::move(row));
                 return true;
             },
-            // Numbers as they show, for the preview alone.
-            progress, sheets::ShownCells{qint64(1 + kPreviewRows), {}});
+            // Texts, and numbers as they show, for the headings and the preview alone.
+            progress, sheets::ShownCells{qint64(1 + kPreviewRows), {}}, qint64(1 + kPreviewRows));
     } catch (const sheets::ReadCalledOff&) {
         return std::nullopt;
     }

@@ -171,6 +171,9 @@ public:
 
     // How many characters of the text the rows read so far reach.
     qsizetype position() const { return consumed_ + pos_; }
+    // From the next row on, each field comes back empty when it holds only blanks and as a
+    // mark otherwise: the rows are split and checked as ever, their texts not made.
+    void skim() { skim_ = true; }
 
 private:
     struct NeedMore {};
@@ -223,8 +226,38 @@ private:
 
     // One field, up to (not including) the separator or line break that ends it, of the row
     // starting on `rowLine`.
+    // A field's text as it is read, or, skimming, only its length and whether anything but
+    // blanks is in it.
+    class Cell {
+    public:
+        explicit Cell(bool skim) : skim_(skim) {}
+        void add(QStringView piece) {
+            length_ += piece.size();
+            if (!skim_) {
+                text_ += piece;
+                return;
+            }
+            for (qsizetype i = 0; i < piece.size() && !filled_; ++i)
+                filled_ = piece[i].unicode() > 32;
+        }
+        void add(QChar c) { add(QStringView(&c, 1)); }
+        qsizetype size() const { return length_; }
+        QString take() {
+            if (!skim_) return std::move(text_);
+            // One text shared by every filled cell skimmed: no memory a cell.
+            static const QString filled = QStringLiteral("x");
+            return filled_ ? filled : QString();
+        }
+
+    private:
+        bool skim_;
+        QString text_;
+        qsizetype length_ = 0;
+        bool filled_ = false;
+    };
+
     QString field(int rowLine) {
-        QString out;
+        Cell out(skim_);
         const auto bounded = [&] {
             if (out.size() > kMaxCellText) throw CellTooLong(rowLine);
         };
@@ -242,7 +275,7 @@ private:
                        !IsLineBreak(text_.at(run)))
                     ++run;
                 if (run > pos_) {
-                    out += QStringView(text_).sliced(pos_, run - pos_);
+                    out.add(QStringView(text_).sliced(pos_, run - pos_));
                     pos_ = run;
                     bounded();
                     continue;
@@ -253,7 +286,7 @@ private:
                         ++pos_;
                         break;
                     }
-                    out += c;
+                    out.add(c);
                     pos_ += 2;
                     continue;
                 }
@@ -262,7 +295,7 @@ private:
                 if (c == QLatin1Char('\n') ||
                     (c == QLatin1Char('\r') && at(pos_ + 1) != QLatin1Char('\n')))
                     ++line_;
-                out += c;
+                out.add(c);
                 ++pos_;
                 bounded();
             }
@@ -272,15 +305,16 @@ private:
             ++run;
             if (run - pos_ + out.size() > kMaxCellText) throw CellTooLong(rowLine);
         }
-        out += QStringView(text_).sliced(pos_, run - pos_);
+        out.add(QStringView(text_).sliced(pos_, run - pos_));
         pos_ = run;
-        return out;
+        return out.take();
     }
 
     QString text_;
     QChar separator_;
     std::function<bool(QString&)> more_;
     bool whole_ = true;
+    bool skim_ = false;
     qsizetype pos_ = 0;
     qsizetype consumed_ = 0;
     int line_ = 1;
@@ -1478,7 +1512,7 @@ const QString kEmptyFile = QStringLiteral("Il file è vuoto: manca la riga delle
 // Reads a CSV file row by row from `in`, which must be open and able to seek back to its start:
 // it is read once for its code page, then again for its rows.
 bool ReadCsvRows(QIODevice& in, const std::function<bool(const QString&)>& known,
-                 const RowSink& sink, const SheetProgress& progress) {
+                 const RowSink& sink, const SheetProgress& progress, qint64 wholeRows = -1) {
     const qint64 total = in.size();
     const auto fail = [] { return ImportError(QStringLiteral("Impossibile leggere il file.")); };
     QByteArray mark = in.peek(3);
@@ -1596,11 +1630,13 @@ bool ReadCsvRows(QIODevice& in, const std::function<bool(const QString&)>& known
     CsvCursor cursor = rest ? CsvCursor(std::exchange(head, QString()), more, separator)
                             : CsvCursor(std::exchange(head, QString()), separator);
     qint64 rows = 0;
+    if (wholeRows == 0) cursor.skim();
     while (std::optional<CsvRow> row = cursor.next()) {
         watch.at(cursor.position());
         if (rows > 0 && AllEmpty(row->fields)) continue;
         if (rows > kMaxSheetRows) throw TooManyRows();
         ++rows;
+        if (rows == wholeRows) cursor.skim();
         if (!sink({row->line, std::move(row->fields), {}, {}})) return false;
     }
     watch.end();
@@ -1652,19 +1688,19 @@ Sheet ReadOdsSheet(const QByteArray& bytes, const SheetProgress& progress) {
 
 bool ReadSheetRows(const SheetFile& file, SheetFormat format,
                    const std::function<bool(const QString&)>& known, const RowSink& sink,
-                   const SheetProgress& progress, const ShownCells& shown) {
+                   const SheetProgress& progress, const ShownCells& shown, qint64 wholeRows) {
     switch (format) {
     case SheetFormat::Csv: {
         if (file.inMemory) {
             QBuffer buffer;
             buffer.setData(file.bytes);
             buffer.open(QIODevice::ReadOnly);
-            return ReadCsvRows(buffer, known, sink, progress);
+            return ReadCsvRows(buffer, known, sink, progress, wholeRows);
         }
         QFile in(file.path);
         if (!in.open(QIODevice::ReadOnly))
             throw ImportError(QStringLiteral("Impossibile leggere il file."));
-        return ReadCsvRows(in, known, sink, progress);
+        return ReadCsvRows(in, known, sink, progress, wholeRows);
     }
     case SheetFormat::Xlsx:
     case SheetFormat::Ods:

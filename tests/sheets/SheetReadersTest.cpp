@@ -448,6 +448,18 @@ TEST(SheetReading, CraftedFilesAreRefusedQuicklyNamingTheLimit) {
             EXPECT_EQ(e.message(), c.message);
         }
         EXPECT_LT(clock.elapsed(), 10000);
+        // A pass that makes no texts past the heading row refuses the same files, the same way.
+        if (c.format == sheets::SheetFormat::Csv && c.file.size() <= sheets::kMaxImportFileBytes) {
+            try {
+                sheets::ReadSheetRows(
+                    sheets::SheetFile::InMemory(c.file), c.format,
+                    [](const QString&) { return true; },
+                    [](sheets::SheetRow&&) { return true; }, {}, {}, 1);
+                ADD_FAILURE() << "skimmed without a refusal";
+            } catch (const sheets::ImportError& e) {
+                EXPECT_EQ(e.message(), c.message);
+            }
+        }
     }
 }
 
@@ -822,6 +834,27 @@ TEST(SheetReading, ALargeCsvReadInPiecesKeepsEveryRowWhole) {
             ASSERT_EQ(rows.size(), csv.rows.size());
             for (size_t r = 0; r < rows.size(); ++r)
                 ASSERT_EQ(rows[r], csv.rows[r]) << "row " << r;
+        }
+    }
+
+    // A pass that only checks takes the first rows whole and then only which cells hold
+    // something, on the same lines.
+    {
+        std::vector<CsvRow> skimmed;
+        ASSERT_TRUE(sheets::ReadSheetRows(
+            sheets::SheetFile::InMemory(csv.text.toUtf8()), sheets::SheetFormat::Csv, Known,
+            [&](sheets::SheetRow&& row) {
+                skimmed.push_back(std::move(row));
+                return true;
+            },
+            {}, {}, 3));
+        ASSERT_EQ(skimmed.size(), csv.rows.size());
+        for (size_t r = 0; r < skimmed.size(); ++r) {
+            CsvRow expected = csv.rows[r];
+            if (r >= 3)
+                for (QString& cell : expected.cells)
+                    cell = cell.trimmed().isEmpty() ? QString() : QStringLiteral("x");
+            ASSERT_EQ(skimmed[r], expected) << "row " << r;
         }
     }
 
