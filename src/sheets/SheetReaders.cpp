@@ -1656,7 +1656,7 @@ RowSink Collect(Sheet& sheet) {
 }
 
 bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress,
-                  const ShownCells& shown = {});
+                  const ShownCells& shown = {}, qint64 wholeRows = -1);
 bool ReadOdsRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress);
 
 } // namespace
@@ -1705,7 +1705,7 @@ bool ReadSheetRows(const SheetFile& file, SheetFormat format,
     case SheetFormat::Xlsx:
     case SheetFormat::Ods:
         try {
-            return format == SheetFormat::Xlsx ? ReadXlsxRows(file, sink, progress, shown)
+            return format == SheetFormat::Xlsx ? ReadXlsxRows(file, sink, progress, shown, wholeRows)
                                                : ReadOdsRows(file, sink, progress);
         } catch (const SheetBuilder::Stopped&) {
             return false;
@@ -1717,7 +1717,7 @@ bool ReadSheetRows(const SheetFile& file, SheetFormat format,
 namespace {
 
 bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgress& progress,
-                    const ShownCells& shownCells) {
+                    const ShownCells& shownCells, qint64 wholeRows) {
     Package package(file);
     const WorkbookFacts workbook = ReadWorkbook(package);
     std::unique_ptr<PulledXml> sheetSource = package.requirePulled(workbook.sheetMember);
@@ -1815,8 +1815,13 @@ bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgr
                 static const NumberStyle general;
                 const NumberStyle& numberStyle =
                     style >= 0 && style < int(styles.size()) ? styles[size_t(style)] : general;
-                text = ok ? NumberCell(number, numberStyle.look, workbook.firstDay)
-                          : QString::fromUtf8(value);
+                // Skimming, a number is only a cell that holds something: its text, a
+                // decimal worked out to fifteen digits, is not made.
+                static const QString filled = QStringLiteral("x");
+                text = ok && wholeRows >= 0 && builder.handed() >= wholeRows
+                           ? filled
+                       : ok ? NumberCell(number, numberStyle.look, workbook.firstDay)
+                            : QString::fromUtf8(value);
                 if (ok && numberStyle.look != NumberLook::Date && numberStyle.code &&
                     shownCells.wanted(builder.handed(), column))
                     shown = ShownThroughCode(number, *numberStyle.code);
@@ -1830,9 +1835,9 @@ bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgr
 }
 
 bool ReadXlsxRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress,
-                  const ShownCells& shown) {
+                  const ShownCells& shown, qint64 wholeRows) {
     try {
-        return ReadXlsxPulled(file, sink, progress, shown);
+        return ReadXlsxPulled(file, sink, progress, shown, wholeRows);
     } catch (const XmlPullError& e) {
         throw Refused(e);
     }

@@ -110,10 +110,11 @@ struct ShownCells {
 // reaches them: a caller that must not act on half a file reads it through once first. False
 // when the sink stopped the reading. A file on disk that cannot be opened raises ImportError.
 //
-// `wholeRows` (CSV only), when not negative: the rows past that many, heading counted, come
-// with each cell empty when it holds only blanks and a mark ("x") otherwise. Enough to count
-// rows and tell which columns hold something, for a pass that only checks the file; every
-// refusal is found as when the texts are made.
+// `wholeRows`, when not negative: the rows past that many, heading counted, come with each
+// cell of a CSV empty when it holds only blanks and a mark ("x") otherwise, and each number
+// cell of a workbook as that mark. Enough to count rows and tell which columns hold
+// something, for a pass that only checks the file; every refusal is found as when the texts
+// are made.
 bool ReadSheetRows(const SheetFile& file, SheetFormat format,
                    const std::function<bool(const QString&)>& known, const RowSink& sink,
                    const SheetProgress& progress = {}, const ShownCells& shown = {},

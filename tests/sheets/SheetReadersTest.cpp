@@ -887,3 +887,26 @@ TEST(SheetReading, ALargeCsvReadInPiecesKeepsEveryRowWhole) {
                                    .arg(row->line));
     }
 }
+
+// A pass that only checks a workbook takes its first rows whole, then each number only as a
+// cell that holds something; texts, and what a number shows, stay as they are read.
+TEST(SheetReading, AWorkbookSkimmedPastItsFirstRowsMarksItsNumbers) {
+    const QByteArray rows =
+        "<row r=\"1\">" + XlsxText("A1", "Codice articolo") + XlsxText("B1", "Costo") +
+        "</row><row r=\"2\">" + XlsxText("A2", "A") +
+        "<c r=\"B2\"><v>12.5</v></c></row><row r=\"3\">" + XlsxText("A3", "B") +
+        "<c r=\"B3\"><v>7</v></c></row><row r=\"4\">" + XlsxText("A4", "C") +
+        "<c r=\"B4\"><v></v></c><c r=\"C4\"><v>abc</v></c></row>";
+    std::vector<CsvRow> read;
+    ASSERT_TRUE(sheets::ReadSheetRows(
+        sheets::SheetFile::InMemory(XlsxFile(rows)), sheets::SheetFormat::Xlsx, Known,
+        [&](sheets::SheetRow&& row) {
+            read.push_back(std::move(row));
+            return true;
+        },
+        {}, {}, 2));
+    const std::vector<CsvRow> expected{Row(1, {"Codice articolo", "Costo"}),
+                                       Row(2, {"A", "12,5"}), Row(3, {"B", "x"}),
+                                       Row(4, {"C", "", "abc"})};
+    EXPECT_EQ(read, expected);
+}
