@@ -38,7 +38,7 @@ QString ItemList::text(int index) const {
 
 void ItemList::reserve(size_t items, size_t bytes) {
     ends_.reserve(items);
-    AskForLargePages(ends_.data(), ends_.capacity() * sizeof(size_t));
+    AskForLargePages(ends_.data(), ends_.capacity() * sizeof(End));
     std::string& texts = pieces_.back();
     texts.reserve(bytes);
     AskForLargePages(texts.data(), texts.capacity());
@@ -79,8 +79,8 @@ void ItemList::append(ItemList&& other) {
         }
     }
     ends_.reserve(ends_.size() + other.ends_.size());
-    for (const size_t end : other.ends_)
-        ends_.push_back(base + end);
+    for (const End end : other.ends_)
+        ends_.push_back(EndAt(base + end));
     other.clear();
 }
 
@@ -129,10 +129,14 @@ bool ItemList::inListOrder() const {
 
 namespace {
 
+// Twelve bytes, not sixteen: a million of them sit beside the list while it is sorted.
+#pragma pack(push, 4)
 struct Keyed {
     quint64 key;
     int index;
 };
+#pragma pack(pop)
+static_assert(sizeof(Keyed) == 12);
 
 // The order of the keyed items: equal keys fall back on the whole texts, and equal texts on
 // the order they came in. A strict order with no ties, so a sort in place, which needs no

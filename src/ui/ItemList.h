@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,7 +79,7 @@ public:
     std::string& bytes() { return pieces_.back(); }
     void endItem() {
         if (!order_.empty()) throw std::logic_error("items added to a list already in order");
-        ends_.push_back(starts_.back() + pieces_.back().size());
+        ends_.push_back(EndAt(starts_.back() + pieces_.back().size()));
     }
     // Gives the texts' memory back, not only the items: a list of a million lines holds
     // tens of megabytes that a closed window must not keep. The list keeps its form.
@@ -86,7 +88,7 @@ public:
     size_t byteCount() const { return starts_.back() + pieces_.back().size(); }
     // The memory the items take: what is held for them, where each ends and the order.
     size_t heldBytes() const {
-        return byteCount() + ends_.size() * sizeof(size_t) + order_.size() * sizeof(int);
+        return byteCount() + ends_.size() * sizeof(End) + order_.size() * sizeof(int);
     }
     // Takes over the items of another list, after these and in the order they were added
     // there. Their texts are not copied: a list built in parts on several threads is
@@ -106,7 +108,15 @@ private:
     // starts_ holds where each piece begins in the texts as a whole.
     std::vector<std::string> pieces_{1};
     std::vector<size_t> starts_{0};
-    std::vector<size_t> ends_; // where each item ends in the texts, in the order added
+    // Where each item ends in the texts, in the order added: four bytes an item, since a list
+    // holds well under 4 GB of texts (a million cards' inventory holds some 60 MB).
+    using End = std::uint32_t;
+    static End EndAt(size_t end) {
+        if (end > std::numeric_limits<End>::max())
+            throw std::length_error("a list of more than 4 GB of texts");
+        return static_cast<End>(end);
+    }
+    std::vector<End> ends_;
     std::vector<int> order_;   // empty, or the added item shown at each place
     Expand expand_ = nullptr;  // null for a list of texts
     Expand prefix_ = nullptr;
