@@ -3,6 +3,7 @@
 #include "archive/Cp1252.h"
 #include "archive/Days.h"
 #include "archive/Numbers.h"
+#include "sheets/XmlBytes.h"
 #include "sheets/XmlPull.h"
 
 #include <QBuffer>
@@ -100,23 +101,10 @@ qsizetype LookAtUtf8(Utf8Look& look, const unsigned char* b, qsizetype n, bool f
         }
         if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)
             look.windows1252 = false;
-        // The length of the sequence this byte starts, and the range its second byte must
-        // fall in (which leaves out overlong forms, surrogates and code points past U+10FFFF).
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        }
+        const Utf8Lead lead = LeadOf(c);
+        const int length = lead.length;
         if (length > 0 && i + length > n && !final) return i;
-        bool valid = length > 0 && i + 1 < n && b[i + 1] >= low && b[i + 1] <= high;
+        bool valid = length > 0 && i + 1 < n && b[i + 1] >= lead.low && b[i + 1] <= lead.high;
         for (int k = 2; valid && k < length; ++k)
             valid = continuation(i + k);
         if (!valid) {
@@ -426,20 +414,8 @@ private:
             break;
         }
         // A start tag runs to the first '>' outside its quoted attribute values.
-        char quote = 0;
-        qsizetype i = open + 1;
-        const char* bytes = xml.data();
-        for (; i < xml.size(); ++i) {
-            const char c = bytes[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                break;
-            }
-            if (i - open > kMaxXmlRun) throw CellTooLong(0);
-        }
+        const qsizetype i = TagEnd(xml.data(), open + 1, xml.size());
+        if (i - open > kMaxXmlRun) throw CellTooLong(0);
         if (i >= xml.size()) return -1;
         if (xml.at(i - 1) != '/' && ++depth_ > kMaxXmlDepth) throw ImportError(kTooDeep);
         return i + 1;

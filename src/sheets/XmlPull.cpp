@@ -1,5 +1,7 @@
 #include "sheets/XmlPull.h"
 
+#include "sheets/XmlBytes.h"
+
 #include <cstring>
 #include <optional>
 
@@ -146,21 +148,10 @@ void XmlPull::checkUtf8() {
             ++i;
             continue;
         }
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
-            break;
-        }
+        const Utf8Lead lead = LeadOf(c);
+        const int length = lead.length;
+        const unsigned char low = lead.low, high = lead.high;
+        if (length == 0) break;
         if (i + length > end_) {
             // Cut by the end of the piece: looked at again with the next one.
             if (!eof_) {
@@ -468,17 +459,7 @@ bool XmlPull::declared(QByteArrayView prefix) const {
 bool XmlPull::startTag(Token& out) {
     const char* b = buffer_.data();
     // The tag runs to the first '>' outside its quoted values.
-    qsizetype close = pos_ + 1;
-    for (char quote = 0; close < end_; ++close) {
-        const char c = b[close];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            break;
-        }
-    }
+    const qsizetype close = TagEnd(b, pos_ + 1, end_);
     if (close >= end_) return more();
     if (rootDone_) Malformed();
     qsizetype colon;

@@ -184,6 +184,20 @@ struct RefusedCase {
     QByteArray shared;
 };
 
+// Every case's workbook is refused, with `message`.
+template <size_t N>
+void ExpectRefused(const RefusedCase (&cases)[N], const QString& message) {
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            sheets::ReadXlsxSheet(Workbook(c.sheet, c.shared));
+            ADD_FAILURE() << "read without a refusal";
+        } catch (const sheets::ImportError& e) {
+            EXPECT_EQ(e.message(), message);
+        }
+    }
+}
+
 // Whatever is not well-formed XML refuses the whole file as one that is not a sheet: rows
 // before the fault are never taken for the sheet.
 TEST(WorkbookXml, MalformedXmlIsRefusedAsNoSheet) {
@@ -259,15 +273,7 @@ TEST(WorkbookXml, MalformedXmlIsRefusedAsNoSheet) {
         {"a sheet fine but for its very last byte",
          Rows(heading + "<row><c t=\"s\"><v>0</v></c></row>").chopped(1), goodShared},
     };
-    for (const RefusedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            sheets::ReadXlsxSheet(Workbook(c.sheet, c.shared));
-            ADD_FAILURE() << "read without a refusal";
-        } catch (const sheets::ImportError& e) {
-            EXPECT_EQ(e.message(), kNotASheet);
-        }
-    }
+    ExpectRefused(cases, kNotASheet);
 }
 
 // A DTD is refused as such wherever it stands, even after a byte-order mark, a comment or
@@ -284,15 +290,7 @@ TEST(WorkbookXml, ADtdAnywhereIsRefusedAsADtd) {
         {"inside the sheet's body", Rows(heading + "<!DOCTYPE x>"), {}},
         {"inside a shared text", Rows(heading), "<sst><si><t>a<!DOCTYPE x>b</t></si></sst>"},
     };
-    for (const RefusedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            sheets::ReadXlsxSheet(Workbook(c.sheet, c.shared));
-            ADD_FAILURE() << "read without a refusal";
-        } catch (const sheets::ImportError& e) {
-            EXPECT_EQ(e.message(), dtd);
-        }
-    }
+    ExpectRefused(cases, dtd);
 }
 
 } // namespace
