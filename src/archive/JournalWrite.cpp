@@ -383,6 +383,22 @@ void DropMark(const QString& markPath) {
     }
 }
 
+// Runs of neighbouring slots in `count` slots in order (slotAt(i) for each), at most `longest`
+// long: `run` is given each run's first index and length.
+template <typename SlotAt, typename Run>
+void ForEachSlotRun(size_t count, SlotAt slotAt, size_t longest, Run run) {
+    for (size_t i = 0; i < count;) {
+        size_t n = 1;
+        while (i + n < count && n < longest && slotAt(i + n) == slotAt(i) + qint64(n))
+            ++n;
+        run(i, n);
+        i += n;
+    }
+}
+
+// Cards of neighbouring slots are read and written a few hundred at a time, in one call.
+constexpr size_t kSlotRun = 256;
+
 // The time of the book's rows, to the second.
 QDateTime WholeSecond(const QDateTime& when) {
     return QDateTime(when.date(),
@@ -515,17 +531,14 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
                 stored.push_back(*change.slot);
         std::sort(stored.begin(), stored.end());
         stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
-        constexpr int kRun = 256;
         std::vector<recordtype> run;
-        for (size_t i = 0; i < stored.size();) {
-            size_t n = 1;
-            while (i + n < stored.size() && n < size_t(kRun) && stored[i + n] == stored[i] + qint64(n))
-                ++n;
-            const int got = file.readManyAt(stored[i] - 1, run, int(n));
-            for (int k = 0; k < got; ++k)
-                before.emplace(stored[i] + k, run[size_t(k)]);
-            i += n;
-        }
+        ForEachSlotRun(
+            stored.size(), [&](size_t k) { return stored[k]; }, kSlotRun,
+            [&](size_t i, size_t n) {
+                const int got = file.readManyAt(stored[i] - 1, run, int(n));
+                for (int k = 0; k < got; ++k)
+                    before.emplace(stored[i] + k, run[size_t(k)]);
+            });
     }
     for (const CardChange& change : changes) {
         const bool appended = !change.slot.has_value();
@@ -560,6 +573,11 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
         results.push_back({target, std::move(row)});
     }
     if (rows.isEmpty()) return results;
+    // The cards the batch leaves, in slot order.
+    std::vector<WrittenCard> written;
+    written.reserve(after.size());
+    for (const auto& [slot, card] : after)
+        written.push_back({slot, card});
 
     // The last change's cards go to the disk before rows follow its rows.
     file.flush();
@@ -579,25 +597,17 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
     }
     try {
         // In slot order, so the new cards follow one another at the end of the file; cards
-        // of slots next to one another go in one write, a few hundred at most.
-        constexpr size_t kRun = 256;
+        // of slots next to one another go in one write.
         std::vector<const recordtype*> run;
-        run.reserve(kRun);
-        qint64 runStart = 0;
-        const auto writeRun = [&] {
-            if (run.empty()) return;
-            file.seek(runStart - 1);
-            file.writeRun(run);
-            run.clear();
-        };
-        for (const auto& [slot, card] : after) {
-            if (run.empty() || slot != runStart + qint64(run.size()) || run.size() == kRun) {
-                writeRun();
-                runStart = slot;
-            }
-            run.push_back(card);
-        }
-        writeRun();
+        ForEachSlotRun(
+            written.size(), [&](size_t k) { return written[k].slot; }, kSlotRun,
+            [&](size_t i, size_t n) {
+                run.clear();
+                for (size_t k = i; k < i + n; ++k)
+                    run.push_back(written[k].card);
+                file.seek(written[i].slot - 1);
+                file.writeRun(run);
+            });
         file.flush();
     } catch (const ArchiveError& e) {
         // As for one card: the old cards go back and are flushed before the rows go, and
@@ -620,10 +630,6 @@ std::vector<WriteResult> WriteCards(ArchiveFile& file, const std::vector<CardCha
     }
     // The companion of the lists, in the same locked step, before the mark goes: a crash
     // in between leaves it proving a state recovery then changes, so stale, never wrong.
-    std::vector<WrittenCard> written;
-    written.reserve(after.size());
-    for (const auto& [slot, card] : after)
-        written.push_back({slot, card});
     KeepCompanion(file, written, spot.size);
     DropMark(markPath);
     return results;

@@ -458,6 +458,15 @@ RowReport PlanRow(const ImportRow& row, const ImportOptions& options,
 // Saves the rows [first, last) of the plan as one batch by the card's own rules: each a
 // new card, or with `update` the card with its code (read for the whole batch at once), the
 // file's columns over it. Their reports, or the store's failure, when nothing was saved.
+// The row's values typed over `card` and the card made ready by its rules, as Save does; the
+// refusal, if Save would refuse it.
+std::optional<QString> TypeRow(Card& card, const ImportRow& row) {
+    for (const auto& [field, text] : row.values)
+        card.setText(field, text);
+    if (const std::optional<Refusal> refusal = PrepareForSave(card)) return refusal->message;
+    return std::nullopt;
+}
+
 // A row read ahead of the saving, on the reading thread. A row that can only become a new
 // card (not updating) comes with that card already made by the card's rules, or with its
 // refusal.
@@ -527,10 +536,8 @@ private:
                 fed.row = std::move(row);
                 if (makeCards && fed.row.refusal.isEmpty()) {
                     Card card;
-                    for (const auto& [field, text] : fed.row.values)
-                        card.setText(field, text);
-                    if (const std::optional<Refusal> refusal = PrepareForSave(card))
-                        fed.refusal = refusal->message;
+                    if (const std::optional<QString> refusal = TypeRow(card, fed.row))
+                        fed.refusal = *refusal;
                     else
                         fed.card = card.record();
                     fed.made = true;
@@ -613,10 +620,8 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& 
             if (found) base = &*found;
         }
         if (base) card = Card::FromRecord(base->record);
-        for (const auto& [field, text] : row.values)
-            card.setText(field, text);
-        if (const std::optional<Refusal> refusal = PrepareForSave(card)) {
-            report.messages << refusal->message;
+        if (const std::optional<QString> refusal = TypeRow(card, row)) {
+            report.messages << *refusal;
             continue;
         }
         writes.push_back({base ? std::optional(base->slot) : std::nullopt, card.record(),
@@ -674,8 +679,9 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
     // size, before a row whose code a row of the batch has (updating, it must find the card
     // that row saves), or at the row after which the user called the import off: the rows
     // before stay saved, the rest are left untried.
+    const size_t batchRows = std::max<size_t>(options.batchRows, 1);
     std::vector<FedRow> batch;
-    batch.reserve(std::max<size_t>(options.batchRows, 1));
+    batch.reserve(batchRows);
     QSet<QString> codes;
     qint64 read = 0;
     bool calledOff = false;
@@ -738,7 +744,7 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
             batch.push_back(std::move(*fed));
             ++read;
             if (steps.rows && !steps.rows(read, total) && read < total) calledOff = true;
-            if ((batch.size() >= std::max<size_t>(options.batchRows, 1) || calledOff) &&
+            if ((batch.size() >= batchRows || calledOff) &&
                 !flush()) {
                 whole = false;
                 break;

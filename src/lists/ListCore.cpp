@@ -467,13 +467,22 @@ void AddInventoryFields(const recordtype& r, std::string& out) {
     }
 }
 
+namespace {
+
+// The next field of an inventory item's compact form, taken off its front.
+std::string_view TakeField(std::string_view& stored) {
+    const size_t n = stored.empty() ? 0 : static_cast<unsigned char>(stored.front());
+    const std::string_view field = stored.substr(std::min<size_t>(1, stored.size()), n);
+    stored.remove_prefix(std::min(stored.size(), n + 1));
+    return field;
+}
+
+} // namespace
+
 void ExpandInventoryItem(std::string_view stored, std::string& out) {
     std::string_view f[kInventoryFieldCount];
-    for (std::string_view& field : f) {
-        const size_t n = stored.empty() ? 0 : static_cast<unsigned char>(stored.front());
-        field = stored.substr(std::min<size_t>(1, stored.size()), n);
-        stored.remove_prefix(std::min(stored.size(), n + 1));
-    }
+    for (std::string_view& field : f)
+        field = TakeField(stored);
     AddPadded(out, f[0], kShortCode);
     out += "  ";
     AddBrandAndModel(out, f[1], f[2], 35);
@@ -486,8 +495,7 @@ void ExpandInventoryItem(std::string_view stored, std::string& out) {
 }
 
 void ExpandInventoryPrefix(std::string_view stored, std::string& out) {
-    const size_t n = stored.empty() ? 0 : static_cast<unsigned char>(stored.front());
-    AddPadded(out, stored.substr(std::min<size_t>(1, stored.size()), n), kShortCode);
+    AddPadded(out, TakeField(stored), kShortCode);
 }
 
 void AddItem(ui::ItemList& items, ItemBuilder build, const recordtype& r) {

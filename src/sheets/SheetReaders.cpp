@@ -113,7 +113,7 @@ qsizetype LookAtUtf8(Utf8Look& look, const unsigned char* b, qsizetype n, bool f
             continue;
         }
         ++look.multiByte;
-        // The bytes of a valid sequence are continuation bytes, never one of the five above.
+        // The bytes after the first are stepped over below: looked at for the five here.
         for (int k = 1; k < length; ++k)
             if (const unsigned char u = b[i + k];
                 u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D)
@@ -126,6 +126,10 @@ qsizetype LookAtUtf8(Utf8Look& look, const unsigned char* b, qsizetype n, bool f
 bool IsLineBreak(QChar c) {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
+
+// A cell that holds something, in a row read without its texts (ReadSheetRows' wholeRows):
+// one text shared by every such cell, so it costs no memory a cell.
+const QString kFilledMark = QStringLiteral("x");
 
 // Reads CSV rows one at a time from decoded text, keeping count of physical lines. The text
 // is either whole, or handed over a piece at a time: what the rows read so far have used is
@@ -212,8 +216,6 @@ private:
         ++line_;
     }
 
-    // One field, up to (not including) the separator or line break that ends it, of the row
-    // starting on `rowLine`.
     // A field's text as it is read, or, skimming, only its length and whether anything but
     // blanks is in it.
     class Cell {
@@ -232,9 +234,7 @@ private:
         qsizetype size() const { return length_; }
         QString take() {
             if (!skim_) return std::move(text_);
-            // One text shared by every filled cell skimmed: no memory a cell.
-            static const QString filled = QStringLiteral("x");
-            return filled_ ? filled : QString();
+            return filled_ ? kFilledMark : QString();
         }
 
     private:
@@ -244,6 +244,8 @@ private:
         bool filled_ = false;
     };
 
+    // One field, up to (not including) the separator or line break that ends it, of the row
+    // starting on `rowLine`.
     QString field(int rowLine) {
         Cell out(skim_);
         const auto bounded = [&] {
@@ -1619,10 +1621,6 @@ bool ReadCsvRows(QIODevice& in, const std::function<bool(const QString&)>& known
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // Rows gathered into a sheet, for the readers that hand back the whole sheet.
 RowSink Collect(Sheet& sheet) {
     return [&sheet](SheetRow&& row) {
@@ -1640,11 +1638,8 @@ bool ReadOdsRows(const SheetFile& file, const RowSink& sink, const SheetProgress
 Sheet ReadCsvSheet(const QByteArray& bytes, const std::function<bool(const QString&)>& known,
                    const SheetProgress& progress) {
     CheckImportFileSize(bytes.size());
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
     Sheet sheet;
-    ReadCsvRows(buffer, known, Collect(sheet), progress);
+    ReadSheetRows(SheetFile::InMemory(bytes), SheetFormat::Csv, known, Collect(sheet), progress);
     return sheet;
 }
 
@@ -1793,9 +1788,8 @@ bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgr
                     style >= 0 && style < int(styles.size()) ? styles[size_t(style)] : general;
                 // Skimming, a number is only a cell that holds something: its text, a
                 // decimal worked out to fifteen digits, is not made.
-                static const QString filled = QStringLiteral("x");
                 text = ok && wholeRows >= 0 && builder.handed() >= wholeRows
-                           ? filled
+                           ? kFilledMark
                        : ok ? NumberCell(number, numberStyle.look, workbook.firstDay)
                             : QString::fromUtf8(value);
                 if (ok && numberStyle.look != NumberLook::Date && numberStyle.code &&
@@ -1878,7 +1872,6 @@ QLatin1String ValueAttribute(const QString& type) {
 // A spreadsheet's last rows and columns are often one element repeated to the sheet's
 // limit; only this many repeats of a row with something in it are believed.
 constexpr qint64 kMaxRepeat = 100000;
-
 
 bool ReadOdsRows(const SheetFile& file, const RowSink& sink, const SheetProgress& progress) {
     Package package(file);

@@ -101,6 +101,19 @@ void XmlPull::Malformed() {
     throw XmlPullError{XmlPullError::Malformed};
 }
 
+std::pair<qsizetype, qsizetype> XmlPull::QuotedValue(const char* b, qsizetype at, qsizetype to) {
+    while (at < to && IsBlank(b[at]))
+        ++at;
+    if (at >= to || b[at] != '=') Malformed();
+    ++at;
+    while (at < to && IsBlank(b[at]))
+        ++at;
+    if (at >= to || (b[at] != '"' && b[at] != '\'')) Malformed();
+    const auto* end = static_cast<const char*>(std::memchr(b + at + 1, b[at], size_t(to - at - 1)));
+    if (!end) Malformed();
+    return {at + 1, end - b};
+}
+
 // Reads another piece behind what is not yet parsed, dropping what is. False at the end.
 bool XmlPull::fill() {
     if (eof_) return false;
@@ -341,18 +354,9 @@ void XmlPull::declaration(qsizetype from, qsizetype to) {
         while (at < to && IsBlank(b[at]))
             ++at;
         if (!QByteArrayView(b + at, to - at).startsWith(name)) return std::nullopt;
-        at += name.size();
-        while (at < to && IsBlank(b[at]))
-            ++at;
-        if (at >= to || b[at] != '=') Malformed();
-        ++at;
-        while (at < to && IsBlank(b[at]))
-            ++at;
-        if (at >= to || (b[at] != '"' && b[at] != '\'')) Malformed();
-        const qsizetype close = QByteArrayView(b, to).indexOf(b[at], at + 1);
-        if (close < 0) Malformed();
+        const auto [value, close] = QuotedValue(b, at + name.size(), to);
         i = close + 1;
-        return QByteArrayView(b + at + 1, close - at - 1);
+        return QByteArrayView(b + value, close - value);
     };
     const std::optional<QByteArrayView> version = next("version");
     if (!version || *version != QByteArrayView("1.0")) Malformed();
@@ -482,19 +486,9 @@ bool XmlPull::startTag(Token& out) {
         const qsizetype attributeStop = nameEnd(i, close, &attributeColon);
         if (attributeStop == i) Malformed();
         Attribute a{i, attributeStop - i, 0, 0, true};
-        i = attributeStop;
-        while (i < close && IsBlank(b[i]))
-            ++i;
-        if (i >= close || b[i] != '=') Malformed();
-        ++i;
-        while (i < close && IsBlank(b[i]))
-            ++i;
-        if (i >= close || (b[i] != '"' && b[i] != '\'')) Malformed();
-        const char* valueEnd =
-            static_cast<const char*>(std::memchr(b + i + 1, b[i], size_t(close - i - 1)));
-        if (!valueEnd) Malformed();
-        a.value = i + 1;
-        a.valueSize = valueEnd - b - a.value;
+        const auto [value, valueEnd] = QuotedValue(b, attributeStop, close);
+        a.value = value;
+        a.valueSize = valueEnd - value;
         checkText(a.value, a.value + a.valueSize, true, a.plain);
         i = a.value + a.valueSize + 1;
         const QByteArrayView name(b + a.name, a.nameSize);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A pull reader for the XML of a workbook's worksheet and shared texts, the bulk of an
@@ -82,6 +83,9 @@ private:
     bool more() const;
     void checkUtf8();
     [[noreturn]] static void Malformed();
+    // After an attribute's name, ending at `at`: blanks, '=', blanks and a quoted value that
+    // closes before `to`. Where the value begins, and where its closing quote stands.
+    static std::pair<qsizetype, qsizetype> QuotedValue(const char* b, qsizetype at, qsizetype to);
     qsizetype find(qsizetype from, char c) const;
     qsizetype find(qsizetype from, const char* text) const;
     // Parse one piece of markup starting at pos_; false when more bytes are needed first.

@@ -188,7 +188,7 @@ std::vector<int> ItemList::listOrder() const {
     const auto sortRange = [&](size_t from, size_t to) {
         std::string made;
         for (size_t i = from; i < to; ++i)
-            keyed[i] = {SortKey(prefix_ ? start(int(i), made) : at(int(i), made)), int(i)};
+            keyed[i] = {SortKey(start(int(i), made)), int(i)};
         std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to),
                   KeyedOrder(*this));
     };
