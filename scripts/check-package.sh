@@ -2,7 +2,8 @@
 # Builds the Debian package from a built tree into a temporary folder and checks what a
 # user would get from it: the files in their places, the run-time dependencies, a desktop
 # entry and AppStream data that the validators accept, icons of the right sizes, and
-# programs that start and name the project's version.
+# programs that start and name the project's version, and a command-line tool that prints
+# through its drawing module.
 # Usage: check-package.sh BUILD_DIR APP_ID VERSION
 set -euo pipefail
 
@@ -33,6 +34,7 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$' | sort >"
 cat >"$work/expected" <<LIST
 /usr/bin/stockaro
 /usr/bin/stockaro-cli
+/usr/lib/stockaro/libstockaro-draw.so
 /usr/share/applications/$app_id.desktop
 /usr/share/icons/hicolor/128x128/apps/$app_id.png
 /usr/share/icons/hicolor/256x256/apps/$app_id.png
@@ -78,6 +80,15 @@ for program in stockaro stockaro-cli; do
     *) fail "$program --version: \"$out\"" ;;
   esac
 done
+
+# The tool as installed prints, through its drawing module, without a display.
+data=$work/data
+mkdir -p "$data"
+printf 'Codice articolo;Descrizione\nPK-1;Prova del pacchetto\n' >"$data/prova.csv"
+cli() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/stockaro-cli" --cartella "$data" "$@"; }
+cli importa "$data/prova.csv" >/dev/null || fail "stockaro-cli importa non riesce"
+cli stampa scheda 1 --pdf "$data/scheda.pdf" >/dev/null || fail "stockaro-cli stampa non riesce"
+head -c 5 "$data/scheda.pdf" 2>/dev/null | grep -q '%PDF-' || fail "la stampa non è un PDF"
 
 [ "$failures" -eq 0 ] || { echo "$failures controlli del pacchetto non riusciti" >&2; exit 1; }
 echo "Pacchetto $(basename "$deb") controllato: $(wc -l <"$work/files") file, dipendenze: $depends"

@@ -15,18 +15,15 @@ QString DayText(const QDate& day) {
 }
 
 int DayNumber(QByteArrayView text) {
+    // Every row of a long book passes here: the eight digits read without a loop.
     if (text.size() != 10 || text[2] != '/' || text[5] != '/') return -1;
-    int v[8];
-    const int at[8] = {6, 7, 8, 9, 3, 4, 0, 1};
-    for (int i = 0; i < 8; ++i) {
-        const char c = text[at[i]];
-        if (c < '0' || c > '9') return -1;
-        v[i] = c - '0';
-    }
-    int n = 0;
-    for (int d : v)
-        n = n * 10 + d;
-    return n;
+    const auto digit = [&](int at) { return unsigned(static_cast<unsigned char>(text[at])) - '0'; };
+    const unsigned d0 = digit(0), d1 = digit(1), m0 = digit(3), m1 = digit(4), y0 = digit(6),
+                   y1 = digit(7), y2 = digit(8), y3 = digit(9);
+    if ((d0 > 9) | (d1 > 9) | (m0 > 9) | (m1 > 9) | (y0 > 9) | (y1 > 9) | (y2 > 9) | (y3 > 9))
+        return -1;
+    return int((((y0 * 10 + y1) * 10 + y2) * 10 + y3) * 10000 + (m0 * 10 + m1) * 100 + d0 * 10 +
+               d1);
 }
 
 int DayNumber(const QDate& day) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -17,8 +18,17 @@ namespace archive {
 namespace {
 
 std::optional<Field> FieldNamed(QByteArrayView name) {
-    for (const FieldInfo& f : Fields())
-        if (name == QByteArrayView(f.name + 3)) return f.field;
+    // Every text of a long book is named: the names are measured once, not at each look.
+    static const std::array<QByteArrayView, kFieldCount> names = [] {
+        std::array<QByteArrayView, kFieldCount> n;
+        for (size_t i = 0; i < n.size(); ++i)
+            n[i] = QByteArrayView(Fields()[i].name + 3);
+        return n;
+    }();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (name.size() == names[i].size() &&
+            std::memcmp(name.data(), names[i].data(), size_t(name.size())) == 0)
+            return Fields()[i].field;
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -105,14 +106,13 @@ QString UnescapeItem(QByteArrayView raw);
 // Calls visit(line) for every whole line of `bytes`, without its line feed (nor a carriage
 // return before it), first to last. A last line without a line feed is still being written
 // and is not a row yet.
-template <typename Visit> void ForEachLine(const QByteArray& bytes, Visit visit) {
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        const qsizetype nl = bytes.indexOf('\n', start);
-        if (nl < 0) break;
-        qsizetype end = nl;
-        if (end > start && bytes[end - 1] == '\r') --end;
-        visit(QByteArrayView(bytes).sliced(start, end - start));
+template <typename Visit> void ForEachLine(QByteArrayView bytes, Visit visit) {
+    const char* start = bytes.data();
+    const char* const end = start + bytes.size();
+    while (const void* found = std::memchr(start, '\n', size_t(end - start))) {
+        const char* const nl = static_cast<const char*>(found);
+        const char* const stop = nl > start && nl[-1] == '\r' ? nl - 1 : nl;
+        visit(QByteArrayView(start, stop - start));
         start = nl + 1;
     }
 }

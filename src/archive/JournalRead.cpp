@@ -2,9 +2,15 @@
 
 #include "archive/Days.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <iterator>
+#include <semaphore>
+#include <thread>
 
 #include <fcntl.h>
 
@@ -26,6 +32,85 @@ FileHandle OpenToRead(const QString& path) {
     return j;
 }
 
+// The book open for a pass over it, and its size when the pass begins: a row appended
+// meanwhile is not read. Not open, and empty, when there is no book.
+struct BookToRead {
+    explicit BookToRead(const QString& archivePath)
+        : path(JournalPathBeside(archivePath)), file(OpenToRead(path)),
+          size(file.isOpen() ? FileSize(file.get(), path) : 0) {}
+    QString path;
+    FileHandle file;
+    qint64 size;
+};
+
+// Close enough to share out work between two threads.
+constexpr qint64 kProbeEnough = 64 * 1024;
+
+// The lines of the book that start at or after `from` and before `to`, up to the line feed
+// of the last of them, read into `buffer`. Reading stops at `size`, the length the book had
+// when the pass began; a line not ended by then is left out.
+QByteArrayView LinesStartingIn(int fd, const QString& path, qint64 from, qint64 to, qint64 size,
+                               QByteArray& buffer) {
+    // The byte before `from` shows whether a line starts there: reading begins with it.
+    const qint64 at = from > 0 ? from - 1 : 0;
+    qint64 have = 0;
+    qint64 tail = 64 * 1024; // past `to`, for the end of the line that crosses it
+    qsizetype first = 0;
+    if (from > 0) {
+        const qint64 want = std::min(size, to) - at;
+        buffer.resize(want);
+        have = ReadAt(fd, buffer.data(), want, at, path);
+        // A line starts after each line feed from the byte before `from` to the one before `to`.
+        const void* nl = std::memchr(buffer.constData(), '\n', size_t(std::min(have, to - from)));
+        if (nl == nullptr) return {};
+        first = static_cast<const char*>(nl) - buffer.constData() + 1;
+    }
+    // The line that holds the byte before `to` is the last to start before it.
+    const qsizetype last = to - 1 - at;
+    for (;;) {
+        const qint64 want = std::min(size, to + tail) - at;
+        if (want > have) {
+            if (buffer.size() < want) buffer.resize(want);
+            const qint64 got = ReadAt(fd, buffer.data() + have, want - have, at + have, path);
+            have += got;
+            if (at + have < std::min(size, to + tail)) size = at + have; // it got shorter
+        }
+        const char* const bytes = buffer.constData();
+        if (last < have) {
+            if (const void* nl = std::memchr(bytes + last, '\n', size_t(have - last)))
+                return QByteArrayView(bytes + first,
+                                      static_cast<const char*>(nl) + 1 - (bytes + first));
+        }
+        if (at + have >= size) {
+            // The end of the book: the lines up to its last line feed.
+            const qsizetype end = QByteArrayView(bytes, have).lastIndexOf('\n') + 1;
+            return end > first ? QByteArrayView(bytes + first, end - first) : QByteArrayView();
+        }
+        tail *= 2;
+    }
+}
+
+// Where the first row of a day after `day` (a DayNumber) starts, were the book in date
+// order: found by halving, a small read at each step. Only to share out work: a book out of
+// order gives another place, never other rows.
+qint64 FirstRowAfter(int fd, const QString& path, qint64 size, int day) {
+    qint64 before = 0, after = size; // a row at `before` is of the day or earlier
+    char probe[512];
+    while (after - before > kProbeEnough) {
+        const qint64 middle = before + (after - before) / 2;
+        const qint64 got = ReadAt(fd, probe, sizeof probe, middle, path);
+        const QByteArrayView bytes(probe, got);
+        const qsizetype nl = bytes.indexOf('\n');
+        // A row too long to show its day here: the rows around it decide.
+        const int d = nl >= 0 && got - nl > 10 ? DayNumber(bytes.sliced(nl + 1, 10)) : -1;
+        if (d > day)
+            after = middle;
+        else
+            before = middle;
+    }
+    return before;
+}
+
 } // namespace
 
 bool ForEachJournalLine(const QString& archivePath,
@@ -34,35 +119,118 @@ bool ForEachJournalLine(const QString& archivePath,
     // Large reads keep the system calls few; the lines are split where they lie in the
     // buffer, and only the piece of a line cut at the end of a block is moved.
     const qsizetype kBlock = std::max<qsizetype>(block, 2);
-    const QString path = JournalPathBeside(archivePath);
-    const FileHandle j = OpenToRead(path);
-    // What is there when the reading starts: a row appended meanwhile is not read.
-    const qint64 size = j.isOpen() ? FileSize(j.get(), path) : 0;
-    if (progress && !progress(0, size)) return false;
+    const BookToRead book(archivePath);
+    if (progress && !progress(0, book.size)) return false;
     QByteArray buffer;
     qsizetype kept = 0; // the start of a line cut at the end of the last block
     qint64 at = 0;
-    while (at < size) {
+    while (at < book.size) {
         // Each read is a whole block after what was kept of the last one.
-        const qint64 wanted = std::min<qint64>(kBlock, size - at);
+        const qint64 wanted = std::min<qint64>(kBlock, book.size - at);
         if (buffer.size() < kept + wanted) buffer.resize(kept + wanted);
-        const qint64 got = ReadAt(j.get(), buffer.data() + kept, wanted, at, path);
+        const qint64 got = ReadAt(book.file.get(), buffer.data() + kept, wanted, at, book.path);
         if (got == 0) break; // the file got shorter meanwhile
         at += got;
-        const char* const first = buffer.constData();
-        const char* const end = first + kept + got;
-        const char* start = first;
-        while (const void* found = std::memchr(start, '\n', size_t(end - start))) {
-            const char* const nl = static_cast<const char*>(found);
-            const char* const stop = nl > start && nl[-1] == '\r' ? nl - 1 : nl;
-            visit(QByteArrayView(start, stop - start));
-            start = nl + 1;
-        }
-        kept = end - start;
-        if (kept > 0 && start != first) std::memmove(buffer.data(), start, size_t(kept));
-        if (progress && !progress(at, size)) return false;
+        const QByteArrayView bytes(buffer.constData(), kept + got);
+        const qsizetype whole = bytes.lastIndexOf('\n') + 1;
+        ForEachLine(bytes.first(whole), visit);
+        kept = bytes.size() - whole;
+        if (kept > 0 && whole > 0) std::memmove(buffer.data(), bytes.data() + whole, size_t(kept));
+        if (progress && !progress(at, book.size)) return false;
     }
     return true;
+}
+
+bool ForEachJournalPiece(const QString& archivePath,
+                         const std::function<void(QByteArrayView lines, int worker)>& work,
+                         const std::function<void(int worker)>& done,
+                         const ReadProgress& progress, qsizetype piece) {
+    const qint64 kPiece = std::max<qsizetype>(piece, 1);
+    const BookToRead book(archivePath);
+    const qint64 size = book.size;
+    if (progress && !progress(0, size)) return false;
+    if (size == 0) return true;
+    // The second thread waits for a piece, works it and says so; the calling thread works
+    // the piece before it meanwhile.
+    QByteArray buffers[2];
+    qint64 jobFrom = 0, jobTo = 0;
+    bool stop = false;
+    std::exception_ptr failed;
+    std::binary_semaphore go(0), finished(0);
+    std::jthread second([&] {
+        for (;;) {
+            go.acquire();
+            if (stop) return;
+            try {
+                work(LinesStartingIn(book.file.get(), book.path, jobFrom, jobTo, size, buffers[1]),
+                     1);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            finished.release();
+        }
+    });
+    // However the pass ends, the second thread is let go before it is joined.
+    bool busy = false;
+    const auto release = qScopeGuard([&] {
+        if (busy) finished.acquire();
+        stop = true;
+        go.release();
+    });
+    for (qint64 from = 0; from < size;) {
+        const qint64 middle = std::min(size, from + kPiece);
+        const qint64 to = std::min(size, middle + kPiece);
+        if (middle < to) {
+            jobFrom = middle;
+            jobTo = to;
+            busy = true;
+            go.release();
+        }
+        work(LinesStartingIn(book.file.get(), book.path, from, middle, size, buffers[0]), 0);
+        if (busy) {
+            finished.acquire();
+            busy = false;
+        }
+        if (failed) std::rethrow_exception(failed);
+        done(0);
+        if (middle < to) done(1);
+        from = to;
+        if (progress && !progress(from, size)) return false;
+    }
+    return true;
+}
+
+void ForEachJournalHalf(const QString& archivePath,
+                        const std::function<void(QByteArrayView lines, int half)>& work,
+                        int busyAfter, qsizetype piece) {
+    const qint64 kPiece = std::max<qsizetype>(piece, 1);
+    const BookToRead book(archivePath);
+    const qint64 size = book.size;
+    if (size == 0) return;
+    const auto readHalf = [&](qint64 from, qint64 to, int half) {
+        QByteArray buffer;
+        for (qint64 at = from; at < to; at = std::min(to, at + kPiece))
+            work(LinesStartingIn(book.file.get(), book.path, at, std::min(to, at + kPiece), size,
+                                 buffer),
+                 half);
+    };
+    // A row after the day costs about twice as much as the reading of one: with `busy`
+    // where those rows begin, the halves cost the same where this falls.
+    const qint64 busy = FirstRowAfter(book.file.get(), book.path, size, busyAfter);
+    const qint64 middle = 4 * busy <= 3 * size ? size / 2 + busy / 3 : 3 * size / 2 - busy;
+    std::exception_ptr failed;
+    {
+        // Joined on the way out, a failure of this thread's half included.
+        const std::jthread second([&] {
+            try {
+                readHalf(middle, size, 1);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        readHalf(0, middle, 0);
+    }
+    if (failed) std::rethrow_exception(failed);
 }
 
 QByteArray ReadJournalBytes(const QString& archivePath) {
@@ -103,13 +271,24 @@ std::optional<std::vector<JournalRow>> JournalRowsOf(const QString& archivePath,
                                                      const ReadProgress& progress) {
     const QByteArray wanted = QByteArray::number(slot);
     std::vector<JournalRow> rows;
-    const bool read = ForEachJournalLine(
+    // Each thread's rows apart, on cache lines of their own.
+    struct alignas(64) Found {
+        std::vector<JournalRow> rows;
+    } found[2];
+    const bool read = ForEachJournalPiece(
         archivePath,
-        [&](QByteArrayView line) {
+        [&](QByteArrayView lines, int worker) {
             JournalColumns col;
-            if (SplitJournalColumns(line, col, 3) != 3 || col[kColScheda] != wanted) return;
-            if (std::optional<JournalRow> row = ParseJournalLine(line))
-                rows.push_back(std::move(*row));
+            ForEachLine(lines, [&](QByteArrayView line) {
+                if (SplitJournalColumns(line, col, 3) != 3 || col[kColScheda] != wanted) return;
+                if (std::optional<JournalRow> row = ParseJournalLine(line))
+                    found[worker].rows.push_back(std::move(*row));
+            });
+        },
+        [&](int worker) {
+            std::move(found[worker].rows.begin(), found[worker].rows.end(),
+                      std::back_inserter(rows));
+            found[worker].rows.clear();
         },
         progress);
     if (!read) return std::nullopt;

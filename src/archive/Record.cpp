@@ -169,14 +169,18 @@ QString recordtype::get(Field f) const {
 }
 
 void recordtype::set(Field f, const QString& text) {
+    const QByteArray encoded = EncodeCp1252(Trim(text));
+    setStored(f, std::string_view(encoded.constData(), size_t(encoded.size())));
+}
+
+void recordtype::setStored(Field f, std::string_view bytes) {
     const FieldInfo& info = Info(f);
-    QByteArray encoded = EncodeCp1252(Trim(text));
-    const int length = static_cast<int>(std::min<qsizetype>(encoded.size(), info.width));
+    const int length = static_cast<int>(std::min<size_t>(bytes.size(), size_t(info.width)));
     std::uint8_t* field = bytes_.data() + info.offset;
     field[0] = static_cast<std::uint8_t>(length);
-    std::memcpy(field + 1, encoded.constData(), length);
+    std::memcpy(field + 1, bytes.data(), size_t(length));
     // Zero the rest so that a slot reused for a shorter text keeps nothing of the old one.
-    std::memset(field + 1 + length, 0, info.width - length);
+    std::memset(field + 1 + length, 0, size_t(info.width - length));
 }
 
 recordtype recordtype::blankCard() {

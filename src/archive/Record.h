@@ -103,6 +103,9 @@ public:
     // encoded, cut to the field's width. The bytes after the text are zeroed, so a
     // reused slot keeps nothing of the text it held before.
     void set(Field f, const QString& text);
+    // The same for a text already as set() would store it: encoded and trimmed (printable
+    // ASCII without blanks at its ends is such a text as it stands).
+    void setStored(Field f, std::string_view bytes);
 
     const std::array<std::uint8_t, kRecordSize>& bytes() const { return bytes_; }
     std::uint8_t* data() { return bytes_.data(); }

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/Drawing.h"
 #include "cli/Output.h"
 
 #include "app/DataFiles.h"
@@ -6,7 +7,6 @@
 #include "lists/TfrmTrovaMagazzino.h"
 #include "print/Labels.h"
 #include "print/Printing.h"
-#include "qt/PainterCanvas.h"
 #include "root/Application.h"
 #include "window/Messages.h"
 
@@ -112,8 +112,8 @@ private:
         }
         labels = print::RepeatLabels(labels, copies);
         try {
-            qtview::PdfFileCanvas canvas(file);
-            print::PrintLabels(canvas, format, labels, first - 1);
+            const std::unique_ptr<ui::Canvas> canvas = MakePdfCanvas(file);
+            print::PrintLabels(*canvas, format, labels, first - 1);
         } catch (const ui::PrintError& e) {
             archive::LogCaught("etichette", e);
             printErr(QStringLiteral("Impossibile scrivere il file \"%1\".").arg(file));

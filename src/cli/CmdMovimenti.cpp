@@ -39,9 +39,15 @@ protected:
             archive::OpenArchive(file);
             // The book's texts came from the cards and the imports: they are made as safe
             // for a terminal as everything else. A long book goes out as it is read.
+            // The book's rows are made into text on two threads, each piece after the
+            // heading's line.
             LineWriter out;
-            ForEachMovementLine(app.archivePath(), filter,
-                                [&](QByteArrayView line) { out.line(line); });
+            out.line(kMovementsHeading);
+            LineMaker parts[2] = {LineMaker(true), LineMaker(true)};
+            ForEachMovementRow(
+                app.archivePath(), filter,
+                [&](QByteArrayView line, int worker) { parts[worker].line(line); },
+                [&](int worker) { out.take(parts[worker]); });
             out.finish();
         } catch (const archive::ArchiveError& e) {
             archive::LogCaught("movimenti", e);

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/Drawing.h"
 #include "cli/Output.h"
 
 #include "app/DataFiles.h"
@@ -10,7 +11,7 @@
 #include "lists/TfrmSottoscorta.h"
 #include "lists/TfrmTrovaMagazzino.h"
 #include "print/Printing.h"
-#include "qt/PainterCanvas.h"
+#include "qt/DrawModule.h"
 #include "root/Application.h"
 
 #include <QDateTime>
@@ -26,11 +27,11 @@ namespace {
 int PrintToPdf(const QString& file,
                const std::function<void(ui::Canvas&, const QDateTime&)>& drawCopy) {
     try {
-        qtview::PdfFileCanvas canvas(file);
-        print::PrintCopies(canvas, 1, drawCopy);
+        const std::unique_ptr<ui::Canvas> canvas = MakePdfCanvas(file);
+        print::PrintCopies(*canvas, 1, drawCopy);
     } catch (const ui::PrintError& e) {
         archive::LogCaught("stampa", e);
-        printErr(qtview::PdfFailure(file));
+        printErr(drawmodule::PdfFailure(file));
         return 1;
     }
     printOut(QStringLiteral("Stampa salvata nel file \"%1\".").arg(file));

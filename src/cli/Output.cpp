@@ -9,6 +9,10 @@
 
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace cli {
 
 namespace {
@@ -62,7 +66,7 @@ void printLine(QString text) {
 }
 
 LineWriter::LineWriter(std::FILE* stream) : stream_(stream) {
-    block_.reserve(kBlockBytes);
+    made_.text_.reserve(kBlockBytes);
 }
 
 LineWriter::~LineWriter() {
@@ -74,10 +78,20 @@ namespace {
 // Whether TerminalText leaves the UTF-8 text as it is: no control character, C1 included,
 // and nothing the decoding would replace.
 bool ShownAsItIs(QByteArrayView utf8) {
-    // Eight bytes at a time: whether any is below 0x20, is 0x7F or has its high bit set.
+    // Whether any byte is below 0x20, is 0x7F or has its high bit set: sixteen bytes at a
+    // time where the processor can, then eight, then one.
     constexpr quint64 kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
     quint64 flagged = 0;
     qsizetype i = 0;
+#ifdef __SSE2__
+    // Compared as signed bytes, those with the high bit set are below 0x20 too.
+    const __m128i space = _mm_set1_epi8(0x20), rubout = _mm_set1_epi8(0x7F);
+    for (; i + 16 <= utf8.size() && flagged == 0; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + i));
+        flagged = quint64(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, rubout))));
+    }
+#endif
     for (; i + 8 <= utf8.size(); i += 8) {
         quint64 x;
         std::memcpy(&x, utf8.data() + i, sizeof x);
@@ -110,38 +124,48 @@ bool ShownAsItIs(QByteArrayView utf8) {
 // one after it, into nothing: the first is held back until the next line shows whether a
 // break follows it (the last line has none, so there it shows as "?"); the second is left
 // out of the line that begins with it.
-void LineWriter::line(QByteArrayView utf8) {
+void LineMaker::line(QByteArrayView utf8) {
     const bool endsInCr = utf8.endsWith('\r');
     if (endsInCr) utf8.chop(1);
     if (open_) {
-        put("\n");
+        text_.push_back('\n');
         if (utf8.startsWith('\r')) utf8 = utf8.sliced(1);
     }
     if (ShownAsItIs(utf8)) {
-        put(utf8);
+        text_.append(utf8.data(), size_t(utf8.size()));
     } else {
         const QByteArray shown = TerminalText(QString::fromUtf8(utf8.data(), utf8.size())).toUtf8();
-        put(shown);
+        text_.append(shown.constData(), size_t(shown.size()));
     }
     open_ = true;
     endsInCr_ = endsInCr;
+    wrote_ = true;
+}
+
+void LineWriter::line(QByteArrayView utf8) {
+    made_.line(utf8);
+    if (made_.text_.size() >= kBlockBytes) flush();
+}
+
+void LineWriter::take(LineMaker& part) {
+    if (!part.wrote_) return;
+    flush();
+    std::fwrite(part.text_.data(), 1, part.text_.size(), stream_);
+    made_.endsInCr_ = part.endsInCr_;
+    part.text_.clear();
+    part.wrote_ = false;
 }
 
 void LineWriter::finish() {
-    if (open_) put(endsInCr_ ? "?\n" : "\n");
-    open_ = false;
+    if (made_.open_) made_.text_.append(made_.endsInCr_ ? "?\n" : "\n");
+    made_.open_ = false;
     flush();
 }
 
-void LineWriter::put(QByteArrayView bytes) {
-    block_.append(bytes.data(), size_t(bytes.size()));
-    if (block_.size() >= kBlockBytes) flush();
-}
-
 void LineWriter::flush() {
-    if (block_.empty()) return;
-    std::fwrite(block_.data(), 1, block_.size(), stream_);
-    block_.clear();
+    if (made_.text_.empty()) return;
+    std::fwrite(made_.text_.data(), 1, made_.text_.size(), stream_);
+    made_.text_.clear();
 }
 
 // A list of a million cards goes out in blocks: a line that printLine would leave as it is

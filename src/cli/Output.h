@@ -29,6 +29,27 @@ void printLine(QString text);
 // Every item of a window's list, one line each.
 void printItems(const ui::ListBox& list);
 
+// Lines made into the text a LineWriter writes, held in memory: a part of a long output
+// made apart, on a thread of its own, then handed to the writer with LineWriter::take. A
+// part made to follow a line of the writer (`afterLine`) begins with that line's break.
+// Each on a cache line of its own, so that two threads making parts side by side do not
+// keep taking the line from each other.
+class alignas(64) LineMaker {
+public:
+    explicit LineMaker(bool afterLine = false) : open_(afterLine) {}
+
+    // One line, without its line break.
+    void line(QByteArrayView utf8);
+    std::string& text() { return text_; }
+
+private:
+    friend class LineWriter;
+    std::string text_;
+    bool open_;             // a line is written whose line break is still to come
+    bool endsInCr_ = false; // ... and its last character, a carriage return, is held back
+    bool wrote_ = false;    // a line went into the text
+};
+
 // A long text written a line at a time, as printOut would write the lines joined with line
 // breaks, byte for byte, without the whole text in memory nor a QString per line: the lines
 // are UTF-8 and go out in blocks of a megabyte. A line of printable ASCII, or of other
@@ -42,17 +63,17 @@ public:
 
     // One line, without its line break.
     void line(QByteArrayView utf8);
+    // The lines of a part made to follow the last line written here, which must be one; the
+    // part is emptied, ready to follow the lines it held.
+    void take(LineMaker& part);
     // Ends the last line and hands everything to the stream.
     void finish();
 
 private:
-    void put(QByteArrayView bytes);
     void flush();
 
     std::FILE* stream_;
-    std::string block_;
-    bool open_ = false;     // a line is written whose line break is still to come
-    bool endsInCr_ = false; // ... and its last character, a carriage return, is held back
+    LineMaker made_;
 };
 
 // A command used the wrong way: the reason, the hint to the help text, and exit code 2.

@@ -4,10 +4,10 @@
 
 #include "app/ProgramFolder.h"
 #include "cli/Command.h"
+#include "cli/Drawing.h"
 #include "cli/Output.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <memory>
 #include <stdexcept>
@@ -37,10 +37,15 @@ int run(int argc, char** argv) {
         if (type == QtCriticalMsg || type == QtFatalMsg) cli::printErr(text);
     });
     std::unique_ptr<QCoreApplication> qapp;
-    if (drawing)
-        qapp = std::make_unique<QGuiApplication>(argc, argv);
-    else
+    if (drawing) {
+        if (const std::optional<QString> failed = cli::LoadDrawing()) {
+            cli::printErr(*failed);
+            return 1;
+        }
+        qapp = cli::MakeDrawingApplication(argc, argv);
+    } else {
         qapp = std::make_unique<QCoreApplication>(argc, argv);
+    }
 
     if (!choice.error.isEmpty()) return cli::usageError(choice.error);
     if (choice.remaining.isEmpty()) return cli::usageError(QStringLiteral("Manca il comando."));

@@ -1,5 +1,7 @@
 #include "qt/PainterCanvas.h"
 
+#include "qt/DrawModule.h"
+
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -88,12 +90,6 @@ ui::RectF PainterCanvas::paperRect() const {
             double(paper.bottom() + 1 - printable.top())};
 }
 
-QString PdfFailure(const QString& fileName) {
-    return QStringLiteral("Impossibile scrivere il file \"%1\": la stampa non è stata salvata "
-                          "e un file già presente resta com'era.")
-        .arg(fileName);
-}
-
 PdfFile::PdfFile(QString fileName, const QPageLayout& layout)
     : fileName_(std::move(fileName)), buffer_(std::make_unique<QBuffer>()) {
     buffer_->open(QIODevice::WriteOnly);
@@ -120,7 +116,7 @@ void PdfFile::commit() {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         file.write(bytes) != bytes.size() || !file.commit()) {
         file.cancelWriting();
-        throw ui::PrintError(PdfFailure(fileName_).toStdString());
+        throw ui::PrintError(drawmodule::PdfFailure(fileName_).toStdString());
     }
 }
 

@@ -64,9 +64,6 @@ private:
     std::unique_ptr<QPdfWriter> writer_;
 };
 
-// The Italian report of a PDF file that could not be written.
-QString PdfFailure(const QString& fileName);
-
 // A PDF file of A4 pages at 1200 dots per inch, for printing without a printer or a
 // display. One document per file; the file is replaced when the document ends.
 class PdfFileCanvas : public PainterCanvas {

@@ -526,6 +526,51 @@ TEST_F(JournalTest, TheArchiveAsOfADayTakesBackTheLaterChanges) {
     EXPECT_EQ(JournalStart(archive()), QDate(2026, 1, 1));
 }
 
+// The archive as of each day, with the book read in two halves at once and each card put
+// back from both, is the archive as it stood at the end of that day: cards changed on many
+// days, some added late, before the book begins and after its end.
+TEST_F(JournalTest, TheArchiveAsOfEveryDayIsTheArchiveOfThatDay) {
+    std::mt19937 random(27);
+    const QDate start(2026, 1, 1);
+    std::vector<recordtype> now;
+    std::map<QDate, QString> atEnd; // each card's code:stock:cost
+    const auto shown = [](const recordtype& r) {
+        return r.get(Field::varCodice) + ":" + r.get(Field::varGiacenza) + ":" +
+               r.get(Field::varCosto);
+    };
+    for (int day = 0; day < 30; ++day) {
+        const QDate d = start.addDays(day);
+        const int changes = int(random() % 10);
+        for (int k = 0; k < changes; ++k) {
+            const QDateTime when(d, QTime(8, 0).addSecs(k * 60));
+            const QString stock = QString::number(random() % 50);
+            const QString cost = QStringLiteral("%1,00").arg(random() % 9 + 1);
+            if (now.empty() || random() % 5 == 0) {
+                const recordtype card = Card(QStringLiteral("C%1").arg(now.size() + 1), stock, cost);
+                save(std::nullopt, card, Intent::Save, {}, when);
+                now.push_back(card);
+            } else {
+                const size_t i = random() % now.size();
+                const recordtype card = Card(now[i].get(Field::varCodice), stock, cost);
+                save(qint64(i) + 1, card, Intent::Save, {}, when);
+                now[i] = card;
+            }
+        }
+        QStringList cards;
+        for (const recordtype& r : now)
+            cards << shown(r);
+        atEnd[d] = cards.join(' ');
+    }
+    ASSERT_GT(now.size(), 5u);
+    for (int day = -1; day <= 31; ++day) {
+        const QDate d = start.addDays(day);
+        QStringList got;
+        ScanArchiveAsOf(archive(), d, [&](const recordtype& r, qint64) { got << shown(r); });
+        const QString expected = day < 0 ? QString() : atEnd[std::min(d, start.addDays(29))];
+        EXPECT_EQ(got.join(' '), expected) << d.toString().toStdString();
+    }
+}
+
 } // namespace
 
 namespace {
@@ -562,7 +607,12 @@ TEST_F(JournalTest, OneCardsRowsAreReadABlockAtATime) {
             return true;
         });
     ASSERT_TRUE(rows);
-    EXPECT_EQ(heard, (std::vector<qint64>{0, 4 << 20, 8 << 20, size}));
+    // Two pieces are read at a time: the reading is heard after each two.
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard.front(), 0);
+    EXPECT_EQ(heard.back(), size);
+    for (size_t k = 1; k + 1 < heard.size(); ++k)
+        EXPECT_EQ(heard[k], qint64(k) * 2 * kJournalPiece);
     EXPECT_EQ(rows->size(), 10000u);
     // Card n has the rows n - 1, n + 8, n + 17, ...: 10000 of them, each whole, whichever
     // of them a block's end cut.
@@ -603,7 +653,9 @@ TEST_F(JournalTest, OneCardsRowsAreReadABlockAtATime) {
 // The book is read in blocks and its lines split where they lie: wherever a block ends, in
 // a line, between a carriage return and its line feed, or after a line longer than a
 // block, every whole line comes out once, as it stands, without its line break; a last line
-// still being written is not a line yet.
+// still being written is not a line yet. The same for the passes on two threads: in pieces
+// taken two at a time, the lines in the book's order once each piece is done; in two halves,
+// the first half's lines and then the second's, however the halves share the rows.
 TEST_F(JournalTest, LinesAreWholeWhereverABlockEnds) {
     const QByteArray longLine(300, 'x');
     struct Case {
@@ -617,6 +669,10 @@ TEST_F(JournalTest, LinesAreWholeWhereverABlockEnds) {
         {"line feeds", "a;b\nccc\n\nd\n", {"a;b", "ccc", "", "d"}},
         {"carriage returns", "a\r\nb\r\r\n\r\nc\rd\n", {"a", "b\r", "", "c\rd"}},
         {"a long line", "h\n" + longLine + "\nt\r\npartial", {"h", longLine, "t"}},
+        {"dated rows",
+         "Data;Ora\n01/01/2026;a\n01/01/2026;b\n02/01/2026;c\n05/01/2026;d\n03/01/2026;e\n",
+         {"Data;Ora", "01/01/2026;a", "01/01/2026;b", "02/01/2026;c", "05/01/2026;d",
+          "03/01/2026;e"}},
     };
     for (const Case& c : cases) {
         writeJournal(c.book);
@@ -636,12 +692,92 @@ TEST_F(JournalTest, LinesAreWholeWhereverABlockEnds) {
             EXPECT_EQ(got, c.lines);
             ASSERT_FALSE(heard.empty());
             EXPECT_EQ(heard.back(), c.book.size());
+
+            std::vector<QByteArray> made[2], pieces;
+            EXPECT_TRUE(ForEachJournalPiece(
+                archive(),
+                [&](QByteArrayView lines, int worker) {
+                    ForEachLine(lines, [&](QByteArrayView line) {
+                        made[worker].push_back(line.toByteArray());
+                    });
+                },
+                [&](int worker) {
+                    pieces.insert(pieces.end(), made[worker].begin(), made[worker].end());
+                    made[worker].clear();
+                },
+                {}, block));
+            EXPECT_EQ(pieces, c.lines);
+
+            for (const int busyAfter : {0, 20260101, 20260102, 20260104, 20261231}) {
+                SCOPED_TRACE(busyAfter);
+                std::vector<QByteArray> halves[2];
+                ForEachJournalHalf(
+                    archive(),
+                    [&](QByteArrayView lines, int half) {
+                        ForEachLine(lines, [&](QByteArrayView line) {
+                            halves[half].push_back(line.toByteArray());
+                        });
+                    },
+                    busyAfter, block);
+                halves[0].insert(halves[0].end(), halves[1].begin(), halves[1].end());
+                EXPECT_EQ(halves[0], c.lines);
+            }
         }
     }
     QFile::remove(journal());
     int lines = 0;
     EXPECT_TRUE(ForEachJournalLine(archive(), [&](QByteArrayView) { ++lines; }));
     EXPECT_EQ(lines, 0);
+}
+
+// A failure while a piece is read or worked, on either thread, reaches the caller once the
+// other thread has stopped; a pass called off stops both.
+TEST_F(JournalTest, TheTwoThreadedPassesHandTheirFailuresToTheCaller) {
+    writeJournal(LongJournal(20000));
+    for (const int failing : {0, 1}) {
+        SCOPED_TRACE(failing);
+        int done = 0;
+        EXPECT_THROW(ForEachJournalPiece(
+                         archive(),
+                         [&](QByteArrayView, int worker) {
+                             if (worker == failing) throw ArchiveError("piece refused");
+                         },
+                         [&](int) { ++done; }, {}, 4096),
+                     ArchiveError);
+        EXPECT_EQ(done, 0);
+        EXPECT_THROW(ForEachJournalHalf(
+                         archive(),
+                         [&](QByteArrayView, int half) {
+                             if (half == failing) throw ArchiveError("half refused");
+                         },
+                         0, 4096),
+                     ArchiveError);
+    }
+    // Halves met wherever the rows after a day begin, with a book long enough to look for
+    // that place: every line once, in order.
+    std::vector<QByteArray> all;
+    ForEachJournalLine(archive(), [&](QByteArrayView line) { all.push_back(line.toByteArray()); });
+    for (const int busyAfter : {0, 20260301, 20260302}) {
+        SCOPED_TRACE(busyAfter);
+        std::vector<QByteArray> halves[2];
+        ForEachJournalHalf(
+            archive(),
+            [&](QByteArrayView lines, int half) {
+                ForEachLine(lines,
+                            [&](QByteArrayView line) { halves[half].push_back(line.toByteArray()); });
+            },
+            busyAfter, 4096);
+        EXPECT_FALSE(halves[0].empty());
+        EXPECT_FALSE(halves[1].empty());
+        halves[0].insert(halves[0].end(), halves[1].begin(), halves[1].end());
+        EXPECT_EQ(halves[0], all);
+    }
+    int pieces = 0, heard = 0;
+    EXPECT_FALSE(ForEachJournalPiece(
+        archive(), [&](QByteArrayView, int) { ++pieces; }, [&](int) {},
+        [&](qint64, qint64) { return ++heard < 3; }, 4096));
+    EXPECT_EQ(heard, 3);
+    EXPECT_EQ(pieces, 4); // two pairs
 }
 
 // A line's columns, quotes kept: a ";" inside quotes is no separator wherever it falls, in

@@ -200,6 +200,35 @@ TEST(CliStampaFile, UnwritableFileFailsWithOne) {
     EXPECT_FALSE(QFile::exists(file));
 }
 
+// The drawing is a module beside the tool, loaded by the commands that draw: a copy of the
+// tool without it still lists and counts, and a print says what is missing and writes
+// nothing.
+TEST(CliStampaFile, WithoutTheDrawingModuleAPrintSaysSoAndTheRestWorks) {
+    TempFolder folder;
+    WriteArchive(folder);
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("bin")));
+    const QString tool = folder.file(QStringLiteral("bin/stockaro-cli"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STOCKARO_CLI), tool));
+    const QString file = folder.file(QStringLiteral("stampa.pdf"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const QStringList inFolder{QStringLiteral("--cartella"), folder.path()};
+
+    const CliRun printed =
+        RunProgram(tool, inFolder + QStringList{"stampa", "scheda", "1", "--pdf", file}, env);
+    EXPECT_EQ(printed.exitCode, 1) << printed;
+    EXPECT_TRUE(printed.err.startsWith("Impossibile preparare la stampa: il modulo \"" +
+                                       QFileInfo(tool).absolutePath().toUtf8() +
+                                       "/../lib/stockaro/libstockaro-draw.so\" non si può "
+                                       "caricare ("))
+        << printed;
+    EXPECT_FALSE(QFile::exists(file));
+
+    const CliRun counted = RunProgram(tool, inFolder + QStringList{"conta"}, env);
+    EXPECT_EQ(counted.exitCode, 0) << counted;
+    EXPECT_EQ(counted.out, "2\n");
+}
+
 TEST(CliStampaFile, ArchiveThatCannotBeReadPrintsNothingAndFailsWithOne) {
     const std::vector<QStringList> documents{
         {"scheda", "1"}, {"cerca"}, {"sottoscorta"}, {"inventario"}};
