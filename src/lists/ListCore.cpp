@@ -90,7 +90,7 @@ bool JoinOnePart(const std::function<bool()>& read, const std::function<void()>&
 
 ScanSplit DefaultSplit() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return {static_cast<int>(std::clamp(cores, 1u, 4u)), 65536};
+    return {static_cast<int>(std::clamp(cores, 1u, 4u)), 16384};
 }
 
 namespace {

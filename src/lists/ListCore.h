@@ -34,7 +34,8 @@ struct ScanSplit {
     int parts;
     qint64 minRecords;
 };
-// The machine's cores, up to four; runs of 65,536 cards and more.
+// The machine's cores, up to four; runs of 16,384 cards and more (80 MB of archive: a
+// thread costs far less than the reading it shares).
 ScanSplit DefaultSplit();
 
 // What a pass in parts does with the cards, as ScanArchiveInParts calls it.

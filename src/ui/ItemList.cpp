@@ -103,12 +103,12 @@ int Utf8ListCompare(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-// The first eight bytes of an item, folded as Utf8ListCompare folds them, in one number that
-// orders as they do; a missing byte counts as the lowest. Most comparisons of a long list
-// are settled by it without reading the items.
-quint64 SortKey(std::string_view item) {
+// Eight bytes of an item from `from` on, folded as Utf8ListCompare folds them, in one number
+// that orders as they do; a missing byte counts as the lowest. Most comparisons of a long
+// list are settled by the first eight without reading the items again.
+quint64 SortKey(std::string_view item, size_t from = 0) {
     quint64 key = 0;
-    for (size_t i = 0; i < 8; ++i)
+    for (size_t i = from; i < from + 8; ++i)
         key = (key << 8) | (i < item.size() ? Folded(item[i]) : 0);
     return key;
 }
@@ -181,6 +181,58 @@ private:
     Made made_[2];
 };
 
+bool ByKeyThenIndex(const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : a.index < b.index;
+}
+
+void SortTies(const ItemList& list, std::vector<Keyed>& keyed, size_t from, size_t to,
+              size_t depth, std::string& made);
+
+// Sorts keyed[from, to) by their keys and, where keys are equal, by what follows in the
+// texts: the list order of KeyedOrder, with each text made once for each eight bytes its
+// ties need rather than once per comparison.
+void SortByKeys(const ItemList& list, std::vector<Keyed>& keyed, size_t from, size_t to,
+                size_t depth, std::string& made) {
+    std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to),
+              ByKeyThenIndex);
+    for (size_t i = from; i < to;) {
+        size_t j = i + 1;
+        while (j < to && keyed[j].key == keyed[i].key)
+            ++j;
+        if (j - i > 1) SortTies(list, keyed, i, j, depth + 8, made);
+        i = j;
+    }
+}
+
+// Items whose texts agree up to `depth`: ordered by the next eight bytes, and so on; once
+// none of their texts goes on, the shorter first, then the one that came first. Their keys
+// are given back as they were, for the merge of two sorted halves.
+void SortTies(const ItemList& list, std::vector<Keyed>& keyed, size_t from, size_t to,
+              size_t depth, std::string& made) {
+    const quint64 key = keyed[from].key;
+    const auto textOf = [&](size_t k) {
+        const std::string_view text = list.start(keyed[k].index, made);
+        return text.size() >= depth + 8 ? text : list.at(keyed[k].index, made);
+    };
+    bool goesOn = false;
+    for (size_t k = from; k < to; ++k) {
+        const std::string_view text = textOf(k);
+        goesOn = goesOn || text.size() > depth;
+        keyed[k].key = SortKey(text, depth);
+    }
+    if (goesOn) {
+        SortByKeys(list, keyed, from, to, depth, made);
+    } else {
+        // The same texts but for their lengths (a folded byte may be the lowest too).
+        for (size_t k = from; k < to; ++k)
+            keyed[k].key = textOf(k).size();
+        std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to),
+                  ByKeyThenIndex);
+    }
+    for (size_t k = from; k < to; ++k)
+        keyed[k].key = key;
+}
+
 } // namespace
 
 std::vector<int> ItemList::listOrder() const {
@@ -189,8 +241,7 @@ std::vector<int> ItemList::listOrder() const {
         std::string made;
         for (size_t i = from; i < to; ++i)
             keyed[i] = {SortKey(start(int(i), made)), int(i)};
-        std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to),
-                  KeyedOrder(*this));
+        SortByKeys(*this, keyed, from, to, 0, made);
     };
     std::vector<int> order(keyed.size());
     // A long list is sorted in two halves at once, then merged straight into the order.

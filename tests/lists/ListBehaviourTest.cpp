@@ -171,13 +171,15 @@ TEST_P(ItemListForms, JoinedListsReadAndSortAsOne) {
 // all the same, and equal items, wherever they stand, keep the order they were added in.
 TEST_P(ItemListForms, ALongListSortsStably) {
     std::mt19937 random(11);
-    const std::string letters = "aAbB z1";
+    // A NUL folds to the lowest byte, as a missing one does: the lengths must still tell
+    // "A" from "A\0".
+    const std::string letters("aAbB z1\0", 8);
     ui::ItemList list = newList();
     std::vector<std::string> texts;
     for (int i = 0; i < 150000; ++i) {
-        // Short texts of few letters: many items are equal, across the two halves too. Half
-        // of them share their first eight letters, so the whole texts are compared.
-        std::string text = i % 2 ? "AAAAAAAA" : "";
+        // Short texts of few letters: many items are equal, across the two halves too. Most
+        // share their first eight letters, or their first twenty, so the rest must decide.
+        std::string text = i % 3 == 1 ? "AAAAAAAA" : i % 3 == 2 ? "AAAAAAAAaaaaaaaaAAAA" : "";
         for (int n = int(random() % 4); n > 0; --n)
             text += letters[random() % letters.size()];
         add(list, text);
