@@ -1,15 +1,13 @@
 #include "archive/JournalRead.h"
 
 #include "archive/Days.h"
-
-#include <QScopeGuard>
+#include "archive/TwoThreads.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <iterator>
-#include <semaphore>
 #include <thread>
 
 #include <fcntl.h>
@@ -149,55 +147,23 @@ bool ForEachJournalPiece(const QString& archivePath,
     const BookToRead book(archivePath);
     const qint64 size = book.size;
     if (progress && !progress(0, size)) return false;
-    if (size == 0) return true;
-    // The second thread waits for a piece, works it and says so; the calling thread works
-    // the piece before it meanwhile.
     QByteArray buffers[2];
-    qint64 jobFrom = 0, jobTo = 0;
-    bool stop = false;
-    std::exception_ptr failed;
-    std::binary_semaphore go(0), finished(0);
-    std::jthread second([&] {
-        for (;;) {
-            go.acquire();
-            if (stop) return;
-            try {
-                work(LinesStartingIn(book.file.get(), book.path, jobFrom, jobTo, size, buffers[1]),
-                     1);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-            finished.release();
-        }
-    });
-    // However the pass ends, the second thread is let go before it is joined.
-    bool busy = false;
-    const auto release = qScopeGuard([&] {
-        if (busy) finished.acquire();
-        stop = true;
-        go.release();
-    });
-    for (qint64 from = 0; from < size;) {
-        const qint64 middle = std::min(size, from + kPiece);
-        const qint64 to = std::min(size, middle + kPiece);
-        if (middle < to) {
-            jobFrom = middle;
-            jobTo = to;
-            busy = true;
-            go.release();
-        }
-        work(LinesStartingIn(book.file.get(), book.path, from, middle, size, buffers[0]), 0);
-        if (busy) {
-            finished.acquire();
-            busy = false;
-        }
-        if (failed) std::rethrow_exception(failed);
-        done(0);
-        if (middle < to) done(1);
-        from = to;
-        if (progress && !progress(from, size)) return false;
-    }
-    return true;
+    const qint64 pieces = (size + kPiece - 1) / kPiece;
+    return InPairsOnTwoThreads(
+        pieces,
+        [&](qint64 p, int worker) {
+            const qint64 from = p * kPiece;
+            work(LinesStartingIn(book.file.get(), book.path, from, std::min(size, from + kPiece),
+                                 size, buffers[worker]),
+                 worker);
+        },
+        [&](qint64 p, int worker) {
+            done(worker);
+            // Heard after each pair, and after the last piece.
+            if (worker == 1 || p + 1 == pieces)
+                return !progress || progress(std::min(size, (p + 1) * kPiece), size);
+            return true;
+        });
 }
 
 void ForEachJournalHalf(const QString& archivePath,

@@ -174,6 +174,8 @@ void printItems(const ui::ListBox& list) {
     LineWriter out;
     std::string made;
     for (int i = 0; i < list.count(); ++i) {
+        // A sorted list's items lie out of order: the next few are fetched meanwhile.
+        list.prefetchItem(i + 8);
         const std::string_view item = list.itemUtf8(i, made);
         const QByteArrayView utf8(item.data(), qsizetype(item.size()));
         if (ShownAsItIs(utf8))

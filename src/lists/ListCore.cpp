@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -458,10 +459,56 @@ void AddLowStockItem(const recordtype& r, std::string& out) {
     AddWhole(out, r, Field::varGiacenza);
 }
 
+namespace {
+
+// The inventory's numbers (cost, stock, value) are its last three fields. A million items
+// are held at once: a number's text, of digits and the few signs a number shows, is kept
+// two characters to a byte, its length byte marked with the high bit (these fields are 15
+// wide, so the bit is free). Any other text is kept as it stands.
+constexpr size_t kFirstNumber = 3;
+constexpr unsigned char kPacked = 0x80;
+constexpr char kNumberSigns[] = "0123456789,.- "; // a character's place is its half-byte
+
+// Each byte's place among the signs, or -1.
+constexpr std::array<signed char, 256> kSignPlaces = [] {
+    std::array<signed char, 256> places{};
+    places.fill(-1);
+    for (int i = 0; kNumberSigns[i] != '\0'; ++i)
+        places[static_cast<unsigned char>(kNumberSigns[i])] = static_cast<signed char>(i);
+    return places;
+}();
+
+int SignOf(char c) {
+    return kSignPlaces[static_cast<unsigned char>(c)];
+}
+
+void AddNumberField(std::string& out, std::string_view bytes) {
+    bool packable = bytes.size() < kPacked;
+    for (size_t i = 0; packable && i < bytes.size(); ++i)
+        packable = SignOf(bytes[i]) >= 0;
+    if (!packable) {
+        out += static_cast<char>(static_cast<unsigned char>(bytes.size()));
+        out.append(bytes);
+        return;
+    }
+    out += static_cast<char>(kPacked | bytes.size());
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        const int high = SignOf(bytes[i]);
+        const int low = i + 1 < bytes.size() ? SignOf(bytes[i + 1]) : 0;
+        out += static_cast<char>(high << 4 | low);
+    }
+}
+
+} // namespace
+
 void AddInventoryFields(const recordtype& r, std::string& out) {
-    for (const Field field : kInventoryFields) {
+    for (size_t i = 0; i < kInventoryFieldCount; ++i) {
         // A field holds at most 255 bytes: its length byte says so.
-        const std::string_view bytes = Trimmed(r, field);
+        const std::string_view bytes = Trimmed(r, kInventoryFields[i]);
+        if (i >= kFirstNumber) {
+            AddNumberField(out, bytes);
+            continue;
+        }
         out += static_cast<char>(static_cast<unsigned char>(bytes.size()));
         out.append(bytes);
     }
@@ -477,12 +524,27 @@ std::string_view TakeField(std::string_view& stored) {
     return field;
 }
 
+// The same for a number, its text made in `text` when it was kept two to a byte.
+std::string_view TakeNumberField(std::string_view& stored, char (&text)[kPacked]) {
+    const auto lead = stored.empty() ? 0u : static_cast<unsigned char>(stored.front());
+    if (!(lead & kPacked)) return TakeField(stored);
+    const size_t n = lead & ~kPacked;
+    const std::string_view packed = stored.substr(1, std::min(stored.size() - 1, (n + 1) / 2));
+    stored.remove_prefix(1 + packed.size());
+    for (size_t i = 0; i < n && i / 2 < packed.size(); ++i) {
+        const auto pair = static_cast<unsigned char>(packed[i / 2]);
+        text[i] = kNumberSigns[std::min<size_t>(i % 2 ? pair & 0x0F : pair >> 4, 13)];
+    }
+    return {text, std::min(n, 2 * packed.size())};
+}
+
 } // namespace
 
 void ExpandInventoryItem(std::string_view stored, std::string& out) {
     std::string_view f[kInventoryFieldCount];
-    for (std::string_view& field : f)
-        field = TakeField(stored);
+    char numbers[kInventoryFieldCount][kPacked];
+    for (size_t i = 0; i < kInventoryFieldCount; ++i)
+        f[i] = i >= kFirstNumber ? TakeNumberField(stored, numbers[i]) : TakeField(stored);
     AddPadded(out, f[0], kShortCode);
     out += "  ";
     AddBrandAndModel(out, f[1], f[2], 35);

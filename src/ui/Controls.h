@@ -197,6 +197,8 @@ public:
     std::string_view itemUtf8(int index, std::string& scratch) const {
         return items_.at(index, scratch);
     }
+    // Asks for an item ahead of its use (see ItemList::prefetch).
+    void prefetchItem(int index) const { items_.prefetch(index); }
     // The memory the items take.
     size_t heldBytes() const { return items_.heldBytes(); }
     // Every item's text, made on the call: for printing and checking, not for long lists

@@ -103,12 +103,12 @@ int Utf8ListCompare(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-// Eight bytes of an item from `from` on, folded as Utf8ListCompare folds them, in one number
-// that orders as they do; a missing byte counts as the lowest. Most comparisons of a long
-// list are settled by the first eight without reading the items again.
-quint64 SortKey(std::string_view item, size_t from = 0) {
+// `bytes` bytes of an item from `from` on, folded as Utf8ListCompare folds them, in one
+// number that orders as they do; a missing byte counts as the lowest. Most comparisons of a
+// long list are settled by the first few without reading the items again.
+quint64 SortKey(std::string_view item, size_t from, size_t bytes) {
     quint64 key = 0;
-    for (size_t i = from; i < from + 8; ++i)
+    for (size_t i = from; i < from + bytes; ++i)
         key = (key << 8) | (i < item.size() ? Folded(item[i]) : 0);
     return key;
 }
@@ -129,142 +129,137 @@ bool ItemList::inListOrder() const {
 
 namespace {
 
-// Twelve bytes, not sixteen: a million of them sit beside the list while it is sorted.
+// A long list's sort keys: the first bytes of an item's text, folded, in one number, and
+// the item's place, ordered by both. A million of them sit beside the list while it is
+// sorted: eight bytes each, with five bytes of text, where the places fit in three bytes
+// (lists of up to 16,777,215 items); twelve, with eight bytes of text, beyond.
+struct PackedKeyed {
+    static constexpr size_t kBytes = 5;
+    static constexpr int kMaxItems = 1 << 24;
+    quint64 bits;
+    quint64 key() const { return bits >> 24; }
+    int index() const { return int(bits & 0xFFFFFF); }
+    void set(quint64 key, int index) { bits = key << 24 | quint64(index); }
+    bool operator<(const PackedKeyed& other) const { return bits < other.bits; }
+};
 #pragma pack(push, 4)
-struct Keyed {
-    quint64 key;
-    int index;
+struct WideKeyed {
+    static constexpr size_t kBytes = 8;
+    quint64 keyBits;
+    int place;
+    quint64 key() const { return keyBits; }
+    int index() const { return place; }
+    void set(quint64 key, int index) {
+        keyBits = key;
+        place = index;
+    }
+    bool operator<(const WideKeyed& other) const {
+        return keyBits != other.keyBits ? keyBits < other.keyBits : place < other.place;
+    }
 };
 #pragma pack(pop)
-static_assert(sizeof(Keyed) == 12);
+static_assert(sizeof(PackedKeyed) == 8 && sizeof(WideKeyed) == 12);
 
-// The order of the keyed items: equal keys fall back on the whole texts, and equal texts on
-// the order they came in. A strict order with no ties, so a sort in place, which needs no
-// memory beside the keys of a long list, gives the stable list order. Each copy makes the
-// texts of a compact list in buffers of its own, so each thread sorts with its own; the two
-// texts last made are kept, since a sort compares one item, its pivot, with many others.
-class KeyedOrder {
-public:
-    explicit KeyedOrder(const ItemList& list) : list_(&list) {}
-    // A copy starts with nothing made: the texts kept point into the buffers of the other.
-    KeyedOrder(const KeyedOrder& other) : list_(other.list_) {}
-    KeyedOrder& operator=(const KeyedOrder& other) {
-        list_ = other.list_;
-        made_[0] = made_[1] = Made();
-        return *this;
-    }
-    bool operator()(const Keyed& a, const Keyed& b) {
-        if (a.key != b.key) return a.key < b.key;
-        if (a.index == b.index) return false;
-        const std::string_view first = text(a.index, b.index);
-        const std::string_view second = text(b.index, a.index);
-        const int texts = Utf8ListCompare(first, second);
-        return texts != 0 ? texts < 0 : a.index < b.index;
-    }
-
-private:
-    // The text of item `index`, made where it does not overwrite that of `other`.
-    std::string_view text(int index, int other) {
-        for (Made& m : made_)
-            if (m.index == index) return m.view;
-        Made& slot = made_[0].index == other ? made_[1] : made_[0];
-        slot.index = index;
-        slot.view = list_->at(index, slot.text);
-        return slot.view;
-    }
-    struct Made {
-        int index = -1;
-        std::string text;
-        std::string_view view;
-    };
-    const ItemList* list_;
-    Made made_[2];
-};
-
-bool ByKeyThenIndex(const Keyed& a, const Keyed& b) {
-    return a.key != b.key ? a.key < b.key : a.index < b.index;
-}
-
+template <typename Keyed>
 void SortTies(const ItemList& list, std::vector<Keyed>& keyed, size_t from, size_t to,
               size_t depth, std::string& made);
 
-// Sorts keyed[from, to) by their keys and, where keys are equal, by what follows in the
-// texts: the list order of KeyedOrder, with each text made once for each eight bytes its
-// ties need rather than once per comparison.
+// Sorts keyed[from, to), whose texts agree before `depth`, by their keys (the bytes from
+// `depth` on) and, where keys are equal, by what follows in the texts: the list order, each
+// text made once for each few bytes its ties need rather than once per comparison, and
+// equal texts in the order they came in.
+template <typename Keyed>
 void SortByKeys(const ItemList& list, std::vector<Keyed>& keyed, size_t from, size_t to,
                 size_t depth, std::string& made) {
-    std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to),
-              ByKeyThenIndex);
+    std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to));
     for (size_t i = from; i < to;) {
         size_t j = i + 1;
-        while (j < to && keyed[j].key == keyed[i].key)
+        while (j < to && keyed[j].key() == keyed[i].key())
             ++j;
-        if (j - i > 1) SortTies(list, keyed, i, j, depth + 8, made);
+        if (j - i > 1) SortTies(list, keyed, i, j, depth + Keyed::kBytes, made);
         i = j;
     }
 }
 
-// Items whose texts agree up to `depth`: ordered by the next eight bytes, and so on; once
-// none of their texts goes on, the shorter first, then the one that came first. Their keys
-// are given back as they were, for the merge of two sorted halves.
+// Items whose texts agree before `depth`: ordered by the bytes from there, and so on; once
+// none of their texts goes on, the shorter first (a folded byte may be the lowest too),
+// then the one that came first.
+template <typename Keyed>
 void SortTies(const ItemList& list, std::vector<Keyed>& keyed, size_t from, size_t to,
               size_t depth, std::string& made) {
-    const quint64 key = keyed[from].key;
     const auto textOf = [&](size_t k) {
-        const std::string_view text = list.start(keyed[k].index, made);
-        return text.size() >= depth + 8 ? text : list.at(keyed[k].index, made);
+        const std::string_view text = list.start(keyed[k].index(), made);
+        return text.size() >= depth + Keyed::kBytes ? text : list.at(keyed[k].index(), made);
     };
+    // The items of a run lie anywhere in the list: those a few steps on are fetched while
+    // these are made.
+    constexpr size_t kAhead = 8;
+    for (size_t k = from; k < std::min(to, from + kAhead); ++k)
+        list.prefetch(keyed[k].index());
     bool goesOn = false;
     for (size_t k = from; k < to; ++k) {
+        if (k + kAhead < to) list.prefetch(keyed[k + kAhead].index());
         const std::string_view text = textOf(k);
         goesOn = goesOn || text.size() > depth;
-        keyed[k].key = SortKey(text, depth);
+        keyed[k].set(SortKey(text, depth, Keyed::kBytes), keyed[k].index());
     }
     if (goesOn) {
         SortByKeys(list, keyed, from, to, depth, made);
-    } else {
-        // The same texts but for their lengths (a folded byte may be the lowest too).
-        for (size_t k = from; k < to; ++k)
-            keyed[k].key = textOf(k).size();
-        std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to),
-                  ByKeyThenIndex);
+        return;
     }
     for (size_t k = from; k < to; ++k)
-        keyed[k].key = key;
+        keyed[k].set(textOf(k).size(), keyed[k].index());
+    std::sort(keyed.begin() + std::ptrdiff_t(from), keyed.begin() + std::ptrdiff_t(to));
+}
+
+template <typename Keyed> std::vector<int> SortedOrder(const ItemList& list) {
+    std::vector<Keyed> keyed(static_cast<size_t>(list.count()));
+    // A long list has its keys made and its sort done on two threads.
+    constexpr size_t kTwoThreadsFrom = 100000;
+    const bool two = keyed.size() >= kTwoThreadsFrom && std::thread::hardware_concurrency() > 1;
+    const auto makeKeys = [&](size_t from, size_t to) {
+        std::string made;
+        for (size_t i = from; i < to; ++i)
+            keyed[i].set(SortKey(list.start(int(i), made), 0, Keyed::kBytes), int(i));
+    };
+    size_t lower = 0; // keyed[0, lower) goes before keyed[lower, end)
+    if (two) {
+        std::thread second(makeKeys, keyed.size() / 2, keyed.size());
+        makeKeys(0, keyed.size() / 2);
+        second.join();
+        // Split at the median of a sample of keys: the items with lower keys go first, each
+        // side is sorted on its own thread, and the two follow each other as they stand.
+        std::vector<quint64> sample;
+        for (size_t i = 0; i < 255; ++i)
+            sample.push_back(keyed[i * keyed.size() / 255].key());
+        std::nth_element(sample.begin(), sample.begin() + 127, sample.end());
+        const quint64 middle = sample[127];
+        lower = size_t(std::partition(keyed.begin(), keyed.end(),
+                                      [&](const Keyed& k) { return k.key() < middle; }) -
+                       keyed.begin());
+        std::thread upper([&] {
+            std::string made;
+            SortByKeys(list, keyed, lower, keyed.size(), 0, made);
+        });
+        std::string made;
+        SortByKeys(list, keyed, 0, lower, 0, made);
+        upper.join();
+    } else {
+        makeKeys(0, keyed.size());
+        std::string made;
+        SortByKeys(list, keyed, 0, keyed.size(), 0, made);
+    }
+    std::vector<int> order(keyed.size());
+    for (size_t k = 0; k < keyed.size(); ++k)
+        order[k] = keyed[k].index();
+    return order;
 }
 
 } // namespace
 
 std::vector<int> ItemList::listOrder() const {
-    std::vector<Keyed> keyed(static_cast<size_t>(count()));
-    const auto sortRange = [&](size_t from, size_t to) {
-        std::string made;
-        for (size_t i = from; i < to; ++i)
-            keyed[i] = {SortKey(start(int(i), made)), int(i)};
-        SortByKeys(*this, keyed, from, to, 0, made);
-    };
-    std::vector<int> order(keyed.size());
-    // A long list is sorted in two halves at once, then merged straight into the order.
-    constexpr size_t kHalvesFrom = 100000;
-    const size_t half = keyed.size() / 2;
-    if (keyed.size() >= kHalvesFrom && std::thread::hardware_concurrency() > 1) {
-        std::thread second(sortRange, half, keyed.size());
-        sortRange(0, half);
-        second.join();
-        KeyedOrder before(*this);
-        size_t a = 0, b = half, k = 0;
-        while (a < half && b < keyed.size())
-            order[k++] = before(keyed[b], keyed[a]) ? keyed[b++].index : keyed[a++].index;
-        while (a < half)
-            order[k++] = keyed[a++].index;
-        while (b < keyed.size())
-            order[k++] = keyed[b++].index;
-    } else {
-        sortRange(0, keyed.size());
-        for (size_t k = 0; k < keyed.size(); ++k)
-            order[k] = keyed[k].index;
-    }
-    return order;
+    return count() < PackedKeyed::kMaxItems ? SortedOrder<PackedKeyed>(*this)
+                                            : SortedOrder<WideKeyed>(*this);
 }
 
 void ItemList::reorder(std::vector<int> order) {

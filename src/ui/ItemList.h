@@ -65,6 +65,11 @@ public:
                                        1;
         return std::string_view(pieces_[piece]).substr(begin - starts_[piece], end - begin);
     }
+    // Asks for the item's bytes ahead of their use, for a pass that reads the items out of
+    // the order they lie in (a sort, a sorted list printed): a hint, nothing more.
+    void prefetch(int index) const {
+        if (index >= 0 && index < count()) __builtin_prefetch(stored(index).data());
+    }
     QString text(int index) const;
 
     // Room for a list whose size is known ahead (an inventory of every card): it is not

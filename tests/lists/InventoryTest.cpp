@@ -389,6 +389,29 @@ const LineCase kLines[] = {
      // clang-format off
      "B4                    Acme\tPro €\u0081                          Costo: 1             Giac. 2           Valore: 3"},
     // clang-format on
+    // The numbers are kept two characters to a byte when they hold only digits and the
+    // signs of a number; odd and even lengths, an empty one, and texts that are kept whole.
+    {"numbers_of_every_sign_and_length",
+     [] {
+         return Card({{Field::varCodice, "B5"},
+                      {Field::varCosto, "-1.234,5 0"},
+                      {Field::varGiacenza, ""},
+                      {Field::varValore, "98765432109876,"}});
+     },
+     // clang-format off
+     "B5                                                         Costo: -1.234,5 0    Giac.             Valore: 98765432109876,"},
+    // clang-format on
+    {"numbers_that_are_not_only_numbers",
+     [] {
+         recordtype r = Card({{Field::varCodice, "B6"},
+                              {Field::varCosto, "12 €"},
+                              {Field::varGiacenza, "n/d"}});
+         PutRaw(r, Field::varValore, "7\x01" "0");
+         return r;
+     },
+     // clang-format off
+     "B6                                                         Costo: 12 €          Giac. n/d         Valore: 7\u00010"},
+    // clang-format on
 };
 
 class InventoryLines : public InventoryView, public ::testing::WithParamInterface<LineCase> {};
