@@ -200,33 +200,50 @@ TEST(CliStampaFile, UnwritableFileFailsWithOne) {
     EXPECT_FALSE(QFile::exists(file));
 }
 
-// The drawing is a module beside the tool, loaded by the commands that draw: a copy of the
-// tool without it still lists and counts, and a print says what is missing and writes
-// nothing.
-TEST(CliStampaFile, WithoutTheDrawingModuleAPrintSaysSoAndTheRestWorks) {
+// The drawing is a module of its own, loaded by the commands that draw, from the library
+// folder beside the tool or from the tool's own folder (a portable copy): a copy of the tool
+// without it still counts, and a print says what is missing, or what is broken, and writes
+// nothing; with the module beside it, the copy prints.
+TEST(CliStampaFile, TheDrawingModuleIsLookedForBesideTheTool) {
     TempFolder folder;
     WriteArchive(folder);
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("bin")));
-    const QString tool = folder.file(QStringLiteral("bin/stockaro-cli"));
+    const QString bin = QFileInfo(folder.file(QStringLiteral("bin"))).absoluteFilePath();
+    const QString tool = bin + QStringLiteral("/stockaro-cli");
+    const QString module = bin + QStringLiteral("/libstockaro-draw.so");
     ASSERT_TRUE(QFile::copy(QStringLiteral(STOCKARO_CLI), tool));
     const QString file = folder.file(QStringLiteral("stampa.pdf"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    const QStringList inFolder{QStringLiteral("--cartella"), folder.path()};
+    const auto run = [&](const QStringList& command) {
+        return RunProgram(tool, QStringList{QStringLiteral("--cartella"), folder.path()} + command,
+                          env);
+    };
+    const QStringList print{"stampa", "scheda", "1", "--pdf", file};
 
-    const CliRun printed =
-        RunProgram(tool, inFolder + QStringList{"stampa", "scheda", "1", "--pdf", file}, env);
-    EXPECT_EQ(printed.exitCode, 1) << printed;
-    EXPECT_TRUE(printed.err.startsWith("Impossibile preparare la stampa: il modulo \"" +
-                                       QFileInfo(tool).absolutePath().toUtf8() +
-                                       "/../lib/stockaro/libstockaro-draw.so\" non si può "
-                                       "caricare ("))
-        << printed;
+    CliRun r = run(print);
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_EQ(r.err, "Impossibile preparare la stampa: manca il modulo \"libstockaro-draw.so\", "
+                     "che va in \"" + QDir::cleanPath(bin + "/../lib/stockaro").toUtf8() +
+                         "\" o accanto al programma, in \"" + bin.toUtf8() + "\".\n");
+    EXPECT_FALSE(QFile::exists(file));
+    r = run({"conta"});
+    EXPECT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(r.out, "2\n");
+
+    WriteFile(module, "not a library");
+    r = run(print);
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_TRUE(r.err.startsWith("Impossibile preparare la stampa: il modulo \"" +
+                                 module.toUtf8() + "\" non si può caricare ("))
+        << r;
     EXPECT_FALSE(QFile::exists(file));
 
-    const CliRun counted = RunProgram(tool, inFolder + QStringList{"conta"}, env);
-    EXPECT_EQ(counted.exitCode, 0) << counted;
-    EXPECT_EQ(counted.out, "2\n");
+    ASSERT_TRUE(QFile::remove(module));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STOCKARO_DRAW_MODULE), module));
+    r = run(print);
+    EXPECT_EQ(r.exitCode, 0) << r;
+    EXPECT_TRUE(QFile::exists(file));
 }
 
 TEST(CliStampaFile, ArchiveThatCannotBeReadPrintsNothingAndFailsWithOne) {
