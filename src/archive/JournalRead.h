@@ -32,10 +32,11 @@ bool ForEachJournalLine(const QString& archivePath,
 
 // The book read for a long pass over every line, on two threads: the book is cut into
 // pieces of about `piece` bytes of whole lines, and two neighbouring pieces are read and
-// worked at once; a piece small enough to stay in a core's cache between its reading and its
-// working. work(lines, worker) runs on either thread with one piece's lines, each
-// with its line feed (a last line without one is still being written and left out);
-// `worker` is 0 or 1, so that each thread keeps what it makes apart. done(worker) then runs
+// worked at once (InPairsOnTwoThreads); a piece small enough to stay in a core's cache
+// between its reading and its working. work(lines, worker) runs on either thread with one
+// piece's lines, each with its line feed (a last line without one is still being written
+// and left out); `worker` is 0 or 1, never used by two threads at once, so that each keeps
+// what it makes apart. done(worker) then runs
 // on the calling thread for each piece, in the book's order, before the next two are read.
 // `progress` as for ForEachJournalLine; false when it called the reading off. A failure on
 // either thread is thrown on the calling one.

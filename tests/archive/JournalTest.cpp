@@ -2,6 +2,7 @@
 #include "FailingWriters.h"
 #include "archive/ArchiveFile.h"
 #include "archive/Numbers.h"
+#include "archive/TwoThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -778,6 +779,57 @@ TEST_F(JournalTest, TheTwoThreadedPassesHandTheirFailuresToTheCaller) {
         [&](qint64, qint64) { return ++heard < 3; }, 4096));
     EXPECT_EQ(heard, 3);
     EXPECT_EQ(pieces, 4); // two pairs
+}
+
+// Pieces worked two at a time: every piece once, each pair at once or, when the second
+// thread is late, both on the calling thread; never one worker's number on two threads at
+// once; done on the calling thread in order; and false from done ends the pass there.
+TEST(InPairsOnTwoThreads, EveryPieceOnceAndInOrderWhicheverThreadWorksIt) {
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto spin = [](int micros) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    };
+    // Even pieces at once (the second thread is often late) or slower than the odd ones.
+    for (const int evenMicros : {0, 100}) {
+        SCOPED_TRACE(evenMicros);
+        constexpr qint64 kCount = 1001;
+        std::vector<std::atomic<int>> worked(kCount);
+        std::atomic<int> busy[2] = {0, 0};
+        std::vector<qint64> order;
+        EXPECT_TRUE(InPairsOnTwoThreads(
+            kCount,
+            [&](qint64 piece, int worker) {
+                EXPECT_EQ(worker, piece % 2);
+                if (busy[worker].fetch_add(1) != 0) ADD_FAILURE() << "worker " << worker << " twice";
+                if (worker == 0) {
+                    EXPECT_EQ(std::this_thread::get_id(), caller);
+                }
+                spin(worker == 0 ? evenMicros : 20);
+                ++worked[size_t(piece)];
+                busy[worker].fetch_sub(1);
+            },
+            [&](qint64 piece, int) {
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+                EXPECT_EQ(worked[size_t(piece)].load(), 1) << piece;
+                order.push_back(piece);
+                return true;
+            }));
+        ASSERT_EQ(order.size(), size_t(kCount));
+        for (qint64 k = 0; k < kCount; ++k)
+            EXPECT_EQ(order[size_t(k)], k);
+    }
+    std::atomic<qint64> last{-1};
+    EXPECT_FALSE(InPairsOnTwoThreads(
+        10,
+        [&](qint64 piece, int) {
+            qint64 seen = last.load();
+            while (piece > seen && !last.compare_exchange_weak(seen, piece)) {
+            }
+        },
+        [&](qint64 piece, int) { return piece < 5; }));
+    EXPECT_EQ(last.load(), 5);
 }
 
 // A line's columns, quotes kept: a ";" inside quotes is no separator wherever it falls, in
