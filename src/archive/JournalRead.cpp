@@ -111,34 +111,6 @@ qint64 FirstRowAfter(int fd, const QString& path, qint64 size, int day) {
 
 } // namespace
 
-bool ForEachJournalLine(const QString& archivePath,
-                        const std::function<void(QByteArrayView)>& visit,
-                        const ReadProgress& progress, qsizetype block) {
-    // Large reads keep the system calls few; the lines are split where they lie in the
-    // buffer, and only the piece of a line cut at the end of a block is moved.
-    const qsizetype kBlock = std::max<qsizetype>(block, 2);
-    const BookToRead book(archivePath);
-    if (progress && !progress(0, book.size)) return false;
-    QByteArray buffer;
-    qsizetype kept = 0; // the start of a line cut at the end of the last block
-    qint64 at = 0;
-    while (at < book.size) {
-        // Each read is a whole block after what was kept of the last one.
-        const qint64 wanted = std::min<qint64>(kBlock, book.size - at);
-        if (buffer.size() < kept + wanted) buffer.resize(kept + wanted);
-        const qint64 got = ReadAt(book.file.get(), buffer.data() + kept, wanted, at, book.path);
-        if (got == 0) break; // the file got shorter meanwhile
-        at += got;
-        const QByteArrayView bytes(buffer.constData(), kept + got);
-        const qsizetype whole = bytes.lastIndexOf('\n') + 1;
-        ForEachLine(bytes.first(whole), visit);
-        kept = bytes.size() - whole;
-        if (kept > 0 && whole > 0) std::memmove(buffer.data(), bytes.data() + whole, size_t(kept));
-        if (progress && !progress(at, book.size)) return false;
-    }
-    return true;
-}
-
 bool ForEachJournalPiece(const QString& archivePath,
                          const std::function<void(QByteArrayView lines, int worker)>& work,
                          const std::function<void(int worker)>& done,
@@ -200,10 +172,9 @@ void ForEachJournalHalf(const QString& archivePath,
 }
 
 QByteArray ReadJournalBytes(const QString& archivePath) {
-    const QString path = JournalPathBeside(archivePath);
-    const FileHandle j = OpenToRead(path);
-    if (!j.isOpen()) return {};
-    return ReadBytes(j.get(), 0, FileSize(j.get(), path), path);
+    const BookToRead book(archivePath);
+    if (!book.file.isOpen()) return {};
+    return ReadBytes(book.file.get(), 0, book.size, book.path);
 }
 
 std::vector<JournalRow> ReadJournal(const QString& archivePath) {
@@ -216,12 +187,11 @@ std::vector<JournalRow> ReadJournal(const QString& archivePath) {
 }
 
 std::optional<QDate> JournalStart(const QString& archivePath) {
-    const QString path = JournalPathBeside(archivePath);
-    const FileHandle j = OpenToRead(path);
-    if (!j.isOpen()) return std::nullopt;
-    // The heading and the first row are well inside the first block.
+    const BookToRead book(archivePath);
+    if (!book.file.isOpen()) return std::nullopt;
+    // The heading and the first row are well inside the first piece.
     const QByteArray head =
-        ReadBytes(j.get(), 0, std::min<qint64>(FileSize(j.get(), path), 256 * 1024), path);
+        ReadBytes(book.file.get(), 0, std::min<qint64>(book.size, kJournalPiece), book.path);
     std::optional<QDate> start;
     ForEachLine(head, [&](QByteArrayView line) {
         if (start) return;

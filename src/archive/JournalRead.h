@@ -19,27 +19,18 @@ namespace archive {
 // The whole book as it stands in the file; empty when there is none.
 QByteArray ReadJournalBytes(const QString& archivePath);
 
-// Calls visit(line) for every whole line of the book beside the archive, as ForEachLine
-// does, reading it a few megabytes at a time, so a long book is never held whole: the line
-// lies in the reader's buffer and is good only for the length of the call. `progress`, when
-// given, hears the bytes read before the first block and after each. False when it called
-// the reading off. `block` is the size of a read: a test makes it small to see lines cut
-// between two reads.
-constexpr qsizetype kJournalBlock = 4 << 20;
-bool ForEachJournalLine(const QString& archivePath,
-                        const std::function<void(QByteArrayView)>& visit,
-                        const ReadProgress& progress = {}, qsizetype block = kJournalBlock);
-
-// The book read for a long pass over every line, on two threads: the book is cut into
-// pieces of about `piece` bytes of whole lines, and two neighbouring pieces are read and
-// worked at once (InPairsOnTwoThreads); a piece small enough to stay in a core's cache
-// between its reading and its working. work(lines, worker) runs on either thread with one
-// piece's lines, each with its line feed (a last line without one is still being written
-// and left out); `worker` is 0 or 1, never used by two threads at once, so that each keeps
-// what it makes apart. done(worker) then runs
-// on the calling thread for each piece, in the book's order, before the next two are read.
-// `progress` as for ForEachJournalLine; false when it called the reading off. A failure on
-// either thread is thrown on the calling one.
+// The book read for a long pass over every line, on two threads, so a long book is never
+// held whole: the book is cut into pieces of about `piece` bytes of whole lines, and two
+// neighbouring pieces are read and worked at once (InPairsOnTwoThreads); a piece small
+// enough to stay in a core's cache between its reading and its working. work(lines, worker)
+// runs on either thread with one piece's lines, each with its line feed (a last line
+// without one is still being written and left out); `worker` is 0 or 1, never used by two
+// threads at once, so that each keeps what it makes apart. done(worker) then runs on the
+// calling thread for each piece, in the book's order, before the next two are read. What
+// is there when the pass starts is read: a row appended meanwhile is not. `progress`, when
+// given, hears the bytes read before the first piece and after each two; false when it
+// called the reading off. A failure on either thread is thrown on the calling one. A test
+// makes `piece` small to see lines cut between pieces.
 constexpr qsizetype kJournalPiece = 256 << 10;
 bool ForEachJournalPiece(const QString& archivePath,
                          const std::function<void(QByteArrayView lines, int worker)>& work,

@@ -23,10 +23,9 @@ inline constexpr char kMovementsHeading[] = "Data;Ora;Scheda;Codice;Tipo;Variazi
 
 // The rest of the movements command's output, a line at a time, made on two threads: the
 // first eight columns of the rows that match, as they stand in the file, each without its
-// line break. The book is read in pieces, two at
-// a time: row(line, worker) runs on either thread (worker 0 or 1) for the rows of its piece,
-// in their order, and done(worker) on the calling thread once each piece is through, in the
-// book's order. A line is good only for the length of the call. Throws archive::ArchiveError
+// line break. The book is read in pieces, two at a time: row(line, worker) runs on either
+// thread (worker 0 or 1) for the rows of its piece, in their order, and done(worker) on the
+// calling thread once each piece is through, in the book's order. A line is good only for the length of the call. Throws archive::ArchiveError
 // when the stock book cannot be read.
 void ForEachMovementRow(const QString& archivePath, const MovementFilter& filter,
                         const std::function<void(QByteArrayView line, int worker)>& row,

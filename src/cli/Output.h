@@ -40,7 +40,6 @@ public:
 
     // One line, without its line break.
     void line(QByteArrayView utf8);
-    std::string& text() { return text_; }
 
 private:
     friend class LineWriter;

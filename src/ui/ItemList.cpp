@@ -222,7 +222,10 @@ template <typename Keyed> std::vector<int> SortedOrder(const ItemList& list) {
         for (size_t i = from; i < to; ++i)
             keyed[i].set(SortKey(list.start(int(i), made), 0, Keyed::kBytes), int(i));
     };
-    size_t lower = 0; // keyed[0, lower) goes before keyed[lower, end)
+    const auto sortSide = [&](size_t from, size_t to) {
+        std::string made;
+        SortByKeys(list, keyed, from, to, 0, made);
+    };
     if (two) {
         std::thread second(makeKeys, keyed.size() / 2, keyed.size());
         makeKeys(0, keyed.size() / 2);
@@ -234,20 +237,16 @@ template <typename Keyed> std::vector<int> SortedOrder(const ItemList& list) {
             sample.push_back(keyed[i * keyed.size() / 255].key());
         std::nth_element(sample.begin(), sample.begin() + 127, sample.end());
         const quint64 middle = sample[127];
-        lower = size_t(std::partition(keyed.begin(), keyed.end(),
-                                      [&](const Keyed& k) { return k.key() < middle; }) -
-                       keyed.begin());
-        std::thread upper([&] {
-            std::string made;
-            SortByKeys(list, keyed, lower, keyed.size(), 0, made);
-        });
-        std::string made;
-        SortByKeys(list, keyed, 0, lower, 0, made);
+        const size_t lower = size_t(
+            std::partition(keyed.begin(), keyed.end(),
+                           [&](const Keyed& k) { return k.key() < middle; }) -
+            keyed.begin());
+        std::thread upper(sortSide, lower, keyed.size());
+        sortSide(0, lower);
         upper.join();
     } else {
         makeKeys(0, keyed.size());
-        std::string made;
-        SortByKeys(list, keyed, 0, keyed.size(), 0, made);
+        sortSide(0, keyed.size());
     }
     std::vector<int> order(keyed.size());
     for (size_t k = 0; k < keyed.size(); ++k)

@@ -651,11 +651,11 @@ TEST_F(JournalTest, OneCardsRowsAreReadABlockAtATime) {
     EXPECT_EQ(heard, std::vector<qint64>{0});
 }
 
-// The book is read in blocks and its lines split where they lie: wherever a block ends, in
+// The book is read in pieces and its lines split where they lie: wherever a piece ends, in
 // a line, between a carriage return and its line feed, or after a line longer than a
-// block, every whole line comes out once, as it stands, without its line break; a last line
-// still being written is not a line yet. The same for the passes on two threads: in pieces
-// taken two at a time, the lines in the book's order once each piece is done; in two halves,
+// piece, every whole line comes out once, as it stands, without its line break; a last line
+// still being written is not a line yet. Taken two at a time, the pieces give the lines in
+// the book's order once each is done, and the reading is heard to the end; in two halves,
 // the first half's lines and then the second's, however the halves share the rows.
 TEST_F(JournalTest, LinesAreWholeWhereverABlockEnds) {
     const QByteArray longLine(300, 'x');
@@ -678,23 +678,10 @@ TEST_F(JournalTest, LinesAreWholeWhereverABlockEnds) {
     for (const Case& c : cases) {
         writeJournal(c.book);
         for (const qsizetype block : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7),
-                                      qsizetype(64), kJournalBlock}) {
+                                      qsizetype(64), kJournalPiece}) {
             SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
-            std::vector<QByteArray> got;
-            std::vector<qint64> heard;
-            EXPECT_TRUE(ForEachJournalLine(
-                archive(), [&](QByteArrayView line) { got.push_back(line.toByteArray()); },
-                [&](qint64 read, qint64 total) {
-                    EXPECT_EQ(total, c.book.size());
-                    heard.push_back(read);
-                    return true;
-                },
-                block));
-            EXPECT_EQ(got, c.lines);
-            ASSERT_FALSE(heard.empty());
-            EXPECT_EQ(heard.back(), c.book.size());
-
             std::vector<QByteArray> made[2], pieces;
+            std::vector<qint64> heard;
             EXPECT_TRUE(ForEachJournalPiece(
                 archive(),
                 [&](QByteArrayView lines, int worker) {
@@ -706,7 +693,14 @@ TEST_F(JournalTest, LinesAreWholeWhereverABlockEnds) {
                     pieces.insert(pieces.end(), made[worker].begin(), made[worker].end());
                     made[worker].clear();
                 },
-                {}, block));
+                [&](qint64 read, qint64 total) {
+                    EXPECT_EQ(total, c.book.size());
+                    heard.push_back(read);
+                    return true;
+                },
+                block));
+            ASSERT_FALSE(heard.empty());
+            EXPECT_EQ(heard.back(), c.book.size());
             EXPECT_EQ(pieces, c.lines);
 
             for (const int busyAfter : {0, 20260101, 20260102, 20260104, 20261231}) {
@@ -727,7 +721,9 @@ TEST_F(JournalTest, LinesAreWholeWhereverABlockEnds) {
     }
     QFile::remove(journal());
     int lines = 0;
-    EXPECT_TRUE(ForEachJournalLine(archive(), [&](QByteArrayView) { ++lines; }));
+    EXPECT_TRUE(ForEachJournalPiece(
+        archive(), [&](QByteArrayView bytes, int) { ForEachLine(bytes, [&](QByteArrayView) { ++lines; }); },
+        [](int) {}));
     EXPECT_EQ(lines, 0);
 }
 
@@ -757,7 +753,8 @@ TEST_F(JournalTest, TheTwoThreadedPassesHandTheirFailuresToTheCaller) {
     // Halves met wherever the rows after a day begin, with a book long enough to look for
     // that place: every line once, in order.
     std::vector<QByteArray> all;
-    ForEachJournalLine(archive(), [&](QByteArrayView line) { all.push_back(line.toByteArray()); });
+    ForEachLine(ReadJournalBytes(archive()),
+                [&](QByteArrayView line) { all.push_back(line.toByteArray()); });
     for (const int busyAfter : {0, 20260301, 20260302}) {
         SCOPED_TRACE(busyAfter);
         std::vector<QByteArray> halves[2];
