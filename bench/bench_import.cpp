@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -48,14 +50,20 @@ bench::ChildRun Cli(const QString& folder, std::vector<std::string> args) {
     return bench::RunChild(argv);
 }
 
-// A folder emptied of the program's data files, or holding a copy of the archive's.
+// A folder emptied of the program's data files, or holding a copy of the archive's. The copy
+// is flushed to the disk before the import is timed: left in the cache, the import's first
+// flush of the archive would write the whole copy, half a gigabyte at 100,000 cards, and
+// time the copying instead.
 bool Fresh(const QString& folder, const QString& copyOf = {}) {
     QDir(folder).removeRecursively();
     if (!QDir().mkpath(folder)) return false;
     if (copyOf.isEmpty()) return true;
     for (const QString& name : {QStringLiteral("Magazzino.pro"), QStringLiteral("Movimenti.csv")}) {
         const QString from = QDir(copyOf).filePath(name);
-        if (QFileInfo::exists(from) && !QFile::copy(from, QDir(folder).filePath(name)))
+        if (!QFileInfo::exists(from)) continue;
+        QFile to(QDir(folder).filePath(name));
+        if (!QFile::copy(from, to.fileName()) || !to.open(QIODevice::ReadWrite) ||
+            ::fsync(to.handle()) != 0)
             return false;
     }
     return true;

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -455,9 +456,6 @@ RowReport PlanRow(const ImportRow& row, const ImportOptions& options,
     return report;
 }
 
-// Saves the rows [first, last) of the plan as one batch by the card's own rules: each a
-// new card, or with `update` the card with its code (read for the whole batch at once), the
-// file's columns over it. Their reports, or the store's failure, when nothing was saved.
 // The row's values typed over `card` and the card made ready by its rules, as Save does; the
 // refusal, if Save would refuse it.
 std::optional<QString> TypeRow(Card& card, const ImportRow& row) {
@@ -469,22 +467,50 @@ std::optional<QString> TypeRow(Card& card, const ImportRow& row) {
 
 // A row read ahead of the saving, on the reading thread. A row that can only become a new
 // card (not updating) comes with that card already made by the card's rules, or with its
-// refusal.
+// refusal. The card is held apart: a row read for updating then takes no room for one, and a
+// few thousand rows are ahead or in a batch at a time.
 struct FedRow {
     ImportRow row;
     bool made = false;
-    std::optional<archive::recordtype> card;
+    std::unique_ptr<archive::recordtype> card;
     QString refusal;
 };
 
-// The rows of a file read, prepared and (where they can be) made into cards on a thread of
-// their own, a few hundred rows ahead of the saving: reading and saving then take turns on
-// two processors instead of one. The rows come out in the file's order; what the reading
-// throws comes out in their place, after the rows read before it.
+// Makes the cards of rows that can only become new cards, by the card's own rules: each row
+// gets its card, or the refusal Save would give. A card of `spare` is filled again where
+// there is one.
+void MakeCards(std::vector<FedRow>& rows,
+               std::vector<std::unique_ptr<archive::recordtype>>& spare) {
+    for (FedRow& fed : rows) {
+        if (!fed.row.refusal.isEmpty()) continue;
+        Card card;
+        if (const std::optional<QString> refusal = TypeRow(card, fed.row)) {
+            fed.refusal = *refusal;
+        } else if (spare.empty()) {
+            fed.card = std::make_unique<archive::recordtype>(card.record());
+        } else {
+            fed.card = std::move(spare.back());
+            spare.pop_back();
+            *fed.card = card.record();
+        }
+        fed.made = true;
+    }
+}
+
+// The rows of a file read and prepared on a thread of their own, a few hundred rows ahead of
+// the saving: reading and saving then take turns on two processors instead of one. Where
+// rows can only become new cards, making those cards is the third part of the work, and it
+// goes to the thread that has time for it. The reading makes the cards of the rows it hands
+// over, unless the saving was found waiting for rows: then it leaves them to the saving,
+// which makes the cards of the rows it takes when nobody has; and it helps with the newest
+// rows ahead when more than one lot is left to the saving. A CSV file, quick to read, has its
+// cards made mostly by the reading; a workbook, slow to read, much of them by the saving. The
+// rows come out in the file's order; what the reading throws comes out in their place, after
+// the rows read before it.
 class RowFeed {
 public:
     RowFeed(const ImportPlan& plan, bool makeCards)
-        : thread_([this, &plan, makeCards] { read(plan, makeCards); }) {}
+        : makeCards_(makeCards), thread_([this, &plan] { read(plan); }) {}
     ~RowFeed() {
         {
             const std::lock_guard lock(mutex_);
@@ -498,8 +524,10 @@ public:
 
     // The next row; nothing at the end of the file.
     std::optional<FedRow> next() {
-        if (at_ == current_.size()) {
+        if (!current_ || at_ == current_->rows.size()) {
             std::unique_lock lock(mutex_);
+            // Found waiting, the saving has time to make cards; found rows ready, it has not.
+            hungry_ = ready_.empty() && !done_;
             changed_.wait(lock, [&] { return !ready_.empty() || done_; });
             if (ready_.empty()) {
                 if (error_) std::rethrow_exception(error_);
@@ -509,42 +537,111 @@ public:
             ready_.pop_front();
             at_ = 0;
             changed_.notify_all();
+            if (!current_->claimed) {
+                current_->claimed = true;
+                make(lock, *current_);
+            } else {
+                // The reading makes them; a reading that failed meanwhile left them unmade.
+                changed_.wait(lock, [&] { return current_->made || done_; });
+                if (!current_->made) {
+                    if (error_) std::rethrow_exception(error_);
+                    make(lock, *current_);
+                }
+            }
         }
-        return std::move(current_[at_++]);
+        return std::move(current_->rows[at_++]);
+    }
+
+    // Gives the cards of rows saved back, to be filled again for the rows still to come
+    // instead of made anew: a card freed by the thread that did not make it costs both
+    // threads a lock on the other's memory.
+    void giveBack(std::vector<FedRow>& rows) {
+        std::vector<std::unique_ptr<archive::recordtype>> given;
+        for (FedRow& fed : rows)
+            if (fed.card) given.push_back(std::move(fed.card));
+        if (given.empty()) return;
+        const std::lock_guard lock(mutex_);
+        for (std::unique_ptr<archive::recordtype>& card : given)
+            spare_.push_back(std::move(card));
     }
 
 private:
     static constexpr size_t kChunk = 256;
     static constexpr size_t kAhead = 4;
 
-    void read(const ImportPlan& plan, bool makeCards) {
-        std::vector<FedRow> chunk;
-        // Hands the chunk over, waiting while enough are ahead; false once the saving stopped.
+    struct Chunk {
+        std::vector<FedRow> rows;
+        bool claimed = false; // a thread makes, or has made, its cards (or it has none)
+        bool made = false;    // its cards are made
+    };
+
+    // Makes the cards of a chunk claimed with the lock held, outside the lock, with as many
+    // cards given back as it needs; with the lock held again on return.
+    void make(std::unique_lock<std::mutex>& lock, Chunk& chunk) {
+        std::vector<std::unique_ptr<archive::recordtype>> spare;
+        while (!spare_.empty() && spare.size() < chunk.rows.size()) {
+            spare.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        }
+        lock.unlock();
+        MakeCards(chunk.rows, spare);
+        lock.lock();
+        for (std::unique_ptr<archive::recordtype>& card : spare)
+            spare_.push_back(std::move(card));
+        chunk.made = true;
+        changed_.notify_all();
+    }
+
+    // With the lock held: the newest chunk ahead whose cards nobody makes yet, when the
+    // saving has more than one such chunk to come; that one is then claimed.
+    Chunk* claimNewest() {
+        Chunk* newest = nullptr;
+        int unclaimed = 0;
+        for (const std::unique_ptr<Chunk>& chunk : ready_)
+            if (!chunk->claimed) {
+                ++unclaimed;
+                newest = chunk.get();
+            }
+        if (unclaimed < 2) return nullptr;
+        newest->claimed = true;
+        return newest;
+    }
+
+    void read(const ImportPlan& plan) {
+        auto chunk = std::make_unique<Chunk>();
+        // Hands the chunk over, helping with the cards ahead while the saving is behind, and
+        // waiting while enough are ahead; false once the saving stopped.
         const auto hand = [&] {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return ready_.size() < kAhead || stop_; });
-            if (stop_) return false;
-            ready_.push_back(std::move(chunk));
-            chunk = {};
+            if (!makeCards_) chunk->claimed = chunk->made = true;
+            for (;;) {
+                if (stop_) return false;
+                if (Chunk* behind = claimNewest()) {
+                    make(lock, *behind);
+                    continue;
+                }
+                if (ready_.size() < kAhead) break;
+                changed_.wait(lock);
+            }
+            Chunk& handed = *ready_.emplace_back(std::move(chunk));
+            chunk = std::make_unique<Chunk>();
+            chunk->rows.reserve(kChunk);
             changed_.notify_all();
+            // Its cards are left to the saving while that one waits for rows.
+            if (!handed.claimed && !hungry_) {
+                handed.claimed = true;
+                make(lock, handed);
+            }
             return true;
         };
         std::exception_ptr error;
         try {
+            chunk->rows.reserve(kChunk);
             const bool whole = ForEachImportRow(plan, [&](ImportRow&& row) {
-                FedRow& fed = chunk.emplace_back();
-                fed.row = std::move(row);
-                if (makeCards && fed.row.refusal.isEmpty()) {
-                    Card card;
-                    if (const std::optional<QString> refusal = TypeRow(card, fed.row))
-                        fed.refusal = *refusal;
-                    else
-                        fed.card = card.record();
-                    fed.made = true;
-                }
-                return chunk.size() < kChunk || hand();
+                chunk->rows.emplace_back().row = std::move(row);
+                return chunk->rows.size() < kChunk || hand();
             });
-            if (whole && !chunk.empty()) hand();
+            if (whole && !chunk->rows.empty()) hand();
         } catch (...) {
             error = std::current_exception();
         }
@@ -554,20 +651,32 @@ private:
         changed_.notify_all();
     }
 
+    const bool makeCards_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::vector<FedRow>> ready_;
+    std::deque<std::unique_ptr<Chunk>> ready_;
+    std::vector<std::unique_ptr<archive::recordtype>> spare_;
     bool stop_ = false;
     bool done_ = false;
+    bool hungry_ = false; // the saving waited for rows when it last came for them
     std::exception_ptr error_;
-    std::vector<FedRow> current_;
+    // The saving thread's own: the chunk it takes rows from.
+    std::unique_ptr<Chunk> current_;
     size_t at_ = 0;
     // Last, so that everything above is there before the reading starts.
     std::thread thread_;
 };
 
+// Saves rows of a batch from `first` on as one write by the card's own rules: each a new
+// card, or with `update` the card with its code (the stored ones read for the batch at once),
+// the file's columns over it. A row whose code an earlier row of the batch updates goes over
+// the card as that row leaves it, in the same write. A row whose code an earlier row of the
+// batch makes into a new card waits, with the rows after it, for the next write: its card's
+// slot is known only once that one is written. The reports of the rows saved, in order (as
+// many as the rows taken), or the store's failure, when nothing was saved.
 Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& rows,
-                                         const QString& causale, const ImportOptions& options,
+                                         size_t first, const QString& causale,
+                                         const ImportOptions& options,
                                          QHash<QString, qint64>& lastSlot) {
     const auto knownSlot = [&](const ImportRow& row) -> std::optional<qint64> {
         if (!options.update || !row.refusal.isEmpty()) return std::nullopt;
@@ -575,9 +684,23 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& 
         if (known == lastSlot.constEnd()) return std::nullopt;
         return *known;
     };
+    // The rows this write takes: up to the first whose code an earlier one makes new.
+    size_t last = rows.size();
+    if (options.update) {
+        QSet<QString> made;
+        for (size_t r = first; r < rows.size(); ++r) {
+            const ImportRow& row = rows[r].row;
+            if (!row.refusal.isEmpty()) continue;
+            if (made.contains(row.code)) {
+                last = r;
+                break;
+            }
+            if (!knownSlot(row)) made.insert(row.code);
+        }
+    }
     std::vector<qint64> wanted;
-    for (const FedRow& fed : rows)
-        if (const std::optional<qint64> slot = knownSlot(fed.row)) wanted.push_back(*slot);
+    for (size_t r = first; r < last; ++r)
+        if (const std::optional<qint64> slot = knownSlot(rows[r].row)) wanted.push_back(*slot);
     std::vector<std::optional<StoredCard>> stored;
     if (!wanted.empty()) {
         Result<std::vector<std::optional<StoredCard>>> loaded = store.loadMany(wanted);
@@ -586,13 +709,16 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& 
     }
 
     std::vector<RowReport> reports;
-    reports.reserve(rows.size());
+    reports.reserve(last - first);
     std::vector<CardWrite> writes;
-    writes.reserve(rows.size());
+    writes.reserve(last - first);
     // For each write, the report it completes.
     std::vector<size_t> reportOf;
+    // The write of this batch that last went over a stored card, by code.
+    QHash<QString, size_t> writeOf;
     size_t nextStored = 0;
-    for (FedRow& fed : rows) {
+    for (size_t r = first; r < last; ++r) {
+        FedRow& fed = rows[r];
         const ImportRow& row = fed.row;
         RowReport& report = reports.emplace_back();
         report.line = row.line;
@@ -611,22 +737,30 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& 
             reportOf.push_back(reports.size() - 1);
             continue;
         }
-        // The card with the code when updating (a card gone meanwhile makes the row a new
-        // one), else a blank card; then the file's columns over it.
+        // The card with the code when updating, as an earlier row of the batch leaves it or
+        // as stored (a card gone meanwhile makes the row a new one), else a blank card; then
+        // the file's columns over it.
         Card card;
-        const StoredCard* base = nullptr;
+        std::optional<qint64> slot;
+        std::optional<archive::recordtype> expected;
         if (knownSlot(row)) {
             const std::optional<StoredCard>& found = stored[nextStored++];
-            if (found) base = &*found;
+            if (const auto earlier = writeOf.constFind(row.code); earlier != writeOf.constEnd()) {
+                const CardWrite& before = writes[*earlier];
+                slot = before.slot;
+                expected = before.card;
+            } else if (found) {
+                slot = found->slot;
+                expected = found->record;
+            }
         }
-        if (base) card = Card::FromRecord(base->record);
+        if (expected) card = Card::FromRecord(*expected);
         if (const std::optional<QString> refusal = TypeRow(card, row)) {
             report.messages << *refusal;
             continue;
         }
-        writes.push_back({base ? std::optional(base->slot) : std::nullopt, card.record(),
-                          archive::Intent::Save,
-                          base ? std::optional(base->record) : std::nullopt});
+        if (slot) writeOf.insert(row.code, writes.size());
+        writes.push_back({slot, card.record(), archive::Intent::Save, std::move(expected)});
         reportOf.push_back(reports.size() - 1);
     }
     if (writes.empty()) return reports;
@@ -641,7 +775,7 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& 
         }
         report.action = done.inserted ? RowAction::Inserted : RowAction::Updated;
         report.slot = done.slot;
-        if (options.update) lastSlot.insert(rows[reportOf[w]].row.code, done.slot);
+        if (options.update) lastSlot.insert(rows[first + reportOf[w]].row.code, done.slot);
     }
     return reports;
 }
@@ -676,56 +810,59 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
         return result;
     }
     // The rows are read again from the file and saved a batch at a time. A batch ends at its
-    // size, before a row whose code a row of the batch has (updating, it must find the card
-    // that row saves), or at the row after which the user called the import off: the rows
-    // before stay saved, the rest are left untried.
+    // size, or at the row after which the user called the import off: the rows before stay
+    // saved, the rest are left untried. Updating, a batch is written in more than one go
+    // when a row of it must find the new card an earlier row of it makes (SaveBatch).
     const size_t batchRows = std::max<size_t>(options.batchRows, 1);
     std::vector<FedRow> batch;
     batch.reserve(batchRows);
-    QSet<QString> codes;
     qint64 read = 0;
     bool calledOff = false;
+    // Cards are made ahead only where nothing in the archive can change them.
+    RowFeed feed(plan, !options.update && !options.dryRun);
     // Saves the batch; false when the store failed and the import stops.
     const auto flush = [&]() -> bool {
-        if (batch.empty()) return true;
-        std::vector<RowReport> reports;
-        if (options.dryRun) {
-            for (const FedRow& fed : batch)
-                reports.push_back(PlanRow(fed.row, options, lastSlot));
-        } else {
-            Result<std::vector<RowReport>> saved =
-                SaveBatch(store, batch, plan.causale, options, lastSlot);
-            if (!saved) {
-                // Nothing of the batch was saved: the import stops at its first row.
-                result.stopped = true;
-                result.stoppedLine = batch.front().row.line;
-                result.systemError = saved.systemError();
-                return false;
+        size_t done = 0;
+        while (done < batch.size()) {
+            std::vector<RowReport> reports;
+            if (options.dryRun) {
+                for (; done < batch.size(); ++done)
+                    reports.push_back(PlanRow(batch[done].row, options, lastSlot));
+            } else {
+                Result<std::vector<RowReport>> saved =
+                    SaveBatch(store, batch, done, plan.causale, options, lastSlot);
+                if (!saved) {
+                    // Nothing of this write was saved: the import stops at its first row.
+                    result.stopped = true;
+                    result.stoppedLine = batch[done].row.line;
+                    result.systemError = saved.systemError();
+                    batch.erase(batch.begin(), batch.begin() + qsizetype(done));
+                    return false;
+                }
+                reports = std::move(*saved);
+                done += reports.size();
             }
-            reports = std::move(*saved);
+            for (RowReport& report : reports) {
+                switch (report.action) {
+                case RowAction::Inserted:
+                    ++result.inserted;
+                    break;
+                case RowAction::Updated:
+                    ++result.updated;
+                    break;
+                case RowAction::Refused:
+                    ++result.refused;
+                    break;
+                }
+                result.rows.push_back(std::move(report));
+                if (onRow) onRow(result.rows.back(), qsizetype(result.rows.size()));
+            }
         }
+        feed.giveBack(batch);
         batch.clear();
-        codes.clear();
-        for (RowReport& report : reports) {
-            switch (report.action) {
-            case RowAction::Inserted:
-                ++result.inserted;
-                break;
-            case RowAction::Updated:
-                ++result.updated;
-                break;
-            case RowAction::Refused:
-                ++result.refused;
-                break;
-            }
-            result.rows.push_back(std::move(report));
-            if (onRow) onRow(result.rows.back(), qsizetype(result.rows.size()));
-        }
         return true;
     };
     try {
-        // Cards are made ahead only where nothing in the archive can change them.
-        RowFeed feed(plan, !options.update && !options.dryRun);
         bool whole = true;
         while (std::optional<FedRow> fed = feed.next()) {
             if (calledOff) {
@@ -734,18 +871,10 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
                 whole = false;
                 break;
             }
-            if (options.update && !options.dryRun && fed->row.refusal.isEmpty()) {
-                if (codes.contains(fed->row.code) && !flush()) {
-                    whole = false;
-                    break;
-                }
-                codes.insert(fed->row.code);
-            }
             batch.push_back(std::move(*fed));
             ++read;
             if (steps.rows && !steps.rows(read, total) && read < total) calledOff = true;
-            if ((batch.size() >= batchRows || calledOff) &&
-                !flush()) {
+            if ((batch.size() >= batchRows || calledOff) && !flush()) {
                 whole = false;
                 break;
             }

@@ -167,8 +167,8 @@ struct ImportSteps {
 
 // Saves every row of the plan by the card's own rules (or only checks it): a new card, or
 // with `update` the last card with the row's code, the file's columns over it, in batches
-// (ImportOptions::batchRows; a batch also ends before a row whose code a row of it has, so
-// that, updating, the row finds the card the earlier one saved). onRow, when given, is
+// (ImportOptions::batchRows; updating, a row whose code an earlier row has finds the card as
+// that row saved it). onRow, when given, is
 // called for each row once its batch is saved, with the number of rows done, so a long
 // import can show progress. The rows are read again from the plan's file as they go: a file
 // that can no longer be read as it was checked stops the import (ImportResult::fileError).

@@ -18,8 +18,10 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -91,7 +93,25 @@ struct Utf8Look {
 // the LF of a line break, which are looked at again with the next piece.
 qsizetype LookAtUtf8(Utf8Look& look, const unsigned char* b, qsizetype n, bool final) {
     const auto continuation = [&](qsizetype i) { return i < n && (b[i] & 0xC0) == 0x80; };
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    // A high bit in each byte of `word` that equals `c`, and nothing else.
+    const auto bytesEqual = [](std::uint64_t word, unsigned char c) {
+        const std::uint64_t x = word ^ (kOnes * c);
+        return ~(((x & kLow7) + kLow7) | x | kLow7);
+    };
     for (qsizetype i = 0; i < n;) {
+        // Eight plain ASCII bytes at a time, their line feeds counted, when no carriage
+        // return among them asks whether a line feed follows it.
+        if (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, b + i, 8);
+            if ((word & ~kLow7) == 0 && bytesEqual(word, '\r') == 0) {
+                look.line += std::popcount(bytesEqual(word, '\n'));
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = b[i];
         if (c < 0x80) {
             if (c == '\r' && i + 1 >= n && !final) return i;
@@ -505,15 +525,17 @@ public:
     QXmlStreamReader xml;
 };
 
-// The XML of the worksheet or the shared texts, read with XmlPull as it is unpacked, its
-// shape checked on the bytes as XmlSource does. The prolog is read at once, a DTD refusing
-// the file, and the reader left on the first element. XmlPull's refusals reach the caller
-// as XmlPullError, for Refused() to word.
+// The XML of the worksheet or the shared texts, read with XmlPull as it is unpacked. The
+// parser holds it to the same shape XmlSource checks on the bytes (how deep the elements
+// nest, how long a text or tag runs on) as it reads. The prolog is read at once, a DTD
+// refusing the file, and the reader left on the first element. XmlPull's refusals reach the
+// caller as XmlPullError, for Refused() to word.
 class PulledXml {
 public:
     PulledXml(zip_file_t* file, qint64 size)
         : file_(file), size_(size),
-          xml([this](char* into, qsizetype room) { return unpack(into, room); }, kMaxXmlDepth) {
+          xml([this](char* into, qsizetype room) { return unpack(into, room); }, kMaxXmlDepth,
+              kMaxXmlRun) {
         while (!xml.atEnd())
             if (xml.readNext() == XmlPull::StartElement) break;
     }
@@ -531,7 +553,6 @@ private:
     qsizetype unpack(char* into, qsizetype room) {
         const zip_int64_t got = zip_fread(file_.get(), into, zip_uint64_t(room));
         if (got < 0) throw ImportError(kNotASheet);
-        shape_.feed(QByteArrayView(into, qsizetype(got)));
         unpacked_ += got;
         return qsizetype(got);
     }
@@ -541,7 +562,6 @@ private:
     };
     std::unique_ptr<zip_file_t, Close> file_;
     qint64 size_;
-    XmlShape shape_;
     qint64 unpacked_ = 0;
 
 public:
@@ -555,6 +575,8 @@ ImportError Refused(const XmlPullError& e) {
         return ImportError(kDtdRefused);
     case XmlPullError::TooDeep:
         return ImportError(kTooDeep);
+    case XmlPullError::TooLong:
+        return CellTooLong(0);
     case XmlPullError::Malformed:
         break;
     }
@@ -1545,16 +1567,24 @@ bool ReadCsvRows(QIODevice& in, const std::function<bool(const QString&)>& known
     // The mark has been dealt with above: a second one is text and will show as such.
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8),
                            QStringConverter::Flag::ConvertInitialBom);
+    // One buffer for the pieces, and each decoded straight onto the end of the text: a
+    // new piece and a new string for each megabyte would be made, filled and freed again.
+    QByteArray buffer(kCsvPiece, Qt::Uninitialized);
     const auto more = [&](QString& text) {
-        const QByteArray piece = in.read(kCsvPiece);
-        if (piece.isEmpty()) {
-            if (in.pos() < total) throw fail();
+        const qint64 got = in.read(buffer.data(), kCsvPiece);
+        if (got <= 0) {
+            if (got < 0 || in.pos() < total) throw fail();
             return false;
         }
-        if (cp1252)
-            text += archive::DecodeCp1252(piece.constData(), piece.size());
-        else
-            text += decoder.decode(piece);
+        const QByteArrayView bytes(buffer.constData(), got);
+        if (cp1252) {
+            text += archive::DecodeCp1252(bytes.data(), bytes.size());
+        } else {
+            const qsizetype at = text.size();
+            text.resize(at + decoder.requiredSpace(bytes.size()));
+            const QChar* end = decoder.appendToBuffer(text.data() + at, bytes);
+            text.truncate(end - text.constData());
+        }
         return true;
     };
     // The start of the text, far enough to hold something other than blanks.

@@ -93,7 +93,8 @@ void AppendUtf8(QByteArray& out, char32_t c) {
 
 } // namespace
 
-XmlPull::XmlPull(Read read, int maxDepth) : read_(std::move(read)), maxDepth_(maxDepth) {
+XmlPull::XmlPull(Read read, int maxDepth, qsizetype maxRun)
+    : read_(std::move(read)), maxDepth_(maxDepth), maxRun_(maxRun) {
     buffer_.resize(size_t(2 * kPiece));
 }
 
@@ -126,6 +127,8 @@ bool XmlPull::fill() {
         checked_ -= pos_;
         pos_ = 0;
     }
+    // What is kept is one piece of text or markup that the bytes read so far do not finish.
+    if (end_ > maxRun_) throw XmlPullError{XmlPullError::TooLong};
     if (qsizetype(buffer_.size()) - end_ < kPiece) buffer_.resize(size_t(end_ + kPiece));
     const qsizetype got = read_(buffer_.data() + end_, kPiece);
     if (got <= 0)

@@ -20,9 +20,10 @@
 namespace sheets {
 
 // Why the reading stopped: the bytes are not well-formed XML (or not UTF-8), a DTD comes
-// before the root element, or the elements nest deeper than the reader was told to follow.
+// before the root element, the elements nest deeper than the reader was told to follow, or
+// one text or piece of markup runs on longer than it was told to hold.
 struct XmlPullError {
-    enum Kind { Malformed, Dtd, TooDeep } kind;
+    enum Kind { Malformed, Dtd, TooDeep, TooLong } kind;
 };
 
 class XmlPull {
@@ -33,7 +34,10 @@ public:
 
     enum Token { NoToken, StartElement, EndElement, Characters, EndDocument };
 
-    XmlPull(Read read, int maxDepth);
+    // A text, a tag or any other piece of markup of more than `maxRun` bytes is refused
+    // (TooLong) before more of it is read: a file made of one endless text would otherwise
+    // fill the memory.
+    XmlPull(Read read, int maxDepth, qsizetype maxRun);
 
     // The next element start or end, or text inside the root element; comments, processing
     // instructions and blanks outside the root are stepped over. A self-closing element gives
@@ -102,6 +106,7 @@ private:
 
     Read read_;
     int maxDepth_;
+    qsizetype maxRun_;
     std::vector<char> buffer_;
     qsizetype pos_ = 0;     // where the next token starts
     qsizetype end_ = 0;     // the end of the bytes read

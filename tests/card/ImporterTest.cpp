@@ -707,6 +707,7 @@ public:
         if (++batches_ == atBatch_) happen_();
         return card::ArchiveStore::writeMany(writes, causale);
     }
+    int batches() const { return batches_; }
 
 private:
     int atBatch_;
@@ -764,6 +765,39 @@ TEST_F(Import, ABatchKeepsACardAnotherSeatChangedAndSavesTheRest) {
     for (const archive::recordtype& r : cards())
         notes.push_back(r.get(Field::varNote));
     EXPECT_EQ(notes, (std::vector<QString>{"ancora", "altra postazione", "nuova"}));
+}
+
+// Updating, rows whose code an earlier row of their batch has are saved with it, each over
+// the card as the row before left it, so a file full of repeated codes still goes in a few
+// writes; only a row that must find the new card an earlier row of its batch makes waits
+// for the next write, where that card's slot is known. The stock book has a row for each.
+TEST_F(Import, RepeatedCodesInABatchGoOverOneAnother) {
+    import("Codice articolo;Giacenza\nA;0\nB;0\n");
+    InterruptedStore counting(folder.archivePath(), 0, [] {});
+    const card::ImportResult result = card::RunImport(
+        counting,
+        card::PrepareImport("Codice articolo;Giacenza\nA;1\nN;1\nA;2\nB;4\nN;2\nA;3\nB;5\n",
+                            sheets::SheetFormat::Csv),
+        {.update = true});
+
+    EXPECT_EQ(result.inserted, 1);
+    EXPECT_EQ(result.updated, 6);
+    EXPECT_EQ(counting.batches(), 2);
+    std::vector<qint64> cardOfRow;
+    for (const card::RowReport& row : result.rows)
+        cardOfRow.push_back(row.slot);
+    EXPECT_EQ(cardOfRow, (std::vector<qint64>{1, 3, 1, 2, 3, 1, 2}));
+    std::vector<std::pair<QString, QString>> stored;
+    for (const archive::recordtype& r : cards())
+        stored.emplace_back(r.get(Field::varCodice), r.get(Field::varGiacenza));
+    EXPECT_EQ(stored, (std::vector<std::pair<QString, QString>>{{"A", "3"}, {"B", "5"}, {"N", "2"}}));
+    // Each row moved the stock on from where the row before it left the card.
+    std::vector<std::pair<qint64, qint64>> moves;
+    const std::vector<archive::JournalRow> rows = archive::ReadJournal(folder.archivePath());
+    for (size_t r = 2; r < rows.size(); ++r)
+        moves.emplace_back(rows[r].slot, rows[r].variation);
+    EXPECT_EQ(moves, (std::vector<std::pair<qint64, qint64>>{
+                         {1, 1}, {3, 1}, {1, 1}, {2, 4}, {3, 1}, {1, 1}, {2, 1}}));
 }
 
 // An import killed at any moment and run again: after the next opening every card is old or
