@@ -3,6 +3,7 @@
 #include "archive/ArchiveFile.h"
 #include "archive/ErrorLog.h"
 #include "archive/JournalWrite.h"
+#include "archive/Memory.h"
 #include "archive/Numbers.h"
 #include "card/EntryRules.h"
 #include "window/Messages.h"
@@ -376,6 +377,8 @@ std::optional<ImportPlan> PrepareImport(const QByteArray& bytes, sheets::SheetFo
 
 std::optional<ImportPlan> PrepareImportFile(const QString& path, sheets::SheetFormat format,
                                             const sheets::SheetProgress& progress) {
+    // The check reads the whole file as the import will: made ready for it.
+    archive::KeepFreedMemory();
     ImportPlan plan;
     plan.file = sheets::SheetFile::OnDisk(path);
     plan.format = format;
@@ -786,6 +789,7 @@ ImportResult RunImport(CardStore& store, const ImportPlan& plan, const ImportOpt
                        const std::function<void(const RowReport&, qsizetype)>& onRow,
                        const ImportSteps& steps) {
     ImportResult result;
+    archive::KeepFreedMemory();
     const int firstLine = plan.firstRows.empty() ? 0 : plan.firstRows.front().line;
     QHash<QString, qint64> lastSlot;
     if (options.update || options.dryRun) {

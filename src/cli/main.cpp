@@ -3,7 +3,6 @@
 // command; each command lives in a file of its own (Cmd*.cpp).
 
 #include "app/ProgramFolder.h"
-#include "archive/Memory.h"
 #include "cli/Command.h"
 #include "cli/Drawing.h"
 #include "cli/Output.h"
@@ -70,7 +69,6 @@ int run(int argc, char** argv) {
 // The tool's boundary: an error no command expected (a bug) ends the run with its detail
 // and exit code 1, instead of aborting.
 int main(int argc, char** argv) {
-    archive::KeepFreedMemory();
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

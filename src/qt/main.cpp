@@ -1,7 +1,6 @@
 #include "BuildConfig.h"
 #include "app/Backup.h"
 #include "app/ProgramFolder.h"
-#include "archive/Memory.h"
 #include "qt/ProgramIdentity.h"
 #include "qt/QtDesktop.h"
 #include "root/Application.h"
@@ -68,7 +67,6 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    archive::KeepFreedMemory();
     // Answered before any window exists, so it works from a terminal without a display.
     // --tempo-avvio is for whoever measures the program's start (the start-up benchmark):
     // the program runs as always up to its first window on the screen, then prints the
