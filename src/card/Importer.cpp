@@ -246,7 +246,8 @@ bool KnownHeading(const QString& heading) {
 
 // A data row of the sheet prepared for the card: each cell of a known column checked and put
 // in the card's form, or the row's refusal.
-ImportRow PrepareRow(const sheets::SheetRow& source, const ImportPlan& plan, bool hasCode) {
+ImportRow PrepareRow(const sheets::SheetRow& source, const ImportPlan& plan,
+                     const QStringList& headings, bool hasCode) {
     const int columns = int(plan.headings.size());
     ImportRow row;
     row.line = source.line;
@@ -264,7 +265,7 @@ ImportRow PrepareRow(const sheets::SheetRow& source, const ImportPlan& plan, boo
     for (int c = 0; c < columns && row.refusal.isEmpty(); ++c) {
         const std::optional<Field> field = plan.columns.fields[size_t(c)];
         if (!field) continue;
-        const QString heading = archive::Trim(plan.headings[c]);
+        const QString& heading = headings[c];
         if (std::find(source.noResult.begin(), source.noResult.end(), c) !=
             source.noResult.end()) {
             row.refusal = QStringLiteral("Riga %1, colonna %2: la cella contiene una formula "
@@ -392,6 +393,10 @@ bool ForEachImportRow(const ImportPlan& plan, const std::function<bool(ImportRow
     bool hasCode = false;
     for (const std::optional<Field>& f : plan.columns.fields)
         if (f == Field::varCodice) hasCode = true;
+    // The headings as the messages name them, trimmed once and not for every cell.
+    QStringList headings;
+    for (const QString& h : plan.headings)
+        headings << archive::Trim(h);
     // Numbers as they show, in the columns of text fields alone (see PrepareRow).
     sheets::ShownCells shown;
     for (const std::optional<Field>& f : plan.columns.fields)
@@ -405,7 +410,7 @@ bool ForEachImportRow(const ImportPlan& plan, const std::function<bool(ImportRow
                                              throw sheets::ImportError(kImportFileChangedMessage);
                                          return true;
                                      }
-                                     return each(PrepareRow(source, plan, hasCode));
+                                     return each(PrepareRow(source, plan, headings, hasCode));
                                  },
                                  {}, shown);
 }
@@ -555,17 +560,17 @@ public:
         return std::move(current_->rows[at_++]);
     }
 
-    // Gives the cards of rows saved back, to be filled again for the rows still to come
-    // instead of made anew: a card freed by the thread that did not make it costs both
-    // threads a lock on the other's memory.
+    // Gives rows saved back to the reading thread, which made their texts: it frees them, and
+    // fills their cards again for the rows still to come instead of making new ones. Memory
+    // freed by the thread that did not take it costs both threads a lock on the other's,
+    // row after row.
     void giveBack(std::vector<FedRow>& rows) {
-        std::vector<std::unique_ptr<archive::recordtype>> given;
-        for (FedRow& fed : rows)
-            if (fed.card) given.push_back(std::move(fed.card));
-        if (given.empty()) return;
         const std::lock_guard lock(mutex_);
-        for (std::unique_ptr<archive::recordtype>& card : given)
-            spare_.push_back(std::move(card));
+        for (FedRow& fed : rows) {
+            if (fed.card) spare_.push_back(std::move(fed.card));
+            saved_.push_back(std::move(fed));
+        }
+        rows.clear();
     }
 
 private:
@@ -615,7 +620,13 @@ private:
         // Hands the chunk over, helping with the cards ahead while the saving is behind, and
         // waiting while enough are ahead; false once the saving stopped.
         const auto hand = [&] {
+            // The rows the saving gave back, freed here where their texts were made.
+            std::vector<FedRow> saved;
             std::unique_lock lock(mutex_);
+            saved.swap(saved_);
+            lock.unlock();
+            saved.clear();
+            lock.lock();
             if (!makeCards_) chunk->claimed = chunk->made = true;
             for (;;) {
                 if (stop_) return false;
@@ -659,6 +670,7 @@ private:
     std::condition_variable changed_;
     std::deque<std::unique_ptr<Chunk>> ready_;
     std::vector<std::unique_ptr<archive::recordtype>> spare_;
+    std::vector<FedRow> saved_;
     bool stop_ = false;
     bool done_ = false;
     bool hungry_ = false; // the saving waited for rows when it last came for them

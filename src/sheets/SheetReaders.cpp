@@ -21,10 +21,15 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace sheets {
 
@@ -525,15 +530,134 @@ public:
     QXmlStreamReader xml;
 };
 
-// The XML of the worksheet or the shared texts, read with XmlPull as it is unpacked. The
+// A zip package opened with libzip, from disk or from memory; nothing when it is no zip.
+zip_t* OpenZip(const SheetFile& file) {
+    zip_t* zip = nullptr;
+    if (file.inMemory) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(
+            file.bytes.constData(), zip_uint64_t(file.bytes.size()), 0, &error);
+        if (source) {
+            zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+            if (!zip) zip_source_free(source);
+        }
+        zip_error_fini(&error);
+    } else {
+        int code = 0;
+        zip = zip_open(QFile::encodeName(file.path).constData(), ZIP_RDONLY, &code);
+    }
+    return zip;
+}
+
+// A member unpacked on a thread of its own, a few blocks ahead of its reader. Unpacking is
+// about a third of the work of reading a workbook's sheet, and the other processor has time
+// for it: while the file is checked it has nothing else to do, and during the import the
+// saving waits on the reading. The thread has a handle on the package of its own, since
+// libzip's handles are not to be used by two threads at once.
+class UnpackedAhead {
+public:
+    // Takes both: the member opened in the package `zip`, which nothing else uses.
+    UnpackedAhead(zip_t* zip, zip_file_t* file)
+        : zip_(zip), file_(file), thread_([this] { unpack(); }) {}
+    ~UnpackedAhead() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+        zip_fclose(file_);
+        zip_discard(zip_);
+    }
+    UnpackedAhead(const UnpackedAhead&) = delete;
+    UnpackedAhead& operator=(const UnpackedAhead&) = delete;
+
+    // Up to `room` bytes of the member into `into`; 0 at its end. Throws ImportError where
+    // the package is damaged (a bad block, a checksum that does not match).
+    qsizetype read(char* into, qsizetype room) {
+        while (at_ == current_.size) {
+            std::unique_lock lock(mutex_);
+            if (!current_.bytes.empty()) empty_.push_back(std::move(current_.bytes));
+            current_ = {};
+            at_ = 0;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !full_.empty() || done_; });
+            if (full_.empty()) {
+                if (failed_) throw ImportError(kNotASheet);
+                return 0;
+            }
+            current_ = std::move(full_.front());
+            full_.pop_front();
+        }
+        const qsizetype n = std::min(room, current_.size - at_);
+        std::memcpy(into, current_.bytes.data() + at_, size_t(n));
+        at_ += n;
+        return n;
+    }
+
+private:
+    static constexpr qsizetype kBlock = qsizetype(256) << 10;
+    static constexpr size_t kAhead = 4;
+
+    struct Block {
+        std::vector<char> bytes;
+        qsizetype size = 0;
+    };
+
+    void unpack() {
+        for (;;) {
+            Block block;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return full_.size() < kAhead || stop_; });
+                if (stop_) return;
+                if (!empty_.empty()) {
+                    block.bytes = std::move(empty_.back());
+                    empty_.pop_back();
+                }
+            }
+            block.bytes.resize(size_t(kBlock));
+            const zip_int64_t got = zip_fread(file_, block.bytes.data(), zip_uint64_t(kBlock));
+            const std::lock_guard lock(mutex_);
+            if (got <= 0) {
+                failed_ = got < 0;
+                done_ = true;
+                changed_.notify_all();
+                return;
+            }
+            block.size = qsizetype(got);
+            full_.push_back(std::move(block));
+            changed_.notify_all();
+        }
+    }
+
+    zip_t* zip_;
+    zip_file_t* file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Block> full_;
+    std::vector<std::vector<char>> empty_;
+    bool stop_ = false;
+    bool done_ = false;
+    bool failed_ = false;
+    // The reader's own: the block it reads from, and how far.
+    Block current_;
+    qsizetype at_ = 0;
+    // Last, so that everything above is there before the unpacking starts.
+    std::thread thread_;
+};
+
+// The XML of the worksheet or the shared texts, read with XmlPull as a thread of its own
+// unpacks it (UnpackedAhead). The
 // parser holds it to the same shape XmlSource checks on the bytes (how deep the elements
 // nest, how long a text or tag runs on) as it reads. The prolog is read at once, a DTD
 // refusing the file, and the reader left on the first element. XmlPull's refusals reach the
 // caller as XmlPullError, for Refused() to word.
 class PulledXml {
 public:
-    PulledXml(zip_file_t* file, qint64 size)
-        : file_(file), size_(size),
+    PulledXml(std::unique_ptr<UnpackedAhead> ahead, qint64 size)
+        : ahead_(std::move(ahead)), size_(size),
           xml([this](char* into, qsizetype room) { return unpack(into, room); }, kMaxXmlDepth,
               kMaxXmlRun) {
         while (!xml.atEnd())
@@ -551,16 +675,12 @@ public:
 
 private:
     qsizetype unpack(char* into, qsizetype room) {
-        const zip_int64_t got = zip_fread(file_.get(), into, zip_uint64_t(room));
-        if (got < 0) throw ImportError(kNotASheet);
+        const qsizetype got = ahead_->read(into, room);
         unpacked_ += got;
-        return qsizetype(got);
+        return got;
     }
 
-    struct Close {
-        void operator()(zip_file_t* f) const { zip_fclose(f); }
-    };
-    std::unique_ptr<zip_file_t, Close> file_;
+    std::unique_ptr<UnpackedAhead> ahead_;
     qint64 size_;
     qint64 unpacked_ = 0;
 
@@ -587,21 +707,7 @@ ImportError Refused(const XmlPullError& e) {
 // program as minizip-based code: both carry the same function names.)
 class Package {
 public:
-    explicit Package(const SheetFile& file) : bytes_(file.bytes) {
-        zip_error_t error;
-        zip_error_init(&error);
-        if (file.inMemory) {
-            zip_source_t* source = zip_source_buffer_create(
-                bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &error);
-            if (source) {
-                zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
-                if (!zip_) zip_source_free(source);
-            }
-        } else {
-            int code = 0;
-            zip_ = zip_open(QFile::encodeName(file.path).constData(), ZIP_RDONLY, &code);
-        }
-        zip_error_fini(&error);
+    explicit Package(const SheetFile& file) : file_(file), zip_(OpenZip(file_)) {
         if (!zip_) throw ImportError(kNotASheet);
     }
     ~Package() { zip_discard(zip_); }
@@ -615,11 +721,20 @@ public:
         if (!member) return nullptr;
         return std::make_unique<XmlSource>(member->file, member->size);
     }
-    // The same for the worksheet and the shared texts, read with the faster XmlPull.
+    // The same for the worksheet and the shared texts, the bulk of a workbook, read with the
+    // faster XmlPull and unpacked on a thread of their own.
     std::unique_ptr<PulledXml> pull(const QString& name) {
         const std::optional<Member> member = unpack(name);
         if (!member) return nullptr;
-        return std::make_unique<PulledXml>(member->file, member->size);
+        zip_fclose(member->file);
+        zip_t* own = OpenZip(file_);
+        zip_file_t* file = own ? zip_fopen(own, name.toUtf8().constData(), 0) : nullptr;
+        if (!file) {
+            if (own) zip_discard(own);
+            throw ImportError(kNotASheet);
+        }
+        return std::make_unique<PulledXml>(std::make_unique<UnpackedAhead>(own, file),
+                                           member->size);
     }
     std::unique_ptr<PulledXml> requirePulled(const QString& name) {
         std::unique_ptr<PulledXml> out = pull(name);
@@ -659,7 +774,9 @@ private:
     }
 
     qint64 unpacked_ = 0;
-    QByteArray bytes_;
+    // Kept for the package's own handles and for a member's thread to open its own; a file
+    // in memory is read in place, so its bytes stay here.
+    SheetFile file_;
     zip_t* zip_ = nullptr;
 };
 
@@ -1717,6 +1834,30 @@ bool ReadSheetRows(const SheetFile& file, SheetFormat format,
 
 namespace {
 
+// A workbook cell's type (its "t" attribute), told once for the cell: a number when it has
+// none, or one this reader does not know.
+enum class CellType { Number, Shared, Inline, Formula, Error, Boolean, Date };
+
+CellType CellTypeOf(QByteArrayView t) {
+    if (t.size() == 1) {
+        switch (t[0]) {
+        case 's':
+            return CellType::Shared;
+        case 'e':
+            return CellType::Error;
+        case 'b':
+            return CellType::Boolean;
+        case 'd':
+            return CellType::Date;
+        default:
+            return CellType::Number;
+        }
+    }
+    if (t == QByteArrayView("str")) return CellType::Formula;
+    if (t == QByteArrayView("inlineStr")) return CellType::Inline;
+    return CellType::Number;
+}
+
 bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgress& progress,
                     const ShownCells& shownCells, qint64 wholeRows) {
     Package package(file);
@@ -1786,8 +1927,8 @@ bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgr
             }
             // A formula keeps its last result beside it; a program that wrote the formula
             // without working it out left none, and nothing here could work it out.
-            const bool textResult =
-                type == "str" || type == "inlineStr";
+            const CellType kind = CellTypeOf(type);
+            const bool textResult = kind == CellType::Formula || kind == CellType::Inline;
             if (formula && (!hasValue || (value.isEmpty() && !textResult))) {
                 builder.setNoResult(column);
                 ++column;
@@ -1795,20 +1936,20 @@ bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgr
             }
             QString text;
             std::optional<QString> shown;
-            if (type == "s") {
+            if (kind == CellType::Shared) {
                 bool ok = false;
                 const qsizetype index = QString::fromUtf8(value).toLongLong(&ok);
                 if (!ok || index < 0 || index >= strings.size())
                     throw ImportError(kNotASheet);
                 text = strings.at(index);
-            } else if (type == "inlineStr") {
+            } else if (kind == CellType::Inline) {
                 text = inlineText;
-            } else if (type == "str" || type == "e") {
+            } else if (kind == CellType::Formula || kind == CellType::Error) {
                 text = UnescapeOoxml(QString::fromUtf8(value));
-            } else if (type == "b") {
+            } else if (kind == CellType::Boolean) {
                 text =
                     value == "1" ? QStringLiteral("VERO") : QStringLiteral("FALSO");
-            } else if (type == "d") {
+            } else if (kind == CellType::Date) {
                 text = DateText(QDate::fromString(QString::fromUtf8(value).left(10), Qt::ISODate));
             } else if (hasValue) {
                 bool ok = false;

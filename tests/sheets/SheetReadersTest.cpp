@@ -910,3 +910,86 @@ TEST(SheetReading, AWorkbookSkimmedPastItsFirstRowsMarksItsNumbers) {
                                        Row(4, {"C", "", "abc"})};
     EXPECT_EQ(read, expected);
 }
+
+// A workbook's sheet and shared texts are unpacked on a thread of their own, a few blocks
+// ahead of their reading: from disk and from memory every row comes through in order, a
+// reading stopped early ends at once, and a package damaged inside its packed data is
+// refused as no spreadsheet, never read as a sheet cut short.
+TEST(SheetReading, AWorkbookUnpackedAheadGivesEveryRowAndRefusesDamage) {
+    constexpr int kRows = 20000;
+    QByteArray rows = "<row r=\"1\">" + XlsxText("A1", "Codice articolo") +
+                      XlsxText("B1", "Note") + "<c r=\"C1\" t=\"s\"><v>0</v></c></row>";
+    for (int r = 2; r <= kRows + 1; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        // Texts that do not repeat, so the packed sheet is large enough to need many blocks.
+        const QByteArray note = QByteArray::number(qint64(r) * 7919 % 100003, 36).repeated(5);
+        rows += "<row r=\"" + n + "\">" + XlsxText(("A" + n).constData(), ("C" + n).constData()) +
+                XlsxText(("B" + n).constData(), note.constData()) + "<c r=\"C" + n +
+                "\"><v>" + QByteArray::number(r % 97) + "</v></c></row>";
+    }
+    const QByteArray workbook = Package(
+        {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"Foglio1\"/></sheets></workbook>"},
+         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"},
+         {"xl/sharedStrings.xml", "<sst><si><t>Giacenza</t></si></sst>"}});
+    // Unpacked, several of the blocks read ahead; packed, most of the package.
+    ASSERT_GT(rows.size(), 3 << 20);
+    ASSERT_GT(workbook.size(), 1 << 18);
+    // The middle of the package is the sheet's packed data; the directory at its end stays.
+    QByteArray damaged = workbook;
+    for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i)
+        damaged[i] = char(damaged[i] ^ 0x5A);
+
+    QTemporaryDir dir;
+    const auto onDisk = [&](const QByteArray& bytes, const char* name) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        return sheets::SheetFile::OnDisk(path);
+    };
+    const std::pair<const char*, sheets::SheetFile> whole[] = {
+        {"in memory", sheets::SheetFile::InMemory(workbook)},
+        {"on disk", onDisk(workbook, "intero.xlsx")}};
+    for (const auto& [name, file] : whole) {
+        SCOPED_TRACE(name);
+        std::vector<sheets::SheetRow> read;
+        ASSERT_TRUE(sheets::ReadSheetRows(file, sheets::SheetFormat::Xlsx, Known,
+                                          [&](sheets::SheetRow&& row) {
+                                              read.push_back(std::move(row));
+                                              return true;
+                                          }));
+        ASSERT_EQ(read.size(), size_t(kRows + 1));
+        EXPECT_EQ(read[0].cells, (QStringList{"Codice articolo", "Note", "Giacenza"}));
+        for (int r = 2; r <= kRows + 1; ++r) {
+            const sheets::SheetRow& row = read[size_t(r - 1)];
+            if (row.line != r || row.cells.value(0) != QStringLiteral("C%1").arg(r) ||
+                row.cells.value(2) != QString::number(r % 97)) {
+                ADD_FAILURE() << "row " << r << " read as line " << row.line;
+                break;
+            }
+        }
+        // Stopped after a few rows, with blocks still being unpacked.
+        int handed = 0;
+        EXPECT_FALSE(sheets::ReadSheetRows(file, sheets::SheetFormat::Xlsx, Known,
+                                           [&](sheets::SheetRow&&) { return ++handed < 10; }));
+        EXPECT_EQ(handed, 10);
+    }
+
+    const QString notASheet = QStringLiteral(
+        "Il file non è un foglio di calcolo leggibile: salvarlo di nuovo dal foglio di calcolo "
+        "nel formato .xlsx, .ods o .csv.");
+    const std::pair<const char*, sheets::SheetFile> broken[] = {
+        {"in memory", sheets::SheetFile::InMemory(damaged)},
+        {"on disk", onDisk(damaged, "danneggiato.xlsx")}};
+    for (const auto& [name, file] : broken) {
+        SCOPED_TRACE(name);
+        int handed = 0;
+        try {
+            sheets::ReadSheetRows(file, sheets::SheetFormat::Xlsx, Known,
+                                  [&](sheets::SheetRow&&) { return ++handed > 0; });
+            ADD_FAILURE() << "a damaged package was read through, " << handed << " rows";
+        } catch (const sheets::ImportError& e) {
+            EXPECT_EQ(e.message(), notASheet);
+            EXPECT_LT(handed, kRows + 1);
+        }
+    }
+}
