@@ -699,23 +699,27 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& 
         if (known == lastSlot.constEnd()) return std::nullopt;
         return *known;
     };
-    // The rows this write takes: up to the first whose code an earlier one makes new.
+    // The rows this write takes: up to the first whose code an earlier one makes new. For
+    // each, the card its code names, when updating.
     size_t last = rows.size();
-    if (options.update) {
-        QSet<QString> made;
-        for (size_t r = first; r < rows.size(); ++r) {
-            const ImportRow& row = rows[r].row;
-            if (!row.refusal.isEmpty()) continue;
+    std::vector<std::optional<qint64>> slotOf;
+    slotOf.reserve(rows.size() - first);
+    QSet<QString> made;
+    for (size_t r = first; r < rows.size(); ++r) {
+        const ImportRow& row = rows[r].row;
+        const std::optional<qint64> slot = knownSlot(row);
+        if (options.update && row.refusal.isEmpty() && !slot) {
             if (made.contains(row.code)) {
                 last = r;
                 break;
             }
-            if (!knownSlot(row)) made.insert(row.code);
+            made.insert(row.code);
         }
+        slotOf.push_back(slot);
     }
     std::vector<qint64> wanted;
-    for (size_t r = first; r < last; ++r)
-        if (const std::optional<qint64> slot = knownSlot(rows[r].row)) wanted.push_back(*slot);
+    for (const std::optional<qint64>& slot : slotOf)
+        if (slot) wanted.push_back(*slot);
     std::vector<std::optional<StoredCard>> stored;
     if (!wanted.empty()) {
         Result<std::vector<std::optional<StoredCard>>> loaded = store.loadMany(wanted);
@@ -729,8 +733,9 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& 
     writes.reserve(last - first);
     // For each write, the report it completes.
     std::vector<size_t> reportOf;
-    // The write of this batch that last went over a stored card, by code.
-    QHash<QString, size_t> writeOf;
+    // The write of this batch that last went over a stored card, by its slot: rows with the
+    // same code name the same card.
+    QHash<qint64, size_t> writeOf;
     size_t nextStored = 0;
     for (size_t r = first; r < last; ++r) {
         FedRow& fed = rows[r];
@@ -758,9 +763,9 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& 
         Card card;
         std::optional<qint64> slot;
         std::optional<archive::recordtype> expected;
-        if (knownSlot(row)) {
+        if (const std::optional<qint64> known = slotOf[r - first]) {
             const std::optional<StoredCard>& found = stored[nextStored++];
-            if (const auto earlier = writeOf.constFind(row.code); earlier != writeOf.constEnd()) {
+            if (const auto earlier = writeOf.constFind(*known); earlier != writeOf.constEnd()) {
                 const CardWrite& before = writes[*earlier];
                 slot = before.slot;
                 expected = before.card;
@@ -774,7 +779,7 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& 
             report.messages << *refusal;
             continue;
         }
-        if (slot) writeOf.insert(row.code, writes.size());
+        if (slot) writeOf.insert(*slot, writes.size());
         writes.push_back({slot, card.record(), archive::Intent::Save, std::move(expected)});
         reportOf.push_back(reports.size() - 1);
     }
@@ -790,7 +795,9 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& 
         }
         report.action = done.inserted ? RowAction::Inserted : RowAction::Updated;
         report.slot = done.slot;
-        if (options.update) lastSlot.insert(rows[first + reportOf[w]].row.code, done.slot);
+        // An updated card keeps its slot: only a new one changes what its code names.
+        if (options.update && done.inserted)
+            lastSlot.insert(rows[first + reportOf[w]].row.code, done.slot);
     }
     return reports;
 }
