@@ -68,7 +68,36 @@ QString Quoted(const QString& text) {
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
+namespace {
+
+// Whether a number is already written as the card writes it, "-12", "3,5": an optional minus,
+// digits, and at most one comma with digits on both sides. Nearly every number cell reads so.
+bool InCardForm(const QString& text) {
+    qsizetype i = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype n = text.size();
+    qsizetype digits = 0;
+    bool comma = false;
+    for (; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+        } else if (c == u',' && !comma && digits > 0) {
+            comma = true;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
+} // namespace
+
 std::optional<QString> ReadWrittenNumber(const QString& text) {
+    if (InCardForm(text)) {
+        if (!archive::ParseDecimal(text)) return std::nullopt;
+        return text;
+    }
     QString t;
     for (QChar c : text)
         if (!c.isSpace() && c != QChar(0x20AC) && c != QLatin1Char('%')) t += c;

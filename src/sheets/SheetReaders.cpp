@@ -814,9 +814,16 @@ public:
         CheckColumn(column);
         row_.noResult.push_back(int(column));
     }
-    void endRow() { putRow(line_, row_); }
+    void endRow() { hand(line_, std::move(row_)); }
     // A row made elsewhere, for a row the file repeats.
-    void putRow(qint64 line, const SheetRow& row) {
+    void putRow(qint64 line, const SheetRow& row) { hand(line, row); }
+    const SheetRow& row() const { return row_; }
+    bool empty() const { return rows_ == 0; }
+    // The rows handed on so far.
+    qint64 handed() const { return rows_; }
+
+private:
+    void hand(qint64 line, SheetRow row) {
         if (rows_ > 0 && AllEmpty(row.cells) && row.noResult.empty()) return;
         if (line < 1 || line > kMaxRows) throw ImportError(kNotASheet);
         if (rows_ > kMaxSheetRows) throw TooManyRows();
@@ -826,16 +833,10 @@ public:
                 "Il primo foglio del file è troppo grande per essere importato: contiene più di "
                 "10 milioni di celle."));
         ++rows_;
-        SheetRow out = row;
-        out.line = int(line);
-        if (!sink_(std::move(out))) throw Stopped{};
+        row.line = int(line);
+        if (!sink_(std::move(row))) throw Stopped{};
     }
-    const SheetRow& row() const { return row_; }
-    bool empty() const { return rows_ == 0; }
-    // The rows handed on so far.
-    qint64 handed() const { return rows_; }
 
-private:
     static void CheckColumn(qint64 column) {
         if (column < 0 || column >= kMaxColumns) throw ImportError(kNotASheet);
     }
@@ -923,7 +924,11 @@ QString RichText(XmlPull& xml) {
         if (xml.isStartElement()) {
             if (xml.isNamed("rPh")) ++skip;
             if (xml.isNamed("t") && skip == 0) {
-                out += xml.readElementText(true);
+                // Nearly always the one run of the cell's text: taken as it is read.
+                if (out.isEmpty())
+                    out = xml.readElementText(true);
+                else
+                    out += xml.readElementText(true);
                 if (out.size() > kMaxCellText) throw CellTooLong(0);
             }
         } else if (xml.isEndElement()) {
@@ -2138,7 +2143,8 @@ bool ReadOdsRows(const SheetFile& file, const RowSink& sink, const SheetProgress
                 }
                 column += span;
             }
-            const SheetRow& row = builder.row();
+            // Kept for the repeats: ending the row hands the builder's own on.
+            const SheetRow row = builder.row();
             const bool hasData = !AllEmpty(row.cells) || !row.noResult.empty();
             builder.endRow();
             // Repeated to the sheet's end, a row with data would be believed a million times;

@@ -577,6 +577,7 @@ bool XmlPull::attribute(QByteArrayView qualifiedName, QByteArray& value) const {
     value.resize(0); // keeps its room for the next value
     for (const Attribute& a : attributes_) {
         if (a.nameSize != qualifiedName.size() ||
+            buffer_[size_t(a.name)] != qualifiedName.front() ||
             std::memcmp(buffer_.data() + a.name, qualifiedName.data(), size_t(a.nameSize)) != 0)
             continue;
         appendAttribute(a, value);
