@@ -37,7 +37,67 @@ QString Trim(const QString& text) {
     return text.mid(first, last - first);
 }
 
+namespace {
+
+// 10^0 ... 10^19, each exact in a long double (its 64-bit significand holds 5^19).
+constexpr std::array<long double, 20> kPowersOfTen = [] {
+    std::array<long double, 20> p{};
+    long double v = 1;
+    for (long double& x : p) {
+        x = v;
+        v *= 10;
+    }
+    return p;
+}();
+
+// A number written plainly: an optional sign, up to 19 digits and at most one comma among
+// them. Those digits and their power of ten are exact in a long double, and one division
+// rounds once: that is the long double the text reader gets from the C library, and from it
+// the same double. Nothing for anything else (blanks, exponents, letters, more digits),
+// which goes through the text reader itself.
+std::optional<double> PlainDecimal(std::string_view s) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    unsigned long long digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool comma = false;
+    for (; i < s.size() && count <= 19; ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<unsigned>(c - '0');
+            ++count;
+            if (comma) ++decimals;
+        } else if (c == ',' && !comma) {
+            comma = true;
+        } else {
+            break;
+        }
+    }
+    if (i == s.size() && count > 0 && count <= 19) {
+        const long double magnitude =
+            static_cast<long double>(digits) / kPowersOfTen[size_t(decimals)];
+        return static_cast<double>(negative ? -magnitude : magnitude);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<double> ParseDecimal(const QString& text) {
+    // Most numbers are short and plain, read without the text reader.
+    if (text.size() <= 24) {
+        char plain[24];
+        qsizetype n = 0;
+        for (; n < text.size() && text.at(n).unicode() < 0x80; ++n)
+            plain[n] = char(text.at(n).unicode());
+        if (n == text.size())
+            if (const std::optional<double> value = PlainDecimal({plain, size_t(n)})) return value;
+    }
     const qsizetype n = text.size();
     qsizetype i = 0;
     auto skipBlanks = [&] {
@@ -99,53 +159,8 @@ double RequireDecimal(const QString& text) {
     throw ConversionError("'" + text.toStdString() + "' is not a valid number");
 }
 
-namespace {
-
-// 10^0 ... 10^19, each exact in a long double (its 64-bit significand holds 5^19).
-constexpr std::array<long double, 20> kPowersOfTen = [] {
-    std::array<long double, 20> p{};
-    long double v = 1;
-    for (long double& x : p) {
-        x = v;
-        v *= 10;
-    }
-    return p;
-}();
-
-} // namespace
-
 std::optional<double> ParseDecimalBytes(std::string_view s) {
-    // Up to 19 digits and their power of ten are exact in a long double, and one division
-    // rounds once: that is the long double the text reader gets from the C library, and
-    // from it the same double. Anything else (blanks, exponents, letters, more digits)
-    // goes through the text reader itself.
-    size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
-    unsigned long long digits = 0;
-    int count = 0;
-    int decimals = 0;
-    bool comma = false;
-    for (; i < s.size() && count <= 19; ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<unsigned>(c - '0');
-            ++count;
-            if (comma) ++decimals;
-        } else if (c == ',' && !comma) {
-            comma = true;
-        } else {
-            break;
-        }
-    }
-    if (i == s.size() && count > 0 && count <= 19) {
-        const long double magnitude =
-            static_cast<long double>(digits) / kPowersOfTen[size_t(decimals)];
-        return static_cast<double>(negative ? -magnitude : magnitude);
-    }
+    if (const std::optional<double> plain = PlainDecimal(s)) return plain;
     return ParseDecimal(DecodeCp1252(s.data(), qsizetype(s.size())));
 }
 

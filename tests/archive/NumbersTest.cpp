@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 using namespace archive;
 
@@ -94,6 +97,31 @@ const ParseCase kParseCases[] = {
     {"0E5000", std::nullopt},
 };
 INSTANTIATE_TEST_SUITE_P(Table, ParseDecimalTest, testing::ValuesIn(kParseCases));
+
+// Plain numbers (a sign, up to 19 digits, a comma anywhere among them) are read without the
+// C library's text reader: each must come out as the very double that reader gives, which is
+// its correctly rounded long double made a double.
+TEST(ParseDecimal, PlainNumbersReadAsTheTextReaderReadsThem) {
+    std::mt19937_64 random(20261218);
+    for (int i = 0; i < 20000; ++i) {
+        const int count = 1 + int(random() % 19);
+        std::string digits;
+        for (int d = 0; d < count; ++d)
+            digits += char('0' + random() % 10);
+        const size_t comma = random() % (digits.size() + 1);
+        const bool negative = random() % 2 == 1;
+        const std::string written = (negative ? "-" : "") + digits.substr(0, comma) +
+                                    (comma < digits.size() ? "," + digits.substr(comma) : "");
+        const std::string c = (negative ? "-" : "") + (comma == 0 ? "0" : digits.substr(0, comma)) +
+                              "." + digits.substr(comma) + "0";
+        long double reference = 0;
+        ASSERT_EQ(std::from_chars(c.data(), c.data() + c.size(), reference).ec, std::errc());
+        const std::optional<double> read = ParseDecimal(QString::fromStdString(written));
+        ASSERT_TRUE(read) << written;
+        ASSERT_EQ(*read, static_cast<double>(reference)) << written;
+        ASSERT_EQ(ParseDecimalBytes(written), read) << written;
+    }
+}
 
 TEST(RequireDecimal, ThrowsWhereParsingFails) {
     EXPECT_EQ(RequireDecimal(QStringLiteral("1,5")), 1.5);
