@@ -173,6 +173,9 @@ QString FormatDecimal(double value) {
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     if (value == 0) return QStringLiteral("0"); // negative zero as well
+    // A whole number of up to 15 digits is all significant digits: written as it is.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(static_cast<qint64>(value));
 
     // 15 significant digits, correctly rounded: d.dddddddddddddde[+-]x.
     char buffer[64];
