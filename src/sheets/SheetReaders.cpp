@@ -1539,6 +1539,39 @@ double CellNumber(const QByteArray& value, bool* ok) {
     return QString::fromUtf8(value).toDouble(ok);
 }
 
+// A number cell's value as the workbook writes it ("334.59") is already DecimalCellText's
+// text but for its comma, when it is a decimal of at most fifteen significant digits with no
+// zeros it does not need, between 0.0001 and 10^15: fifteen digits come back whole through a
+// double, and that is the range written without an exponent. Nothing otherwise.
+std::optional<QString> WrittenDecimalCell(QByteArrayView v) {
+    qsizetype i = v.startsWith('-') ? 1 : 0;
+    const qsizetype start = i;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+        ++i;
+    const qsizetype whole = i - start;
+    if (whole == 0 || (whole > 1 && v[start] == '0') || i == v.size() || v[i] != '.')
+        return std::nullopt; // whole numbers have a quicker way of their own
+    const qsizetype point = i++;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+        ++i;
+    const qsizetype decimals = i - point - 1;
+    if (i != v.size() || decimals == 0 || v.back() == '0') return std::nullopt;
+    qsizetype significant = whole + decimals;
+    if (whole == 1 && v[start] == '0') {
+        // 0.000123: the zeros after the point are not significant, and past three of them
+        // the number is written with an exponent.
+        qsizetype zeros = 0;
+        while (v[point + 1 + zeros] == '0')
+            ++zeros;
+        if (zeros > 3) return std::nullopt;
+        significant = decimals - zeros;
+    }
+    if (significant > 15) return std::nullopt;
+    QString out = QString::fromLatin1(v);
+    out[point] = QLatin1Char(',');
+    return out;
+}
+
 QString NumberCell(double value, NumberLook look, const QDate& firstDay) {
     switch (look) {
     case NumberLook::Date:
@@ -1964,10 +1997,14 @@ bool ReadXlsxPulled(const SheetFile& file, const RowSink& sink, const SheetProgr
                     style >= 0 && style < int(styles.size()) ? styles[size_t(style)] : general;
                 // Skimming, a number is only a cell that holds something: its text, a
                 // decimal worked out to fifteen digits, is not made.
-                text = ok && wholeRows >= 0 && builder.handed() >= wholeRows
-                           ? kFilledMark
-                       : ok ? NumberCell(number, numberStyle.look, workbook.firstDay)
-                            : QString::fromUtf8(value);
+                const bool skimmed = ok && wholeRows >= 0 && builder.handed() >= wholeRows;
+                std::optional<QString> written;
+                if (ok && !skimmed && numberStyle.look == NumberLook::Plain)
+                    written = WrittenDecimalCell(value);
+                text = skimmed   ? kFilledMark
+                       : written ? *written
+                       : ok      ? NumberCell(number, numberStyle.look, workbook.firstDay)
+                                 : QString::fromUtf8(value);
                 if (ok && numberStyle.look != NumberLook::Date && numberStyle.code &&
                     shownCells.wanted(builder.handed(), column))
                     shown = ShownThroughCode(number, *numberStyle.code);

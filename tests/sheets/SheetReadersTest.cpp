@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <map>
+#include <random>
 #include <ostream>
 #include <vector>
 
@@ -991,5 +993,39 @@ TEST(SheetReading, AWorkbookUnpackedAheadGivesEveryRowAndRefusesDamage) {
             EXPECT_EQ(e.message(), notASheet);
             EXPECT_LT(handed, kRows + 1);
         }
+    }
+}
+
+// A number cell reads as the program writes the number it holds, whatever the form of its
+// value in the file: plain decimals of every length, with needless zeros, tiny and huge ones.
+TEST(SheetReading, NumberCellsReadAsTheNumbersTheyHold) {
+    std::mt19937 random(20261218);
+    std::vector<QByteArray> values = {"0.5",    "-0.5",   "0.0001",   "0.00001", "2.50",
+                                      "007.5",  "1.0",    "-0.0",     "0.000123", "99999999999999.9",
+                                      "123456789012345.6", "0.1234567890123456", "1e3", "12"};
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray v = random() % 3 == 0 ? "-" : "";
+        const int whole = int(random() % 17);
+        for (int d = 0; d < whole; ++d)
+            v += char('0' + random() % 10);
+        if (whole == 0) v += '0';
+        v += '.';
+        const int decimals = 1 + int(random() % 8);
+        for (int d = 0; d < decimals; ++d)
+            v += char('0' + random() % 10);
+        values.push_back(v);
+    }
+    QByteArray rows = "<row r=\"1\">" + XlsxText("A1", "Costo") + "</row>";
+    for (size_t i = 0; i < values.size(); ++i)
+        rows += "<row r=\"" + QByteArray::number(qulonglong(i + 2)) + "\"><c><v>" + values[i] +
+                "</v></c></row>";
+    const sheets::Sheet sheet = sheets::ReadXlsxSheet(XlsxFile(rows));
+    ASSERT_EQ(sheet.rows.size(), values.size() + 1);
+    for (size_t i = 0; i < values.size(); ++i) {
+        double value = 0;
+        const char* end = values[i].constData() + values[i].size();
+        ASSERT_EQ(std::from_chars(values[i].constData(), end, value).ptr, end);
+        ASSERT_EQ(sheet.rows[i + 1].cells.value(0), sheets::DecimalCellText(value))
+            << values[i].constData();
     }
 }
