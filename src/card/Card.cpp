@@ -4,6 +4,7 @@
 #include "card/EntryRules.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace card {
 
@@ -148,7 +149,7 @@ std::optional<Refusal> PrepareForSave(Card& card) {
     // would be zeroed by the calculations: the card is refused as it was given.
     if (std::optional<Refusal> refused = NumberRefusal(tidied)) return refused;
     tidied.completeForSave();
-    card = tidied;
+    card = std::move(tidied);
     return std::nullopt;
 }
 
