@@ -23,12 +23,6 @@ namespace archive {
 
 namespace {
 
-bool SameTexts(const recordtype& a, const recordtype& b) {
-    for (const FieldInfo& f : Fields())
-        if (a.raw(f.field) != b.raw(f.field)) return false;
-    return true;
-}
-
 bool IsBlankCard(const recordtype& r) {
     // Made once: building it sets every field from its text, and a batch asks per row.
     static const recordtype blank = recordtype::blankCard();

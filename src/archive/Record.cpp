@@ -192,4 +192,10 @@ recordtype recordtype::blankCard() {
     return r;
 }
 
+bool SameTexts(const recordtype& a, const recordtype& b) {
+    for (const FieldInfo& f : Fields())
+        if (a.raw(f.field) != b.raw(f.field)) return false;
+    return true;
+}
+
 } // namespace archive

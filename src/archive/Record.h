@@ -118,6 +118,10 @@ private:
     std::array<std::uint8_t, kRecordSize> bytes_;
 };
 
+// Whether two records hold the same texts, field by field; the bytes past a text (left over
+// from a longer one in a file written elsewhere) do not count.
+bool SameTexts(const recordtype& a, const recordtype& b);
+
 // Texts of the blank card left by Delete.
 inline const QString kBlankCode = QStringLiteral("SCHEDA VUOTA");
 inline const QString kBlankNote = QStringLiteral("Scheda disponibile per registrare nuovi dati.");

@@ -797,7 +797,12 @@ Result<std::vector<RowReport>> SaveBatch(CardStore& store, std::vector<FedRow>& 
             if (const auto earlier = writeOf.constFind(*known); earlier != writeOf.constEnd()) {
                 const CardWrite& before = writes[*earlier];
                 slot = before.slot;
-                expected = before.card;
+                // A row that changed no text leaves the card as stored, to the byte: nothing
+                // of it is written (a file written elsewhere may hold bytes past a text that
+                // the card's own writing zeroes).
+                expected = before.expected && archive::SameTexts(before.card, *before.expected)
+                               ? before.expected
+                               : std::optional(before.card);
             } else if (found) {
                 slot = found->slot;
                 expected = found->record;

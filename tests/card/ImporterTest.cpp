@@ -3,6 +3,7 @@
 // row when it is typed in and saved, as a new card or over the card with the same code. The
 // reading of the files alone is tested with the readers (tests/sheets).
 
+#include "card/Card.h"
 #include "card/Importer.h"
 #include "ExpectedTexts.h"
 #include "FakeDesktop.h"
@@ -802,6 +803,37 @@ TEST_F(Import, RepeatedCodesInABatchGoOverOneAnother) {
         moves.emplace_back(rows[r].slot, rows[r].variation);
     EXPECT_EQ(moves, (std::vector<std::pair<qint64, qint64>>{
                          {1, 1}, {3, 1}, {1, 1}, {2, 4}, {3, 1}, {1, 1}, {2, 1}}));
+}
+
+// A card written elsewhere may hold bytes past a text, which the card's own writing zeroes.
+// A row that changes no text leaves such a card alone, and the next row with its code in
+// the same batch still finds it as stored: not "changed by another seat".
+TEST_F(Import, ARowThatChangesNothingLeavesTheNextOneTheStoredCard) {
+    // A card as a save leaves it, so that typing the same texts over it changes none.
+    card::Card saved;
+    saved.setText(Field::varCodice, QStringLiteral("A"));
+    saved.setText(Field::varMarca, QStringLiteral("Acme"));
+    ASSERT_FALSE(card::PrepareForSave(saved));
+    archive::recordtype stored = saved.record();
+    // "Acme" once read "Acmeccanica": the rest of the old text is still there.
+    const archive::FieldInfo& marca = archive::Info(Field::varMarca);
+    std::memcpy(stored.data() + marca.offset + 1 + 4, "ccanica", 7);
+    folder.writeCards({stored});
+
+    const card::ImportResult result = import("Codice articolo;Marca;Note\n"
+                                             "A;Acme;\n"
+                                             "A;Acme;seconda\n",
+                                             {.update = true});
+
+    ASSERT_EQ(result.rows.size(), 2u);
+    EXPECT_EQ(result.updated, 2);
+    EXPECT_TRUE(result.rows[0].messages.isEmpty());
+    EXPECT_TRUE(result.rows[1].messages.isEmpty()) << result.rows[1].messages.join(' ').toStdString();
+    ASSERT_EQ(cards().size(), 1u);
+    EXPECT_EQ(cards()[0].get(Field::varNote), QStringLiteral("seconda"));
+    EXPECT_EQ(cards()[0].get(Field::varMarca), QStringLiteral("Acme"));
+    // The first row wrote nothing, and its row is not in the stock book either.
+    EXPECT_EQ(archive::ReadJournal(folder.archivePath()).size(), 1u);
 }
 
 // An import killed at any moment and run again: after the next opening every card is old or
