@@ -649,13 +649,13 @@ private:
         // Hands the chunk over, helping with the cards ahead while the saving is behind, and
         // waiting while enough are ahead; false once the saving stopped.
         const auto hand = [&] {
-            // The rows the saving gave back, freed here where their texts were made.
-            std::vector<FedRow> saved;
+            {
+                // The rows the saving gave back, freed here where their texts were made.
+                std::vector<FedRow> saved;
+                const std::lock_guard taking(mutex_);
+                saved.swap(saved_);
+            }
             std::unique_lock lock(mutex_);
-            saved.swap(saved_);
-            lock.unlock();
-            saved.clear();
-            lock.lock();
             if (!makeCards_) chunk->claimed = chunk->made = true;
             for (;;) {
                 if (stop_) return false;

@@ -717,24 +717,26 @@ public:
     // A member's XML, to be read as it is unpacked, or nothing when the package has no such
     // member.
     std::unique_ptr<XmlSource> open(const QString& name) {
-        const std::optional<Member> member = unpack(name);
-        if (!member) return nullptr;
-        return std::make_unique<XmlSource>(member->file, member->size);
+        const std::optional<qint64> size = weigh(name);
+        if (!size) return nullptr;
+        return std::make_unique<XmlSource>(openMember(zip_, name), *size);
     }
     // The same for the worksheet and the shared texts, the bulk of a workbook, read with the
-    // faster XmlPull and unpacked on a thread of their own.
+    // faster XmlPull and unpacked on a thread of their own, in a handle of the package of
+    // its own.
     std::unique_ptr<PulledXml> pull(const QString& name) {
-        const std::optional<Member> member = unpack(name);
-        if (!member) return nullptr;
-        zip_fclose(member->file);
+        const std::optional<qint64> size = weigh(name);
+        if (!size) return nullptr;
         zip_t* own = OpenZip(file_);
-        zip_file_t* file = own ? zip_fopen(own, name.toUtf8().constData(), 0) : nullptr;
-        if (!file) {
-            if (own) zip_discard(own);
-            throw ImportError(kNotASheet);
+        if (!own) throw ImportError(kNotASheet);
+        zip_file_t* file = nullptr;
+        try {
+            file = openMember(own, name);
+        } catch (...) {
+            zip_discard(own);
+            throw;
         }
-        return std::make_unique<PulledXml>(std::make_unique<UnpackedAhead>(own, file),
-                                           member->size);
+        return std::make_unique<PulledXml>(std::make_unique<UnpackedAhead>(own, file), *size);
     }
     std::unique_ptr<PulledXml> requirePulled(const QString& name) {
         std::unique_ptr<PulledXml> out = pull(name);
@@ -748,17 +750,12 @@ public:
     }
 
 private:
-    struct Member {
-        zip_file_t* file;
-        qint64 size;
-    };
-
-    // A member opened for unpacking, once its size is weighed against the limits.
-    std::optional<Member> unpack(const QString& name) {
-        const QByteArray encoded = name.toUtf8();
+    // A member's size, once weighed against the limits and counted; nothing when the
+    // package has no such member.
+    std::optional<qint64> weigh(const QString& name) {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat(zip_, encoded.constData(), 0, &stat) != 0) return std::nullopt;
+        if (zip_stat(zip_, name.toUtf8().constData(), 0, &stat) != 0) return std::nullopt;
         if (!(stat.valid & ZIP_STAT_SIZE)) throw ImportError(kNotASheet);
         // Every member read counts: a workbook can spread its bulk over the shared texts,
         // the styles and the sheet.
@@ -768,9 +765,14 @@ private:
              stat.size / zip_uint64_t(kMaxRatio) > stat.comp_size))
             throw ImportError(kPackedTooTight);
         unpacked_ += qint64(stat.size);
-        zip_file_t* file = zip_fopen(zip_, encoded.constData(), 0);
+        return qint64(stat.size);
+    }
+    // The member weighed, opened for unpacking in `zip` (the package's own handle, or one of
+    // a member's thread).
+    static zip_file_t* openMember(zip_t* zip, const QString& name) {
+        zip_file_t* file = zip_fopen(zip, name.toUtf8().constData(), 0);
         if (!file) throw ImportError(kNotASheet);
-        return Member{file, qint64(stat.size)};
+        return file;
     }
 
     qint64 unpacked_ = 0;
@@ -1650,10 +1652,8 @@ void CheckImportFileSize(qint64 size) {
 }
 
 QString DecimalCellText(double value) {
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
-        return QString::number(qint64(value));
     // Fifteen significant digits, as the card writes computed amounts: the binary tail of a
-    // decimal like 12.1 never shows.
+    // decimal like 12.1 never shows, and a whole number is written as it is.
     return archive::FormatDecimal(value);
 }
 
